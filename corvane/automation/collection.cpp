@@ -1,0 +1,33 @@
+#include "corvane/automation/collection.h"
+
+#include "corvane/automation/error.h"
+
+namespace corvane {
+
+const Value& Collection::Item(const Value& index) const {
+  std::int32_t i = index.ToInt32();
+  if (i < 1 || i > Count()) errors::RaiseSubscriptOutOfRange();
+  return items_[static_cast<std::size_t>(i - 1)];
+}
+
+const TypeInfo& Collection::TypeInformation() {
+  using M = Members<Collection>;
+  static const TypeInfo info{
+      "Collection",
+      "_Collection",
+      "8e5b1f3a-2c4d-4e6f-9a01-c0a7e0000001",
+      "8e5b1f3a-2c4d-4e6f-9a01-c0a7e1000001",
+      false,
+      {
+          M::Method("Add", 1, 1,
+                    [](Collection& c, Args a) -> Value {
+                      c.Add(a[0]);
+                      return {};
+                    }),
+          M::Get("Count", [](Collection& c) { return c.Count(); }),
+          M::Method("Item", 1, 1, [](Collection& c, Args a) -> Value { return c.Item(a[0]); }),
+      }};
+  return info;
+}
+
+}  // namespace corvane

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <vector>
+
+namespace corvane {
+
+// Lets this thread's pending events run once: every event source of this thread that is ready
+// gets one delivery, one at a time. When nothing is ready the pump waits for readiness a few
+// milliseconds at most, so wait loops built as "test, pump, test" cost next to no CPU and still
+// see an arrival within a millisecond. An exception escaping a handler is dropped after it.
+void PumpEvents();
+
+namespace automation {
+
+// Something the pump watches: a file descriptor and what it waits for on it.
+class EventSource {
+ public:
+  virtual ~EventSource() = default;
+  // The descriptor to poll, or -1 while there is nothing to watch.
+  virtual int PollFd() const = 0;
+  // poll(2) event bits wanted now (POLLIN, POLLOUT).
+  virtual short PollEvents() const = 0;
+  // Called inside PumpEvents() on the owning thread with the poll(2) result bits.
+  virtual void OnReady(short revents) = 0;
+};
+
+// The pump of one thread. Sources register on the thread that creates them and are served only
+// by that thread's pump.
+class EventPump {
+ public:
+  static EventPump& ThisThread();
+
+  void Add(EventSource* source);
+  void Remove(EventSource* source);
+  void PumpOnce();
+
+  // The longest an idle PumpOnce() waits for readiness.
+  static constexpr int kIdleWaitMilliseconds = 5;
+
+ private:
+  std::vector<EventSource*> sources_;
+};
+
+}  // namespace automation
+}  // namespace corvane

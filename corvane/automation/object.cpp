@@ -1,0 +1,61 @@
+#include "corvane/automation/object.h"
+
+#include <cctype>
+
+#include "corvane/automation/error.h"
+
+namespace corvane {
+
+bool NamesEqual(std::string_view a, std::string_view b) noexcept {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (std::tolower(static_cast<unsigned char>(a[i])) !=
+        std::tolower(static_cast<unsigned char>(b[i]))) {
+      return false;
+    }
+  }
+  return true;
+}
+
+const MemberInfo* TypeInfo::Find(std::string_view name, MemberKind kind) const {
+  for (const MemberInfo& m : members) {
+    if (m.kind == kind && NamesEqual(m.name, name)) return &m;
+  }
+  return nullptr;
+}
+
+Value Object::Get(std::string_view name) {
+  const MemberInfo* m = Type().Find(name, MemberKind::PropertyGet);
+  if (m == nullptr) {
+    // Automation lets a method without required arguments be read like a property.
+    m = Type().Find(name, MemberKind::Method);
+    if (m == nullptr) errors::RaiseMemberNotSupported();
+    return Call(name);
+  }
+  return m->invoke(*this, {});
+}
+
+void Object::Put(std::string_view name, const Value& value) {
+  const MemberInfo* m = Type().Find(name, MemberKind::PropertyPut);
+  if (m == nullptr) errors::RaiseMemberNotSupported();
+  m->invoke(*this, Args(&value, 1));
+}
+
+Value Object::Call(std::string_view name, std::vector<Value> args) {
+  const MemberInfo* m = Type().Find(name, MemberKind::Method);
+  if (m == nullptr) {
+    m = Type().Find(name, MemberKind::PropertyGet);
+    if (m == nullptr) errors::RaiseMemberNotSupported();
+    if (!args.empty()) errors::RaiseWrongArgumentCount();
+    return m->invoke(*this, {});
+  }
+  if (args.size() > m->maximum) errors::RaiseWrongArgumentCount();
+  for (std::size_t i = 0; i < args.size() && i < m->required; ++i) {
+    if (args[i].IsMissing()) errors::RaiseArgumentNotOptional();
+  }
+  if (args.size() < m->required) errors::RaiseArgumentNotOptional();
+  args.resize(m->maximum, Value::Missing());
+  return m->invoke(*this, args);
+}
+
+}  // namespace corvane

@@ -1,0 +1,87 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "corvane/automation/value.h"
+
+namespace corvane {
+
+using Args = std::span<const Value>;
+
+enum class MemberKind { PropertyGet, PropertyPut, Method };
+
+// One slot of a class's automation interface. A method's arguments past `required` are optional
+// and arrive as the missing marker when the caller leaves them out.
+struct MemberInfo {
+  std::string_view name;
+  MemberKind kind;
+  std::size_t required = 0;
+  std::size_t maximum = 0;
+  std::function<Value(Object&, Args)> invoke;
+};
+
+// The type information of one public class: names, fixed identifiers and its members in slot
+// order. One table per class; dispatch, the Python module and the tests all read it.
+struct TypeInfo {
+  std::string_view class_name;      // "NS_MessageHeader"
+  std::string_view interface_name;  // "_NS_MessageHeader"
+  std::string_view class_id;        // fixed UUIDs, never changed once released
+  std::string_view interface_id;
+  bool creatable = false;
+  std::vector<MemberInfo> members;
+
+  // Looks a member up by name, ignoring letter case; nullptr when there is none.
+  const MemberInfo* Find(std::string_view name, MemberKind kind) const;
+};
+
+// The base of every public class. Objects live behind shared pointers (ObjectRef), so what a
+// caller holds stays alive while held.
+class Object : public std::enable_shared_from_this<Object> {
+ public:
+  Object() = default;
+  Object(const Object&) = delete;
+  Object& operator=(const Object&) = delete;
+  virtual ~Object() = default;
+
+  virtual const TypeInfo& Type() const = 0;
+
+  // Dispatch by name, case-insensitive; an unknown member raises 438.
+  Value Get(std::string_view name);
+  void Put(std::string_view name, const Value& value);
+  Value Call(std::string_view name, std::vector<Value> args = {});
+};
+
+// Helpers that build the slots of a class's table from small lambdas on the concrete class.
+template <class C>
+struct Members {
+  template <class F>
+  static MemberInfo Get(std::string_view name, F f) {
+    return {name, MemberKind::PropertyGet, 0, 0,
+            [f](Object& o, Args) -> Value { return Value(f(static_cast<C&>(o))); }};
+  }
+  template <class F>
+  static MemberInfo Put(std::string_view name, F f) {
+    return {name, MemberKind::PropertyPut, 1, 1, [f](Object& o, Args a) -> Value {
+              f(static_cast<C&>(o), a[0]);
+              return {};
+            }};
+  }
+  // f(C&, Args) -> Value; `required` of `maximum` arguments must be given.
+  template <class F>
+  static MemberInfo Method(std::string_view name, std::size_t required, std::size_t maximum,
+                           F f) {
+    return {name, MemberKind::Method, required, maximum,
+            [f](Object& o, Args a) -> Value { return f(static_cast<C&>(o), a); }};
+  }
+};
+
+// Case-insensitive comparison of ASCII member names.
+bool NamesEqual(std::string_view a, std::string_view b) noexcept;
+
+}  // namespace corvane

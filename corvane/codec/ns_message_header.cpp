@@ -1,0 +1,86 @@
+#include "corvane/codec/ns_message_header.h"
+
+#include <limits>
+
+#include "corvane/automation/error.h"
+#include "corvane/codec/binary_utilities.h"
+#include "corvane/codec/wire.h"
+
+namespace corvane {
+
+namespace mb = modBinaryUtilities;
+
+namespace {
+
+constexpr std::array<std::string_view, NS_MessageHeader::kFieldCount> kFieldNames = {
+    "ID", "QR", "OPCODE", "AA", "TC", "RD", "RA", "Z", "RCODE", "QDCOUNT", "ANCOUNT", "NSCOUNT",
+    "ARCOUNT"};
+
+// A product in signed 16-bit arithmetic, as the flag bytes are formed.
+std::int32_t Product16(std::int16_t field, std::int32_t factor) {
+  std::int32_t p = field * factor;
+  if (p < std::numeric_limits<std::int16_t>::min() || p > std::numeric_limits<std::int16_t>::max()) {
+    errors::RaiseOverflow();
+  }
+  return p;
+}
+
+char FlagByte(std::int32_t bits) {
+  if (bits < 0 || bits > 255) errors::RaiseInvalidArgument();
+  return static_cast<char>(bits);
+}
+
+}  // namespace
+
+std::string NS_MessageHeader::Raw() const {
+  std::string out;
+  out.reserve(12);
+  wire::AppendWord16(out, ID());
+  out += FlagByte(Product16(QR(), 128) | Product16(OPCODE(), 8) | Product16(AA(), 4) |
+                  Product16(TC(), 2) | RD());
+  out += FlagByte(Product16(RA(), 128) | Product16(Z(), 16) | RCODE());
+  wire::AppendWord16(out, QDCOUNT());
+  wire::AppendWord16(out, ANCOUNT());
+  wire::AppendWord16(out, NSCOUNT());
+  wire::AppendWord16(out, ARCOUNT());
+  return out;
+}
+
+void NS_MessageHeader::Raw(const Value& v) {
+  TextRef text = v.ToTextRef();
+  std::string_view s = *text;
+  fields_[kID] = wire::Word16At(s, 1);
+  std::int16_t b = mb::GetByte(s, 3);
+  fields_[kQR] = static_cast<std::int16_t>((b & 0x80) / 128);
+  fields_[kOPCODE] = static_cast<std::int16_t>((b & 0x78) / 8);
+  fields_[kAA] = static_cast<std::int16_t>((b & 0x04) / 4);
+  fields_[kTC] = static_cast<std::int16_t>((b & 0x02) / 2);
+  fields_[kRD] = static_cast<std::int16_t>(b & 0x01);
+  b = mb::GetByte(s, 4);
+  fields_[kRA] = static_cast<std::int16_t>((b & 0x80) / 128);
+  fields_[kZ] = static_cast<std::int16_t>((b & 0x70) / 16);
+  fields_[kRCODE] = static_cast<std::int16_t>(b & 0x0F);
+  fields_[kQDCOUNT] = wire::Word16At(s, 5);
+  fields_[kANCOUNT] = wire::Word16At(s, 7);
+  fields_[kNSCOUNT] = wire::Word16At(s, 9);
+  fields_[kARCOUNT] = wire::Word16At(s, 11);
+}
+
+const TypeInfo& NS_MessageHeader::TypeInformation() {
+  static const TypeInfo info = [] {
+    using M = Members<NS_MessageHeader>;
+    TypeInfo t{"NS_MessageHeader", "_NS_MessageHeader", "3f0c2a61-8d4e-4b7a-9c15-5a1e00000102",
+               "3f0c2a61-8d4e-4b7a-9c15-5a1e10000102", false, {}};
+    for (int f = 0; f < kFieldCount; ++f) {
+      auto field = static_cast<Field>(f);
+      t.members.push_back(M::Get(kFieldNames[f], [field](NS_MessageHeader& h) { return h.FieldValue(field); }));
+      t.members.push_back(M::Put(kFieldNames[f], [field](NS_MessageHeader& h, const Value& v) { h.SetField(field, v); }));
+    }
+    t.members.push_back(M::Put("Raw", [](NS_MessageHeader& h, const Value& v) { h.Raw(v); }));
+    t.members.push_back(M::Get("Raw", [](NS_MessageHeader& h) { return h.Raw(); }));
+    return t;
+  }();
+  return info;
+}
+
+}  // namespace corvane

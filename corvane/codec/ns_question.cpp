@@ -1,0 +1,54 @@
+#include "corvane/codec/ns_question.h"
+
+#include "corvane/codec/binary_utilities.h"
+#include "corvane/codec/wire.h"
+
+namespace corvane {
+
+namespace mb = modBinaryUtilities;
+
+std::string NS_Question::Raw() const {
+  std::string out = mb::NameToLabels(QNAME());
+  wire::AppendWord16(out, QTYPE());
+  wire::AppendWord16(out, QCLASS());
+  return out;
+}
+
+void NS_Question::Raw(const Value& v) {
+  TextRef text = v.ToTextRef();
+  std::string_view s = *text;
+  if (s.empty()) {
+    qclass_ = 0;
+    qtype_ = 0;
+    qname_.clear();
+    return;
+  }
+  qname_ = mb::LabelsToName(s, wire::View(reference_));
+  std::size_t n = static_cast<std::size_t>(mb::MeasureEntity(s, "Label"));
+  qtype_ = wire::Word16At(s, n + 1);
+  qclass_ = wire::Word16At(s, n + 3);
+}
+
+const TypeInfo& NS_Question::TypeInformation() {
+  using M = Members<NS_Question>;
+  static const TypeInfo info{
+      "NS_Question",
+      "_NS_Question",
+      "3f0c2a61-8d4e-4b7a-9c15-5a1e00000103",
+      "3f0c2a61-8d4e-4b7a-9c15-5a1e10000103",
+      false,
+      {
+          M::Get("QNAME", [](NS_Question& q) { return q.QNAME(); }),
+          M::Put("QNAME", [](NS_Question& q, const Value& v) { q.QNAME(v); }),
+          M::Get("QTYPE", [](NS_Question& q) { return q.QTYPE(); }),
+          M::Put("QTYPE", [](NS_Question& q, const Value& v) { q.QTYPE(v); }),
+          M::Get("QCLASS", [](NS_Question& q) { return q.QCLASS(); }),
+          M::Put("QCLASS", [](NS_Question& q, const Value& v) { q.QCLASS(v); }),
+          M::Put("Reference", [](NS_Question& q, const Value& v) { q.Reference(v); }),
+          M::Get("Raw", [](NS_Question& q) { return q.Raw(); }),
+          M::Put("Raw", [](NS_Question& q, const Value& v) { q.Raw(v); }),
+      }};
+  return info;
+}
+
+}  // namespace corvane

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "corvane/automation/object.h"
+
+namespace corvane {
+
+// One entry of the question section: a name, a type and a class.
+class NS_Question : public Object {
+ public:
+  static const TypeInfo& TypeInformation();
+  const TypeInfo& Type() const override { return TypeInformation(); }
+
+  const std::string& QNAME() const noexcept { return qname_; }
+  void QNAME(const Value& v) { qname_ = v.ToText(); }
+  std::int16_t QTYPE() const noexcept { return qtype_; }
+  void QTYPE(const Value& v) { qtype_ = v.ToInt16(); }
+  std::int16_t QCLASS() const noexcept { return qclass_; }
+  void QCLASS(const Value& v) { qclass_ = v.ToInt16(); }
+
+  // The whole message, against which compression pointers are resolved. Shared, not copied.
+  void Reference(const Value& v) { reference_ = v.ToTextRef(); }
+
+  // Composes the entry, its name uncompressed.
+  std::string Raw() const;
+  // Decodes an entry at the start of the value; what follows it is ignored.
+  void Raw(const Value& v);
+
+ private:
+  std::string qname_;
+  std::int16_t qtype_ = 0;
+  std::int16_t qclass_ = 0;
+  TextRef reference_;
+};
+
+}  // namespace corvane

@@ -1,0 +1,35 @@
+# Installs the built library into a scratch prefix, then configures, builds and runs a program
+# that finds it with find_package(Corvane) as any other project would.
+file(REMOVE_RECURSE ${WORK_DIR})
+set(prefix ${WORK_DIR}/prefix)
+execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix}
+                RESULT_VARIABLE rc OUTPUT_QUIET)
+if(rc)
+  message(FATAL_ERROR "install failed: ${rc}")
+endif()
+foreach(f include/corvane/corvane.h lib/pkgconfig/corvane.pc lib/cmake/Corvane/CorvaneConfig.cmake)
+  if(NOT EXISTS ${prefix}/${f})
+    message(FATAL_ERROR "missing after install: ${f}")
+  endif()
+endforeach()
+execute_process(COMMAND ${CMAKE_COMMAND} -S ${CONSUMER_SOURCE} -B ${WORK_DIR}/build
+                -DCMAKE_PREFIX_PATH=${prefix} -DCMAKE_BUILD_TYPE=Release
+                RESULT_VARIABLE rc)
+if(rc)
+  message(FATAL_ERROR "configuring the consumer failed: ${rc}")
+endif()
+execute_process(COMMAND ${CMAKE_COMMAND} --build ${WORK_DIR}/build RESULT_VARIABLE rc)
+if(rc)
+  message(FATAL_ERROR "building the consumer failed: ${rc}")
+endif()
+execute_process(COMMAND ${WORK_DIR}/build/compose_query RESULT_VARIABLE rc
+                OUTPUT_VARIABLE out)
+message(STATUS "consumer printed: ${out}")
+if(rc)
+  message(FATAL_ERROR "the consumer failed: ${rc}")
+endif()
+string(STRIP "${out}" out)
+set(expected "12 34 01 00 00 01 00 00 00 00 00 00 02 61 62 03 63 64 65 00 00 01 00 01")
+if(NOT out STREQUAL expected)
+  message(FATAL_ERROR "consumer composed\n  ${out}\nexpected\n  ${expected}")
+endif()
