@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 namespace corvane {
@@ -25,11 +26,16 @@ class EventSource {
 };
 
 // The pump of one thread. Sources register on the thread that creates them and are served only
-// by that thread's pump.
+// by that thread's pump, and must be removed (on that thread) before they are destroyed.
+//
+// A handler may add or remove sources (itself included) and may pump again: a source is never
+// served twice at once, a source removed during a pump gets no further delivery, and a source
+// added during a pump is first served by the next one.
 class EventPump {
  public:
   static EventPump& ThisThread();
 
+  // Adding a source twice keeps one registration; removing an unknown source does nothing.
   void Add(EventSource* source);
   void Remove(EventSource* source);
   void PumpOnce();
@@ -38,7 +44,17 @@ class EventPump {
   static constexpr int kIdleWaitMilliseconds = 5;
 
  private:
-  std::vector<EventSource*> sources_;
+  struct Entry {
+    EventSource* source;
+    // Tells a registration apart from a later one at the same address.
+    std::uint64_t serial;
+    // Inside its OnReady: a nested pump neither polls nor serves it.
+    bool in_service;
+  };
+  Entry* Find(std::uint64_t serial);
+
+  std::vector<Entry> sources_;
+  std::uint64_t next_serial_ = 1;
 };
 
 }  // namespace automation

@@ -1,0 +1,75 @@
+#include "corvane/automation/event_pump.h"
+
+#include <poll.h>
+
+#include <algorithm>
+
+namespace corvane {
+
+void PumpEvents() { automation::EventPump::ThisThread().PumpOnce(); }
+
+namespace automation {
+
+EventPump& EventPump::ThisThread() {
+  thread_local EventPump pump;
+  return pump;
+}
+
+void EventPump::Add(EventSource* source) {
+  if (source == nullptr) return;
+  const bool known = std::any_of(sources_.begin(), sources_.end(),
+                                 [source](const Entry& e) { return e.source == source; });
+  if (!known) sources_.push_back(Entry{source, next_serial_++, false});
+}
+
+void EventPump::Remove(EventSource* source) {
+  std::erase_if(sources_, [source](const Entry& e) { return e.source == source; });
+}
+
+EventPump::Entry* EventPump::Find(std::uint64_t serial) {
+  // A thread has a handful of sources, so a scan beats any index.
+  for (Entry& e : sources_) {
+    if (e.serial == serial) return &e;
+  }
+  return nullptr;
+}
+
+void EventPump::PumpOnce() {
+  // Handlers may change the registrations, so the pump works from its own snapshot and checks
+  // each entry again (by serial, not by address) before serving it.
+  std::vector<pollfd> fds;
+  std::vector<std::uint64_t> serials;
+  fds.reserve(sources_.size());
+  serials.reserve(sources_.size());
+  for (const Entry& e : sources_) {
+    if (e.in_service) continue;
+    const int fd = e.source->PollFd();
+    const short events = e.source->PollEvents();
+    if (fd < 0 || events == 0) continue;
+    fds.push_back(pollfd{fd, events, 0});
+    serials.push_back(e.serial);
+  }
+
+  // With nothing to watch this is still a bounded wait, so "test, pump, test" loops stay cheap.
+  const int ready = ::poll(fds.data(), fds.size(), kIdleWaitMilliseconds);
+  if (ready <= 0) return;  // timeout, or a signal: the caller pumps again
+
+  for (std::size_t i = 0; i < fds.size(); ++i) {
+    if (fds[i].revents == 0) continue;
+    Entry* entry = Find(serials[i]);
+    // Gone, or busy in an outer pump, or now watching another descriptor: the readiness is stale.
+    if (entry == nullptr || entry->in_service || entry->source->PollFd() != fds[i].fd) continue;
+    entry->in_service = true;
+    EventSource* source = entry->source;
+    try {
+      source->OnReady(fds[i].revents);
+    } catch (...) {
+      // A failing handler must not end the process nor starve the other sources.
+    }
+    // The handler may have removed the source or grown the list; look it up again.
+    if (Entry* after = Find(serials[i])) after->in_service = false;
+  }
+}
+
+}  // namespace automation
+}  // namespace corvane

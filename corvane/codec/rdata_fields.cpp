@@ -1,0 +1,24 @@
+#include "corvane/codec/rdata_fields.h"
+
+#include "corvane/automation/error.h"
+
+namespace corvane::rdata {
+
+void StoreLimitedText(std::string& field, const Value& v, std::string_view too_long) {
+  field = v.ToText();
+  if (field.size() > kMaxTextLength) {
+    field.clear();
+    errors::Raise(std::string(too_long));
+  }
+}
+
+const std::string& MessageReference::Text() const noexcept {
+  static const std::string empty;
+  return text_ ? *text_ : empty;
+}
+
+void MessageReference::RequireForDecoding() const {
+  if (IsEmpty()) errors::Raise(std::string(kReferenceNotSet));
+}
+
+}  // namespace corvane::rdata

@@ -1,0 +1,44 @@
+#include "corvane/codec/single_name_rdata.h"
+
+#include "corvane/codec/binary_utilities.h"
+
+namespace corvane {
+
+template <const SingleNameKind& K>
+std::string SingleNameRData<K>::Raw() const {
+  return modBinaryUtilities::NameToLabels(Name());
+}
+
+template <const SingleNameKind& K>
+void SingleNameRData<K>::Raw(const Value& v) {
+  reference_.RequireForDecoding();
+  // Straight into the field: a name that pointers make longer than 255 characters is kept.
+  name_ = modBinaryUtilities::LabelsToName(*v.ToTextRef(), reference_.View());
+}
+
+template <const SingleNameKind& K>
+const TypeInfo& SingleNameRData<K>::TypeInformation() {
+  using M = Members<SingleNameRData>;
+  static const TypeInfo info{
+      K.class_name,
+      K.interface_name,
+      K.class_id,
+      K.interface_id,
+      false,
+      {
+          M::Get(K.field, [](SingleNameRData& o) { return o.Name(); }),
+          M::Put(K.field, [](SingleNameRData& o, const Value& v) { o.Name(v); }),
+          M::Get("Raw", [](SingleNameRData& o) { return o.Raw(); }),
+          M::Put("Raw", [](SingleNameRData& o, const Value& v) { o.Raw(v); }),
+          M::Put("Reference", [](SingleNameRData& o, const Value& v) { o.Reference(v); }),
+          M::Get("Reference", [](SingleNameRData& o) { return o.reference_.Shared(); }),
+      }};
+  return info;
+}
+
+#define CORVANE_INSTANTIATE_SINGLE_NAME_RDATA(Class, Field, Serial) \
+  template class SingleNameRData<k##Class##Kind>;
+
+CORVANE_SINGLE_NAME_RDATA_CLASSES(CORVANE_INSTANTIATE_SINGLE_NAME_RDATA)
+
+}  // namespace corvane

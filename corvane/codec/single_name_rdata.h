@@ -1,0 +1,77 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "corvane/automation/object.h"
+#include "corvane/codec/rdata_fields.h"
+
+namespace corvane {
+
+// What tells the single-name record-data classes apart: their names, fixed identifiers, the
+// name of their one field and its length-error text.
+struct SingleNameKind {
+  std::string_view class_name;
+  std::string_view interface_name;
+  std::string_view class_id;
+  std::string_view interface_id;
+  std::string_view field;
+  std::string_view too_long;
+};
+
+// Record data that is exactly one domain name (CNAME, NS, PTR ...). Written once; each record
+// type is its own class below, built from this template with its own kind.
+template <const SingleNameKind& K>
+class SingleNameRData : public Object {
+ public:
+  static constexpr const SingleNameKind& kKind = K;
+
+  static const TypeInfo& TypeInformation();
+  const TypeInfo& Type() const override { return TypeInformation(); }
+
+  // The one field under its generic name; each class also offers it under its own name.
+  const std::string& Name() const noexcept { return name_; }
+  // At most 255 characters: a longer name empties the field and raises error 1.
+  void Name(const Value& v) { rdata::StoreLimitedText(name_, v, K.too_long); }
+
+  // The name as uncompressed labels.
+  std::string Raw() const;
+  // Decodes the name at the start of the value, pointers resolved against the reference; a
+  // decoded name is stored without the 255-character limit. Refused while Reference is empty.
+  void Raw(const Value& v);
+
+  void Reference(const Value& v) { reference_.Store(v); }
+  const std::string& Reference() const noexcept { return reference_.Text(); }
+
+ private:
+  std::string name_;
+  rdata::MessageReference reference_;
+};
+
+// The classes, one line each: class, field, serial of the fixed identifiers.
+#define CORVANE_SINGLE_NAME_RDATA_CLASSES(X) \
+  X(NS_RDATA_CNAME, CNAME, 0161)             \
+  X(NS_RDATA_MB, MADNAME, 0162)              \
+  X(NS_RDATA_MD, MADNAME, 0163)              \
+  X(NS_RDATA_MF, MADNAME, 0164)              \
+  X(NS_RDATA_MG, MADNAME, 0165)              \
+  X(NS_RDATA_MR, NEWNAME, 0166)              \
+  X(NS_RDATA_NS, NSDNAME, 0167)              \
+  X(NS_RDATA_PTR, PTRDNAME, 0168)
+
+#define CORVANE_DECLARE_SINGLE_NAME_RDATA(Class, Field, Serial)                                \
+  inline constexpr SingleNameKind k##Class##Kind{                                              \
+      #Class, "_" #Class, "3f0c2a61-8d4e-4b7a-9c15-5a1e0000" #Serial,                          \
+      "3f0c2a61-8d4e-4b7a-9c15-5a1e1000" #Serial, #Field, #Field " too long."};                \
+  extern template class SingleNameRData<k##Class##Kind>;                                       \
+  class Class final : public SingleNameRData<k##Class##Kind> {                                 \
+   public:                                                                                     \
+    const std::string& Field() const noexcept { return Name(); }                               \
+    void Field(const Value& v) { Name(v); }                                                    \
+  };
+
+CORVANE_SINGLE_NAME_RDATA_CLASSES(CORVANE_DECLARE_SINGLE_NAME_RDATA)
+
+#undef CORVANE_DECLARE_SINGLE_NAME_RDATA
+
+}  // namespace corvane
