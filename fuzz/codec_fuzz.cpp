@@ -1,0 +1,54 @@
+// Feeds arbitrary bytes to the DNS codec the way an arriving datagram reaches it: the header, the
+// question section and every record walked by measured length, each decoded against the whole
+// message as its reference. Any corvane::Error is an expected outcome; anything else (a crash, a
+// sanitizer report, a hang) is a bug.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "corvane/automation/error.h"
+#include "corvane/codec/binary_utilities.h"
+#include "corvane/codec/ns_message_header.h"
+#include "corvane/codec/ns_question.h"
+#include "corvane/codec/ns_resource_record.h"
+
+namespace mb = corvane::modBinaryUtilities;
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const corvane::Value message(std::string(reinterpret_cast<const char*>(data), size));
+  const std::string_view bytes = *message.ToTextRef();
+  try {
+    corvane::NS_MessageHeader header;
+    header.Raw(message);
+    std::size_t position = 12;
+    int remaining_questions = header.QDCOUNT();
+    for (int i = 0; i < remaining_questions && position < bytes.size(); ++i) {
+      std::string_view rest = bytes.substr(position);
+      std::size_t n = static_cast<std::size_t>(mb::MeasureEntity(rest, "Question"));
+      corvane::NS_Question q;
+      q.Reference(message);
+      q.Raw(std::string(rest.substr(0, n)));
+      position += n;
+    }
+    int records = header.ANCOUNT() + header.NSCOUNT() + header.ARCOUNT();
+    for (int i = 0; i < records && position < bytes.size(); ++i) {
+      std::string_view rest = bytes.substr(position);
+      std::size_t n = static_cast<std::size_t>(mb::MeasureEntity(rest, "ResourceRecord"));
+      auto record = std::make_shared<corvane::NS_ResourceRecord>();
+      record->Reference(message);
+      try {
+        record->Raw(std::string(rest.substr(0, n)));
+      } catch (const corvane::Error&) {
+        // A record we cannot decode: go on with the next one, by its measured length.
+      }
+      position += n;
+    }
+  } catch (const corvane::Error&) {
+  }
+  // The name utilities on their own, the input as both the name and its reference.
+  try {
+    mb::LabelsToName(bytes, bytes);
+  } catch (const corvane::Error&) {
+  }
+  return 0;
+}
