@@ -3,6 +3,10 @@
 
 #include "corvane/automation/error.h"
 #include "corvane/automation/registry.h"
+#include "corvane/codec/ns_rdata_hinfo.h"
+#include "corvane/resolver/ns_lookup.h"
+#include "corvane/telnet/telnet.h"
+#include "corvane/whois/whois.h"
 
 namespace corvane {
 
@@ -17,6 +21,10 @@ CreatableClass Creatable(std::string_view prog_id) {
 
 const std::vector<CreatableClass>& CreatableClasses() {
   static const std::vector<CreatableClass> classes = {
+      Creatable<NSLookup>("Corvane.NSLookup"),
+      Creatable<NS_RDATA_HINFO>("Corvane.NS_RDATA_HINFO"),
+      Creatable<WhoIs>("Corvane.WhoIs"),
+      Creatable<Telnet>("Corvane.Telnet"),
   };
   return classes;
 }

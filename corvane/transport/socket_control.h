@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -46,8 +47,8 @@ class SocketControl final : public automation::EventSource {
   void Protocol(int protocol);
   int Protocol() const noexcept { return protocol_; }
 
-  // UDP: opens the socket bound to this local port on every local address (state 1). A port in
-  // use raises an error.
+  // UDP: opens the socket bound to this local port on every local address (state 1); 0 lets the
+  // system choose, and LocalPort() then tells which. A port in use raises an error.
   void Bind(std::int32_t local_port);
   std::int32_t LocalPort() const noexcept { return local_port_; }
 
@@ -62,12 +63,15 @@ class SocketControl final : public automation::EventSource {
   void SendData(const Value& data);
 
   // TCP: starts connecting and returns at once. The state is 6 while connecting and becomes 7
-  // when the connection is up, inside a later PumpEvents(); 9 when it fails.
+  // when the connection is up, inside a later PumpEvents(); 9 when it fails. Whatever the control
+  // had open before is closed first. A host that does not resolve raises at once.
   void Connect(std::string host, std::int32_t port);
 
+  // 7 while connected. Once the peer has closed: 8 after the data it sent has been announced.
   int State() const noexcept { return state_; }
 
-  // Ends the connection or releases the endpoint; the state becomes 0.
+  // Ends the connection or releases the endpoint; the state becomes 0. Safe in any state. Data
+  // already received stays readable through GetData().
   void Close();
 
   // UDP: exactly one datagram, the one announced by the last data-arrival event (empty when there
@@ -93,28 +97,43 @@ class SocketControl final : public automation::EventSource {
   void OnReady(short revents) override;
 
  private:
-  void OpenSocket(int family);
+  // Opens a fresh non-blocking socket of the protocol's type: 0, or the system error.
+  int OpenSocket(int family);
+  // Opens a socket of the family and binds it; 0, or the system error (the socket then closed).
+  int OpenAndBind(int family, const sockaddr* local, socklen_t local_len);
+  // Closes the descriptor (if any) and forgets the write queue; the state is left to the caller.
   void CloseSocket();
+  void FinishConnect();
   void FlushWrites();
   void ReceiveStream();
   void ReceiveDatagram();
+  // Raises the data-arrival event. False when the handler destroyed this control or closed or
+  // reopened its socket: the caller must then leave at once.
+  bool RaiseDataArrival(std::size_t bytes_total);
+  void CheckPort(std::int32_t port) const;
+  void ResolveRemote(std::int32_t port, int socktype, sockaddr_storage& out,
+                     socklen_t& out_len) const;
 
+  automation::EventPump* pump_;  // the pump of the creating thread
   int protocol_ = kTcp;
   int fd_ = -1;
   int family_ = AF_UNSPEC;
   int state_ = state::kClosed;
+  // Changes with every socket opened or closed, so a handler's Close() or reconnect is noticed.
+  std::uint64_t generation_ = 0;
   std::int32_t local_port_ = 0;
   std::string remote_host_;
   std::int32_t remote_port_ = 0;
-  std::string received_;       // TCP: received and not yet read
-  std::string datagram_;       // UDP: the datagram announced by the last event
+  std::string received_;  // TCP: received and not yet read
+  std::string datagram_;  // UDP: the datagram announced by the last event
   bool datagram_ready_ = false;
-  std::string pending_write_;  // TCP: accepted by SendData, not yet taken by the kernel
-  bool peer_closed_ = false;
+  std::string pending_write_;     // TCP: accepted by SendData, not yet taken by the kernel
+  std::size_t pending_sent_ = 0;  // bytes at the front of pending_write_ already written
   std::string sender_address_;
   std::int32_t sender_port_ = 0;
   DataArrival on_data_arrival_;
-  bool registered_ = false;
+  // Cleared by the destructor; a handler call holds a copy to learn whether it outlived us.
+  std::shared_ptr<bool> alive_;
 };
 
 }  // namespace corvane::transport

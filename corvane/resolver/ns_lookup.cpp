@@ -1,0 +1,174 @@
+#include "corvane/resolver/ns_lookup.h"
+
+#include <exception>
+#include <memory>
+#include <string_view>
+#include <utility>
+
+#include "corvane/automation/clock.h"
+#include "corvane/automation/event_pump.h"
+#include "corvane/codec/ns_message_header.h"
+#include "corvane/resolver/query_message.h"
+#include "corvane/resolver/record_types.h"
+#include "corvane/resolver/response_decoder.h"
+
+namespace corvane {
+
+namespace {
+
+constexpr std::string_view kUnsupportedQueryType = "Unsupported query type.";
+constexpr std::string_view kUnsupportedQueryClass = "Unsupported query class.";
+constexpr std::string_view kServerNotSet = "Server property not set.";
+constexpr std::string_view kTimeoutExpired = "Timeout expired.";
+
+constexpr double kFirstLocalPort = 1024, kLocalPortSpan = 20000;      // 1024-21024
+constexpr double kFirstIdentifier = 1000, kIdentifierSpan = 10000;    // 1000-11000
+// A header ID is a signed 16-bit field: an identifier past this would fail every query.
+constexpr std::int32_t kLastIdentifier = 32767;
+
+// Converts and stores a checked 16-bit property; a value outside [first, last] stores 1 and
+// raises error 1. A value that does not convert leaves the property as it was.
+void StoreInRange(std::int16_t& field, const Value& v, std::int32_t first, std::int32_t last,
+                  std::string_view unsupported) {
+  field = v.ToInt16();
+  if (field < first || field > last) {
+    field = 1;
+    errors::Raise(std::string(unsupported));
+  }
+}
+
+// Restores the waiting state when a wait ends, however it ends.
+class WaitScope {
+ public:
+  explicit WaitScope(bool& waiting) : waiting_(waiting), outer_(waiting) { waiting_ = true; }
+  ~WaitScope() { waiting_ = outer_; }
+  WaitScope(const WaitScope&) = delete;
+  WaitScope& operator=(const WaitScope&) = delete;
+
+ private:
+  bool& waiting_;
+  bool outer_;
+};
+
+}  // namespace
+
+NSLookup::NSLookup() {
+  socket_.OnDataArrival([this](std::int32_t) { OnDataArrival(); });
+  socket_.Protocol(transport::kUdp);
+  socket_.Bind(automation::RoundToInt32(kFirstLocalPort + random_.Next() * kLocalPortSpan));
+  socket_.RemotePort(server_port_);
+  identifier_ = DrawIdentifier();
+}
+
+void NSLookup::QueryType(const Value& v) {
+  StoreInRange(query_type_, v, resolver::kFirstRecordType, resolver::kLastRecordType,
+               kUnsupportedQueryType);
+}
+
+void NSLookup::QueryClass(const Value& v) {
+  StoreInRange(query_class_, v, resolver::kFirstRecordClass, resolver::kLastRecordClass,
+               kUnsupportedQueryClass);
+}
+
+Value NSLookup::Result() const {
+  if (simple_results_) return result_;
+  return Value(result_.ToObject());
+}
+
+void NSLookup::ServerPort(std::uint16_t port) {
+  server_port_ = port;
+  socket_.RemotePort(port);
+}
+
+std::int32_t NSLookup::DrawIdentifier() {
+  return automation::RoundToInt32(kFirstIdentifier + random_.Next() * kIdentifierSpan);
+}
+
+std::int32_t NSLookup::NextIdentifier() {
+  // Past the largest header ID a long-lived resolver starts over from a fresh draw.
+  if (identifier_ < 0 || identifier_ >= kLastIdentifier) return DrawIdentifier();
+  return identifier_ + 1;
+}
+
+bool NSLookup::Query(const Value& criteria) {
+  identifier_ = NextIdentifier();
+  last_decode_error_.reset();
+  const std::string message = resolver::ComposeQuery(identifier_, criteria, simple_results_,
+                                                     query_type_, query_class_);
+  if (server_.empty()) errors::Raise(std::string(kServerNotSet));
+  AimAtServer();
+  socket_.SendData(Value(message));
+
+  const std::int64_t start = automation::NowSeconds();
+  completed_ = false;
+  {
+    WaitScope scope(waiting_);
+    while (automation::NowSeconds() - start < timeout_ && !completed_) PumpEvents();
+  }
+  if (!completed_) errors::Raise(std::string(kTimeoutExpired));
+  return true;
+}
+
+void NSLookup::AimAtServer() {
+  // Resolved once, here: the datagram goes to this address and only this address may answer.
+  sockaddr_storage address{};
+  socklen_t length = 0;
+  if (transport::SocketControl::ResolveHost(server_, server_port_, SOCK_DGRAM, address, length)) {
+    server_address_ = transport::SocketControl::AddressText(address);
+    socket_.RemoteHost(server_address_);
+  } else {
+    // The control's send reports the name that does not resolve, in its own words.
+    server_address_.clear();
+    socket_.RemoteHost(server_);
+  }
+}
+
+bool NSLookup::FromServer() const {
+  return !server_address_.empty() && socket_.RemoteHostIP() == server_address_ &&
+         socket_.SenderPort() == server_port_;
+}
+
+void NSLookup::OnDataArrival() {
+  try {
+    std::string data = socket_.GetData();
+    if (!waiting_ || completed_ || !FromServer()) return;
+    const TextRef datagram = std::make_shared<const std::string>(std::move(data));
+    NS_MessageHeader header;
+    header.Raw(Value(datagram));
+    if (header.ID() != identifier_) return;
+    result_ = resolver::DecodeResponse(datagram, header, simple_results_);
+    completed_ = true;
+  } catch (const Error& e) {
+    // The datagram is dropped and the query waits on; a later valid answer is still taken.
+    last_decode_error_ = e;
+  } catch (const std::exception& e) {
+    last_decode_error_ = Error(errors::kLibrary, e.what());
+  }
+}
+
+const TypeInfo& NSLookup::TypeInformation() {
+  using M = Members<NSLookup>;
+  static const TypeInfo info{
+      "NSLookup",
+      "_NSLookup",
+      "3f0c2a61-8d4e-4b7a-9c15-5a1e00000201",
+      "3f0c2a61-8d4e-4b7a-9c15-5a1e10000201",
+      true,
+      {
+          M::Get("SimpleResults", [](NSLookup& n) { return n.SimpleResults(); }),
+          M::Put("SimpleResults", [](NSLookup& n, const Value& v) { n.SimpleResults(v); }),
+          M::Get("QueryType", [](NSLookup& n) { return n.QueryType(); }),
+          M::Put("QueryType", [](NSLookup& n, const Value& v) { n.QueryType(v); }),
+          M::Get("QueryClass", [](NSLookup& n) { return n.QueryClass(); }),
+          M::Put("QueryClass", [](NSLookup& n, const Value& v) { n.QueryClass(v); }),
+          M::Get("Server", [](NSLookup& n) { return n.Server(); }),
+          M::Put("Server", [](NSLookup& n, const Value& v) { n.Server(v); }),
+          M::Get("Result", [](NSLookup& n) { return n.Result(); }),
+          M::Put("Timeout", [](NSLookup& n, const Value& v) { n.Timeout(v); }),
+          M::Get("Timeout", [](NSLookup& n) { return n.Timeout(); }),
+          M::Method("Query", 1, 1, [](NSLookup& n, Args a) -> Value { return n.Query(a[0]); }),
+      }};
+  return info;
+}
+
+}  // namespace corvane

@@ -1,0 +1,84 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "corvane/automation/error.h"
+#include "corvane/automation/object.h"
+#include "corvane/automation/random.h"
+#include "corvane/transport/socket_control.h"
+
+namespace corvane {
+
+// The DNS resolver. One object owns one UDP endpoint, bound at creation to a random local port
+// and aimed at port 53 of `Server`. `Query` sends one question and waits on the caller's thread,
+// letting this thread's events run, until the answer has been handled or `Timeout` has passed.
+// Simple mode (the default) gives a text of addresses or host names; object mode a collection
+// of the decoded resource records.
+class NSLookup : public Object {
+ public:
+  // Binds the endpoint; a local port already in use makes creation fail.
+  NSLookup();
+
+  static const TypeInfo& TypeInformation();
+  const TypeInfo& Type() const override { return TypeInformation(); }
+
+  bool SimpleResults() const noexcept { return simple_results_; }
+  void SimpleResults(const Value& v) { simple_results_ = v.ToBool(); }
+  // 1-16; another value stores 1 and raises error 1.
+  std::int16_t QueryType() const noexcept { return query_type_; }
+  void QueryType(const Value& v);
+  // 1-4; another value stores 1 and raises error 1.
+  std::int16_t QueryClass() const noexcept { return query_class_; }
+  void QueryClass(const Value& v);
+  const std::string& Server() const noexcept { return server_; }
+  void Server(const Value& v) { server_ = v.ToText(); }
+  // Simple mode: the held value. Object mode: the held value as an object reference, which is
+  // the last answer's collection itself (a text held from before raises 13).
+  Value Result() const;
+  std::int16_t Timeout() const noexcept { return timeout_; }
+  void Timeout(const Value& v) { timeout_ = v.ToInt16(); }
+  // Sends one query and waits for its answer: true, or error 1 "Timeout expired.".
+  bool Query(const Value& criteria);
+
+  // C++ only, outside the automation interface.
+  // The server's port, 53 unless aimed elsewhere (tests, the command line).
+  void ServerPort(std::uint16_t port);
+  std::uint16_t ServerPort() const noexcept { return server_port_; }
+  // The local port every query goes out from.
+  std::int32_t LocalPort() const noexcept { return socket_.LocalPort(); }
+  // The identifier of the last query (at creation: the drawn one, which the first query
+  // advances). The setter is a test hook for the wrap-around past 32767.
+  std::int32_t QueryIdentifier() const noexcept { return identifier_; }
+  void QueryIdentifier(std::int32_t identifier) noexcept { identifier_ = identifier; }
+  // Why the last datagram that came from the server during the current (or last) query was
+  // dropped undecoded; cleared when a query starts. For diagnostics: a dropped datagram is
+  // never reported otherwise, the query just goes on waiting.
+  const std::optional<Error>& LastDecodeError() const noexcept { return last_decode_error_; }
+
+ private:
+  std::int32_t DrawIdentifier();
+  std::int32_t NextIdentifier();
+  void AimAtServer();
+  bool FromServer() const;
+  void OnDataArrival();
+
+  automation::Random random_;
+  transport::SocketControl socket_;
+  Value result_{""};
+  std::int16_t timeout_ = 5;
+  std::string server_;
+  std::uint16_t server_port_ = 53;
+  // The address the current query was sent to, as the socket control prints sender addresses.
+  std::string server_address_;
+  std::int32_t identifier_ = 0;
+  bool waiting_ = false;
+  bool completed_ = false;
+  bool simple_results_ = true;
+  std::int16_t query_type_ = 1;
+  std::int16_t query_class_ = 1;
+  std::optional<Error> last_decode_error_;
+};
+
+}  // namespace corvane

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "corvane/automation/value.h"
+
+// Composing the one datagram that a resolver sends for each query.
+namespace corvane::resolver {
+
+// The "in-addr.arpa" name of a dotted numeric criteria: its first four parts in reverse order, each
+// exactly as written (010.0.0.1 gives 1.0.0.010.in-addr.arpa). Nothing when a part is not numeric
+// text (an empty part is not); an all-numeric criteria of fewer than four parts, the empty one
+// included, raises 9.
+std::optional<std::string> ReverseName(std::string_view criteria);
+
+// The header (identifier, RD set, one question) followed by the question. Simple mode asks for A
+// records of a name, or for the PTR record of a reverse name, in class IN, whatever the query type
+// and class hold; object mode sends the criteria unchanged with the query type and class.
+std::string ComposeQuery(std::int32_t identifier, const Value& criteria, bool simple_results,
+                         std::int16_t query_type, std::int16_t query_class);
+
+}  // namespace corvane::resolver

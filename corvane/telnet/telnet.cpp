@@ -1,0 +1,139 @@
+#include "corvane/telnet/telnet.h"
+
+#include <cstdlib>
+#include <string_view>
+#include <utility>
+
+#include "corvane/automation/clock.h"
+#include "corvane/automation/error.h"
+#include "corvane/automation/event_pump.h"
+#include "corvane/transport/socket_control.h"
+
+namespace corvane {
+
+namespace {
+
+constexpr std::string_view kCouldNotConnect = "WinSock could not connect.";
+constexpr std::string_view kConnectionClosed = "Connection is closed.";
+
+using automation::NowSeconds;
+
+// Waits count whole seconds in either direction from their start.
+std::int64_t SecondsSince(std::int64_t start) { return std::llabs(NowSeconds() - start); }
+
+}  // namespace
+
+Telnet::Telnet() : socket_(std::make_unique<transport::SocketControl>()) {
+  socket_->OnDataArrival([this](std::int32_t) { OnDataArrival(); });
+  socket_->Protocol(transport::kTcp);
+}
+
+Telnet::~Telnet() {
+  if (Connected()) socket_->Close();
+}
+
+bool Telnet::Connected() const noexcept { return socket_->State() == transport::state::kConnected; }
+
+bool Telnet::ConnectionOpen() const noexcept { return Connected(); }
+
+void Telnet::OnDataArrival() {
+  if (received_.empty()) {
+    received_ = socket_->GetData();
+  } else {
+    received_ += socket_->GetData();
+  }
+}
+
+std::string Telnet::Received() {
+  if (!truncate_on_read_) return received_;
+  std::string out = std::move(received_);
+  received_.clear();
+  search_.Reset();
+  return out;
+}
+
+void Telnet::Connect(const Value& hostname, const Value& port) {
+  if (!hostname.TextFormIsEmpty()) Host(hostname);
+  if (!port.TextFormIsEmpty()) Port(port);
+  const std::int64_t start = NowSeconds();
+  socket_->Connect(host_, port_);
+  // Only an established connection ends the wait early: a refused attempt still waits it out.
+  while (NowSeconds() - start < timeout_ && !Connected()) PumpEvents();
+  if (Connected()) return;
+  socket_->Close();
+  errors::Raise(std::string(kCouldNotConnect));
+}
+
+void Telnet::Send(const Value& stream) {
+  if (!Connected()) errors::Raise(std::string(kConnectionClosed));
+  socket_->SendData(stream);
+}
+
+void Telnet::Disconnect() { socket_->Close(); }
+
+void Telnet::Wait(const Value& seconds) {
+  const std::int16_t limit = seconds.TextFormIsEmpty() ? kLongestWait : seconds.ToInt16();
+  const std::int64_t start = NowSeconds();
+  while (Connected() && SecondsSince(start) < limit) PumpEvents();
+}
+
+void Telnet::WaitForText(const Value& criteria, const Value& giveup_seconds) {
+  const std::int16_t limit = giveup_seconds.ToInt16();
+  const std::int64_t start = NowSeconds();
+  bool found = false;
+  while (!found && SecondsSince(start) < limit && Connected()) {
+    if (search_.Contains(received_, *criteria.ToTextRef())) found = true;
+    // Events run on the pass that found the text as well.
+    PumpEvents();
+  }
+}
+
+const TypeInfo& Telnet::TypeInformation() {
+  using M = Members<Telnet>;
+  static const TypeInfo info{
+      "Telnet",
+      "_Telnet",
+      "3f0c2a61-8d4e-4b7a-9c15-5a1e00000401",
+      "3f0c2a61-8d4e-4b7a-9c15-5a1e10000401",
+      true,
+      {
+          M::Get("Host", [](Telnet& t) { return t.Host(); }),
+          M::Put("Host", [](Telnet& t, const Value& v) { t.Host(v); }),
+          M::Get("Port", [](Telnet& t) { return t.Port(); }),
+          M::Put("Port", [](Telnet& t, const Value& v) { t.Port(v); }),
+          M::Get("Timeout", [](Telnet& t) { return t.Timeout(); }),
+          M::Put("Timeout", [](Telnet& t, const Value& v) { t.Timeout(v); }),
+          M::Get("TruncateOnRead", [](Telnet& t) { return t.TruncateOnRead(); }),
+          M::Put("TruncateOnRead", [](Telnet& t, const Value& v) { t.TruncateOnRead(v); }),
+          M::Get("Received", [](Telnet& t) { return t.Received(); }),
+          M::Method("Connect", 0, 2,
+                    [](Telnet& t, Args a) {
+                      t.Connect(a[0], a[1]);
+                      return Value();
+                    }),
+          M::Method("Send", 1, 1,
+                    [](Telnet& t, Args a) {
+                      t.Send(a[0]);
+                      return Value();
+                    }),
+          M::Method("Disconnect", 0, 0,
+                    [](Telnet& t, Args) {
+                      t.Disconnect();
+                      return Value();
+                    }),
+          M::Method("Wait", 0, 1,
+                    [](Telnet& t, Args a) {
+                      t.Wait(a[0]);
+                      return Value();
+                    }),
+          M::Method("WaitForText", 2, 2,
+                    [](Telnet& t, Args a) {
+                      t.WaitForText(a[0], a[1]);
+                      return Value();
+                    }),
+          M::Get("ConnectionOpen", [](Telnet& t) { return t.ConnectionOpen(); }),
+      }};
+  return info;
+}
+
+}  // namespace corvane

@@ -1,0 +1,74 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "corvane/automation/object.h"
+#include "corvane/telnet/incremental_search.h"
+
+namespace corvane {
+
+namespace transport {
+class SocketControl;
+}
+
+// One TCP connection used as a plain byte pipe: text goes out unchanged, everything that arrives
+// is collected into the received text, and the waits let this thread's events run meanwhile.
+// There is no option negotiation; byte 255 and what follows it pass through untouched.
+class Telnet : public Object {
+ public:
+  static constexpr std::int32_t kDefaultPort = 23;
+  static constexpr std::int16_t kDefaultTimeout = 5;
+  // The limit of a Wait given no number of seconds; in practice it ends when the peer closes.
+  static constexpr std::int16_t kLongestWait = 32767;
+
+  Telnet();
+  ~Telnet() override;
+
+  static const TypeInfo& TypeInformation();
+  const TypeInfo& Type() const override { return TypeInformation(); }
+
+  const std::string& Host() const noexcept { return host_; }
+  void Host(const Value& v) { host_ = v.ToText(); }
+  // Accepts only 16-bit values and keeps them widened, so ports above 32767 are refused with 6.
+  std::int32_t Port() const noexcept { return port_; }
+  void Port(const Value& v) { port_ = v.ToInt16(); }
+  // Seconds that Connect waits for the connection; the waits take their own limits.
+  std::int16_t Timeout() const noexcept { return timeout_; }
+  void Timeout(const Value& v) { timeout_ = v.ToInt16(); }
+  bool TruncateOnRead() const noexcept { return truncate_on_read_; }
+  void TruncateOnRead(const Value& v) { truncate_on_read_ = v.ToBool(); }
+
+  // Everything received and not yet emptied; empties it when TruncateOnRead is set.
+  std::string Received();
+
+  // Stores the arguments that are given into Host and Port, then connects and waits up to
+  // Timeout seconds for the connection. Raises "WinSock could not connect." when it is not up.
+  void Connect(const Value& hostname = Value::Missing(), const Value& port = Value::Missing());
+  // Sends the value's bytes as they are; raises "Connection is closed." unless connected.
+  void Send(const Value& stream);
+  void Disconnect();
+  bool ConnectionOpen() const noexcept;
+
+  // Lets events run until the connection is no longer open or `seconds` have passed (the longest
+  // wait when no number is given).
+  void Wait(const Value& seconds = Value::Missing());
+  // Lets events run until `criteria` occurs anywhere in the received text, the connection is no
+  // longer open, or `giveup_seconds` have passed. The caller looks at Received afterwards.
+  void WaitForText(const Value& criteria, const Value& giveup_seconds);
+
+ private:
+  void OnDataArrival();
+  bool Connected() const noexcept;
+
+  std::unique_ptr<transport::SocketControl> socket_;
+  std::string host_;
+  std::int32_t port_ = kDefaultPort;
+  std::int16_t timeout_ = kDefaultTimeout;
+  bool truncate_on_read_ = true;
+  std::string received_;
+  telnet::IncrementalSearch search_;
+};
+
+}  // namespace corvane

@@ -1,0 +1,35 @@
+#include "corvane/whois/referral.h"
+
+#include <algorithm>
+#include <cctype>
+
+namespace corvane::whois {
+
+namespace {
+
+bool SameLetterIgnoringCase(char a, char b) {
+  return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+}
+
+}  // namespace
+
+std::optional<std::string> ReferredServer(std::string_view reply) {
+  const auto marker = std::search(reply.begin(), reply.end(), kReferralMarker.begin(),
+                                  kReferralMarker.end(), SameLetterIgnoringCase);
+  if (marker == reply.end()) return std::nullopt;
+  const std::size_t first =
+      static_cast<std::size_t>(marker - reply.begin()) + kReferralMarker.size();
+  // The line end is looked for from the second character of the name on, so a marker that ends
+  // its line takes the next line as the name.
+  const std::size_t line_end = reply.find('\n', first + 1);
+  std::string_view name = reply.substr(
+      first, line_end == std::string_view::npos ? std::string_view::npos : line_end - first);
+  const std::size_t begin = name.find_first_not_of(' ');
+  name = begin == std::string_view::npos ? std::string_view() : name.substr(begin);
+  name = name.substr(0, name.find_last_not_of(' ') + 1);
+  // Line ends go only after the blanks: a blank in front of a carriage return stays.
+  while (!name.empty() && (name.back() == '\r' || name.back() == '\n')) name.remove_suffix(1);
+  return std::string(name);
+}
+
+}  // namespace corvane::whois

@@ -1,0 +1,71 @@
+#include "corvane/whois/whois.h"
+
+#include <optional>
+#include <utility>
+
+#include "corvane/telnet/telnet.h"
+#include "corvane/whois/referral.h"
+
+namespace corvane {
+
+namespace {
+
+// The end of a WHOIS query line: a bare line feed, not carriage return and line feed.
+constexpr char kQueryLineEnd = '\n';
+
+}  // namespace
+
+WhoIs::WhoIs(std::string host) : host_(std::move(host)) {}
+
+void WhoIs::Exchange(const Value& criteria, const std::string& server) {
+  Telnet telnet;
+  telnet.Timeout(timeout_);
+  telnet.Connect(server, port_);
+  telnet.Send(criteria.ToText() + kQueryLineEnd);
+  // WHOIS servers close the connection after their reply, which ends the wait early.
+  telnet.Wait(timeout_);
+  result_ = telnet.Received();
+  telnet.Disconnect();
+}
+
+bool WhoIs::Query(const Value& criteria, const Value& host) {
+  std::string server = host.TextFormIsEmpty() ? host_ : host.ToText();
+  for (int referrals = 0;; ++referrals) {
+    Exchange(criteria, server);
+    if (result_.empty()) return false;
+    if (!recurse_) return true;
+    std::optional<std::string> referred = whois::ReferredServer(result_);
+    // A referral that names nobody, or the server that just answered, would only ask the same
+    // question again; the chain as a whole is bounded so two servers naming each other end too.
+    if (!referred || referred->empty() || NamesEqual(*referred, server) ||
+        referrals == kMaxReferrals) {
+      return true;
+    }
+    server = std::move(*referred);
+  }
+}
+
+const TypeInfo& WhoIs::TypeInformation() {
+  using M = Members<WhoIs>;
+  static const TypeInfo info{
+      "WhoIs",
+      "_WhoIs",
+      "3f0c2a61-8d4e-4b7a-9c15-5a1e00000301",
+      "3f0c2a61-8d4e-4b7a-9c15-5a1e10000301",
+      true,
+      {
+          M::Get("Recurse", [](WhoIs& w) { return w.Recurse(); }),
+          M::Put("Recurse", [](WhoIs& w, const Value& v) { w.Recurse(v); }),
+          M::Get("Host", [](WhoIs& w) { return w.Host(); }),
+          M::Put("Host", [](WhoIs& w, const Value& v) { w.Host(v); }),
+          M::Get("Port", [](WhoIs& w) { return w.Port(); }),
+          M::Put("Port", [](WhoIs& w, const Value& v) { w.Port(v); }),
+          M::Get("Result", [](WhoIs& w) { return w.Result(); }),
+          M::Put("Timeout", [](WhoIs& w, const Value& v) { w.Timeout(v); }),
+          M::Get("Timeout", [](WhoIs& w) { return w.Timeout(); }),
+          M::Method("Query", 1, 2, [](WhoIs& w, Args a) { return Value(w.Query(a[0], a[1])); }),
+      }};
+  return info;
+}
+
+}  // namespace corvane

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "corvane/automation/object.h"
+
+namespace corvane {
+
+// Asks a WHOIS server about a name and, when Recurse is set, follows the "whois server:" referral
+// of the reply to the server it names. Each exchange runs over a Telnet object of its own.
+class WhoIs : public Object {
+ public:
+  // A registry server whose replies name the registrar's own WHOIS server.
+  static constexpr std::string_view kDefaultHost = "whois.verisign-grs.com";
+  static constexpr std::int16_t kDefaultPort = 43;
+  static constexpr std::int16_t kDefaultTimeout = 10;
+  // The most referrals one Query follows; a reply past that is kept as if it referred nowhere.
+  static constexpr int kMaxReferrals = 4;
+
+  // `host` is the server asked when Query is given none; C++ callers may choose another default.
+  explicit WhoIs(std::string host = std::string(kDefaultHost));
+
+  static const TypeInfo& TypeInformation();
+  const TypeInfo& Type() const override { return TypeInformation(); }
+
+  bool Recurse() const noexcept { return recurse_; }
+  void Recurse(const Value& v) { recurse_ = v.ToBool(); }
+  const std::string& Host() const noexcept { return host_; }
+  void Host(const Value& v) { host_ = v.ToText(); }
+  std::int16_t Port() const noexcept { return port_; }
+  void Port(const Value& v) { port_ = v.ToInt16(); }
+  // The reply of the last server asked.
+  const std::string& Result() const noexcept { return result_; }
+  // Seconds allowed for connecting, and again for collecting the reply.
+  std::int16_t Timeout() const noexcept { return timeout_; }
+  void Timeout(const Value& v) { timeout_ = v.ToInt16(); }
+
+  // Sends `criteria` and a line feed to `host` (the Host property when none is given; the
+  // property itself is not changed) and keeps the reply in Result. With Recurse set, a referral
+  // is followed unless it names no server or the server just asked, or kMaxReferrals have been
+  // followed. True when the last server asked gave a non-empty reply.
+  bool Query(const Value& criteria, const Value& host = Value::Missing());
+
+ private:
+  // One exchange with one server, on a Telnet object that lives only for it; sets Result.
+  void Exchange(const Value& criteria, const std::string& server);
+
+  bool recurse_ = false;
+  std::string host_;
+  std::int16_t port_ = kDefaultPort;
+  std::string result_;
+  std::int16_t timeout_ = kDefaultTimeout;
+};
+
+}  // namespace corvane

@@ -1,0 +1,392 @@
+#include "corvane/telnet/telnet.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "corvane/automation/error.h"
+#include "corvane/automation/registry.h"
+#include "corvane/telnet/incremental_search.h"
+#include "fixtures/tcp_servers.h"
+
+namespace corvane {
+namespace {
+
+using namespace std::chrono_literals;
+using test::ClosedPort;
+using test::TcpServer;
+namespace sessions = test::sessions;
+
+constexpr std::string_view kCouldNotConnect = "WinSock could not connect.";
+constexpr std::string_view kConnectionClosed = "Connection is closed.";
+
+// Seconds that f takes, measured finely (the library itself counts whole seconds).
+double SecondsTaken(const std::function<void()>& f) {
+  const auto start = std::chrono::steady_clock::now();
+  f();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+void ExpectError(const std::function<void()>& f, std::int32_t number,
+                 std::string_view description) {
+  try {
+    f();
+    ADD_FAILURE() << "no error raised, expected " << number << " " << description;
+  } catch (const Error& e) {
+    EXPECT_EQ(e.number(), number);
+    EXPECT_EQ(e.description(), description);
+    EXPECT_EQ(e.source(), "Corvane");
+  }
+}
+
+// A Telnet object connected to `server`, with a connect timeout short enough for tests.
+void ConnectTo(Telnet& t, const TcpServer& server) {
+  t.Timeout(2);
+  t.Connect(server.address(), server.port());
+  ASSERT_TRUE(t.ConnectionOpen());
+}
+
+// ---- properties and registration ----
+
+TEST(TelnetProperties, StartWithTheirInitialValuesAndKinds) {
+  ObjectRef object = CreateObject("Corvane.Telnet");
+  ASSERT_NE(dynamic_cast<Telnet*>(object.get()), nullptr);
+  EXPECT_EQ(object->Get("Host"), Value(""));
+  EXPECT_EQ(object->Get("Port").kind(), Value::Kind::Int32);
+  EXPECT_EQ(object->Get("Port").ToInt32(), 23);
+  EXPECT_EQ(object->Get("Timeout").kind(), Value::Kind::Int16);
+  EXPECT_EQ(object->Get("Timeout").ToInt32(), 5);
+  EXPECT_EQ(object->Get("TruncateOnRead"), Value(true));
+  EXPECT_EQ(object->Get("Received"), Value(""));
+  EXPECT_EQ(object->Get("ConnectionOpen"), Value(false));
+}
+
+TEST(TelnetProperties, MembersComeInTheirSlotOrder) {
+  std::vector<std::string_view> names;
+  for (const MemberInfo& m : Telnet::TypeInformation().members) names.push_back(m.name);
+  const std::vector<std::string_view> expected = {
+      "Host",    "Host",           "Port",           "Port",        "Timeout",
+      "Timeout", "TruncateOnRead", "TruncateOnRead", "Received",    "Connect",
+      "Send",    "Disconnect",     "Wait",           "WaitForText", "ConnectionOpen"};
+  EXPECT_EQ(names, expected);
+}
+
+TEST(TelnetProperties, PortTakesSixteenBitsAndReadsBackThirtyTwo) {
+  struct Case {
+    Value written;
+    std::int32_t stored;  // -1: the write overflows and the old value stays
+  };
+  const Case cases[] = {{32767, 32767},   {"80", 80},  {79.5, 80},
+                        {-32768, -32768}, {32768, -1}, {65535, -1}};
+  for (const Case& c : cases) {
+    Telnet t;
+    if (c.stored == -1) {
+      ExpectError([&] { t.Put("Port", c.written); }, errors::kOverflow, "Overflow");
+      EXPECT_EQ(t.Port(), Telnet::kDefaultPort);
+    } else {
+      t.Put("Port", c.written);
+      Value read = t.Get("Port");
+      EXPECT_EQ(read.kind(), Value::Kind::Int32);
+      EXPECT_EQ(read.ToInt32(), c.stored);
+    }
+  }
+}
+
+// ---- Connect ----
+
+TEST(TelnetConnect, StoresItsArgumentsAndReusesThemWhenCalledWithout) {
+  TcpServer server(sessions::Silent());
+  ObjectRef t = CreateObject("Corvane.Telnet");
+  t->Put("Timeout", 2);
+  t->Call("Connect", {server.address(), static_cast<std::int32_t>(server.port())});
+  EXPECT_EQ(t->Get("Host"), Value(server.address()));
+  EXPECT_EQ(t->Get("Port").ToInt32(), server.port());
+  EXPECT_EQ(t->Get("ConnectionOpen"), Value(true));
+
+  t->Call("Disconnect");
+  EXPECT_EQ(t->Get("ConnectionOpen"), Value(false));
+  t->Call("Connect");  // both arguments missing
+  EXPECT_EQ(t->Get("ConnectionOpen"), Value(true));
+  t->Call("Connect", {"", ""});  // empty texts count as not given
+  EXPECT_EQ(t->Get("ConnectionOpen"), Value(true));
+  EXPECT_EQ(t->Get("Host"), Value(server.address()));
+}
+
+TEST(TelnetConnect, RefusedConnectionStillWaitsOutTheTimeout) {
+  ClosedPort closed;
+  Telnet t;
+  t.Timeout(2);
+  const double taken = SecondsTaken([&] {
+    ExpectError([&] { t.Connect(closed.address(), closed.port()); }, errors::kLibrary,
+                kCouldNotConnect);
+  });
+  EXPECT_GE(taken, 1.0);  // a 2-second wait counted in whole seconds lasts between 1 and 2
+  EXPECT_LT(taken, 3.0);
+  EXPECT_FALSE(t.ConnectionOpen());
+
+  // The failed attempt has been closed: the object connects again at once.
+  TcpServer server(sessions::Silent());
+  ConnectTo(t, server);
+}
+
+TEST(TelnetConnect, TimeoutZeroOrLessDoesNotWait) {
+  TcpServer server(sessions::Silent());
+  for (int timeout : {0, -3}) {
+    Telnet t;
+    t.Timeout(timeout);
+    const double taken = SecondsTaken([&] {
+      ExpectError([&] { t.Connect(server.address(), server.port()); }, errors::kLibrary,
+                  kCouldNotConnect);
+    });
+    EXPECT_LT(taken, 1.0);
+  }
+}
+
+// ---- Send ----
+
+TEST(TelnetSend, RefusesAConnectionThatIsNotOpen) {
+  Telnet before;
+  ExpectError([&] { before.Send("hello\n"); }, errors::kLibrary, kConnectionClosed);
+
+  TcpServer server(sessions::BannerThenAnswer());
+  Telnet after;
+  ConnectTo(after, server);
+  after.Send("hello\n");
+  after.Wait();  // the server answers and closes
+  EXPECT_FALSE(after.ConnectionOpen());
+  ExpectError([&] { after.Send("again\n"); }, errors::kLibrary, kConnectionClosed);
+
+  Telnet disconnected;
+  ConnectTo(disconnected, server);
+  disconnected.Disconnect();
+  ExpectError([&] { disconnected.Send("x"); }, errors::kLibrary, kConnectionClosed);
+}
+
+TEST(TelnetSend, SendsTheBytesAsTheyAreAndAddsNothing) {
+  TcpServer server(sessions::Record());
+  Telnet t;
+  ConnectTo(t, server);
+  t.Send("no line end");
+  t.Send(std::string("\xFF\xFB\x01\0z", 5));
+  t.Send(42);
+  t.Disconnect();
+  ASSERT_TRUE(server.WaitForSessions(1, 5s));
+  EXPECT_EQ(server.Requests().at(0), std::string("no line end\xFF\xFB\x01\0z42", 18));
+}
+
+// ---- receiving ----
+
+TEST(TelnetReceive, OptionBytesStayInTheTextAndAreNotAnswered) {
+  TcpServer server(sessions::BannerThenAnswer());
+  Telnet t;
+  t.TruncateOnRead(false);
+  ConnectTo(t, server);
+  t.WaitForText("login: ", 2);
+  EXPECT_EQ(t.Received(), sessions::BannerWithOptions());
+  t.Send("guest\n");
+  t.Wait();
+  EXPECT_FALSE(t.ConnectionOpen());
+  EXPECT_EQ(t.Received(), sessions::BannerWithOptions() + "You said: guest\n");
+  ASSERT_TRUE(server.WaitForSessions(1, 5s));
+  // Had the client answered IAC DO ECHO, its reply would stand in front of the line.
+  EXPECT_EQ(server.Requests().at(0), "guest\n");
+}
+
+TEST(TelnetReceive, TruncateOnReadEmptiesOnlyWhenSet) {
+  for (bool truncate : {true, false}) {
+    SCOPED_TRACE(truncate);
+    TcpServer server(sessions::Echo());
+    Telnet t;
+    t.TruncateOnRead(truncate);
+    ConnectTo(t, server);
+    t.Send("one\n");
+    t.WaitForText("one\n", 2);
+    EXPECT_EQ(t.Received(), "one\n");
+    EXPECT_EQ(t.Received(), truncate ? "" : "one\n");
+    t.Send("two\n");
+    t.WaitForText("two\n", 2);
+    EXPECT_EQ(t.Received(), truncate ? "two\n" : "one\ntwo\n");
+  }
+}
+
+TEST(TelnetReceive, ReceivedTextOutlivesDisconnectAndReconnect) {
+  TcpServer server(sessions::BannerThenAnswer());
+  Telnet t;
+  ConnectTo(t, server);
+  t.WaitForText("login: ", 2);
+  t.Disconnect();
+  t.Connect();
+  t.WaitForText("login: ", 2);
+  EXPECT_EQ(t.Received(), sessions::BannerWithOptions() + sessions::BannerWithOptions());
+}
+
+TEST(TelnetReceive, DestroyingAnOpenConnectionClosesIt) {
+  TcpServer server(sessions::Silent());
+  {
+    Telnet t;
+    ConnectTo(t, server);
+  }
+  EXPECT_TRUE(server.WaitForSessions(1, 5s));
+}
+
+// ---- Wait ----
+
+TEST(TelnetWait, WithoutSecondsEndsWhenThePeerClosesWithEverythingReceived) {
+  std::string text;
+  for (int i = 0; i < 40; ++i) text += "line " + std::to_string(i) + "\r\n";
+  for (const Value& seconds : {Value::Missing(), Value(""), Value()}) {
+    TcpServer server(sessions::Slow(text, 37, 5ms, true));
+    Telnet t;
+    ConnectTo(t, server);
+    t.Wait(seconds);
+    EXPECT_FALSE(t.ConnectionOpen());
+    EXPECT_EQ(t.Received(), text);
+  }
+}
+
+TEST(TelnetWait, ZeroOrNegativeSecondsReturnAtOnce) {
+  TcpServer server(sessions::Silent());
+  Telnet t;
+  ConnectTo(t, server);
+  for (const Value& seconds : {Value(0), Value(-5), Value("0")}) {
+    EXPECT_LT(SecondsTaken([&] { t.Wait(seconds); }), 1.0);
+  }
+  EXPECT_TRUE(t.ConnectionOpen());
+}
+
+TEST(TelnetWait, LastsItsSecondsOnAQuietConnection) {
+  TcpServer server(sessions::Silent());
+  Telnet t;
+  ConnectTo(t, server);
+  const double taken = SecondsTaken([&] { t.Wait(2); });
+  EXPECT_GE(taken, 1.0);
+  EXPECT_LT(taken, 3.0);
+}
+
+TEST(TelnetWait, BadSecondsFailBeforeWaiting) {
+  TcpServer server(sessions::Silent());
+  Telnet t;
+  ConnectTo(t, server);
+  ExpectError([&] { t.Wait("soon"); }, errors::kTypeMismatch, "Type mismatch");
+  ExpectError([&] { t.Wait(40000); }, errors::kOverflow, "Overflow");
+  ExpectError([&] { t.WaitForText("x", 40000); }, errors::kOverflow, "Overflow");
+}
+
+TEST(TelnetWait, ReturnsAtOnceWhenNotConnected) {
+  Telnet t;
+  EXPECT_LT(SecondsTaken([&] {
+              t.Wait();
+              t.WaitForText("x", 30);
+            }),
+            1.0);
+}
+
+// ---- WaitForText ----
+
+TEST(TelnetWaitForText, FindsTextThatArrivedBeforeTheCall) {
+  TcpServer server(sessions::BannerThenAnswer());
+  Telnet t;
+  t.TruncateOnRead(false);
+  ConnectTo(t, server);
+  t.WaitForText("login: ", 2);
+  ASSERT_EQ(t.Received(), sessions::BannerWithOptions());
+  EXPECT_LT(SecondsTaken([&] { t.WaitForText("Welcome", 5); }), 1.0);
+  EXPECT_LT(SecondsTaken([&] { t.WaitForText("", 5); }), 1.0);  // found: the text is not empty
+}
+
+TEST(TelnetWaitForText, FindsTextThatArrivesInPiecesWhileWaiting) {
+  // Two-byte pieces split "END" across arrivals, as a slow line would.
+  const std::string text = "abcdefgEND-and-more";
+  TcpServer server(sessions::Slow(text, 2, 20ms, false));
+  Telnet t;
+  t.TruncateOnRead(false);
+  ConnectTo(t, server);
+  EXPECT_LT(SecondsTaken([&] { t.WaitForText("END", 10); }), 5.0);
+  EXPECT_NE(t.Received().find("END"), std::string::npos);
+  EXPECT_TRUE(t.ConnectionOpen());
+}
+
+TEST(TelnetWaitForText, GivesUpWithoutErrorWhenTheTextNeverComes) {
+  TcpServer server(sessions::Silent());
+  Telnet t;
+  ConnectTo(t, server);
+  for (const char* criteria : {"never", ""}) {  // empty criteria: the received text is empty
+    SCOPED_TRACE(criteria);
+    const double taken = SecondsTaken([&] { t.WaitForText(criteria, 2); });
+    EXPECT_GE(taken, 1.0);
+    EXPECT_LT(taken, 3.0);
+  }
+  EXPECT_LT(SecondsTaken([&] { t.WaitForText("never", 0); }), 1.0);
+  EXPECT_EQ(t.Received(), "");
+}
+
+TEST(TelnetWaitForText, ReturnsAtOnceOnAClosedConnectionEvenWhenTheTextIsThere) {
+  TcpServer server(sessions::BannerThenAnswer());
+  Telnet t;
+  t.TruncateOnRead(false);
+  ConnectTo(t, server);
+  t.Send("hi\n");
+  t.Wait();
+  ASSERT_FALSE(t.ConnectionOpen());
+  EXPECT_LT(SecondsTaken([&] {
+              t.WaitForText("You said", 10);
+              t.WaitForText("absent", 10);
+            }),
+            1.0);
+}
+
+TEST(TelnetWaitForText, SearchesAnewAfterTheCriteriaChangesOrTheTextIsEmptied) {
+  TcpServer server(sessions::Echo());
+  Telnet t;
+  ConnectTo(t, server);
+  t.Send(std::string(200, 'a') + "\n");
+  t.WaitForText("\n", 2);
+  t.WaitForText("zz", 1);  // searches all 201 characters in vain
+  // Another criteria must look at the whole text again, not only past where "zz" stopped.
+  EXPECT_LT(SecondsTaken([&] { t.WaitForText("aaa", 2); }), 1.0);
+
+  t.WaitForText("zz", 1);
+  ASSERT_EQ(t.Received().size(), 201u);  // empties the text
+  // The new text grows past the old searched length before the next search.
+  t.Send("zz" + std::string(300, 'b') + "\n");
+  t.Wait(1);
+  EXPECT_LT(SecondsTaken([&] { t.WaitForText("zz", 2); }), 1.0);
+}
+
+// The search on its own, step by step, as the received text grows and is emptied.
+TEST(IncrementalSearch, FindsMatchesAnywhereAcrossGrowth) {
+  struct Step {
+    std::string text;
+    std::string criteria;
+    bool found;
+    bool reset_before = false;
+  };
+  const std::vector<Step> steps = {
+      {"", "", false},
+      {"x", "", true},
+      {"abc", "cde", false},
+      {"abcd", "cde", false},
+      {"abcde", "cde", true},    // straddles the end of the earlier searches
+      {"abcde", "cde", true},    // still there on the next call
+      {"abcdefgh", "ab", true},  // a new criteria searches from the start
+      {"abcdefgh", "zz", false},
+      {"zz", "zz", true},  // shorter than what was searched: emptied and refilled
+      {"q", "zz", false, true},
+      {"q" + std::string(20, 'x') + "zz", "zz", true},
+      {"abcdefghij", "zz", false},
+      {"zzabcdefghijkl", "zz", true, true},  // emptied and refilled past the old length
+  };
+  telnet::IncrementalSearch search;
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.text + " / " + s.criteria);
+    if (s.reset_before) search.Reset();
+    EXPECT_EQ(search.Contains(s.text, s.criteria), s.found);
+  }
+}
+
+}  // namespace
+}  // namespace corvane

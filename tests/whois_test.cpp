@@ -1,0 +1,260 @@
+#include "corvane/whois/whois.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <tuple>
+#include <vector>
+
+#include "corvane/automation/error.h"
+#include "corvane/automation/registry.h"
+#include "corvane/whois/referral.h"
+#include "fixtures/tcp_servers.h"
+
+namespace corvane {
+namespace {
+
+using namespace std::chrono_literals;
+using test::ClosedPort;
+using test::TcpServerGroup;
+namespace sessions = test::sessions;
+
+constexpr const char* kCriteria = "example.test";
+constexpr std::string_view kCouldNotConnect = "WinSock could not connect.";
+
+void ExpectError(const std::function<void()>& f, std::int32_t number,
+                 std::string_view description) {
+  try {
+    f();
+    ADD_FAILURE() << "no error raised, expected " << number << " " << description;
+  } catch (const Error& e) {
+    EXPECT_EQ(e.number(), number);
+    EXPECT_EQ(e.description(), description);
+  }
+}
+
+// Servers 127.0.0.1, 127.0.0.2, ... on one port, each giving one fixed reply.
+TcpServerGroup WhoisServers(const std::vector<std::string>& replies) {
+  std::vector<test::Session> list;
+  for (const std::string& reply : replies) list.push_back(sessions::Whois(reply));
+  return TcpServerGroup(list);
+}
+
+// A WhoIs aimed at the first server of the group, with a short timeout.
+void AimAt(WhoIs& w, const TcpServerGroup& group) {
+  w.Host(TcpServerGroup::Address(0));
+  w.Port(static_cast<std::int32_t>(group.port()));
+  w.Timeout(2);
+}
+
+std::string Referral(std::size_t server) {
+  return "Registrar WHOIS Server: " + TcpServerGroup::Address(server) + "\r\n";
+}
+
+// ---- properties ----
+
+TEST(WhoIsProperties, StartWithTheirInitialValues) {
+  ObjectRef object = CreateObject("Corvane.WhoIs");
+  ASSERT_NE(dynamic_cast<WhoIs*>(object.get()), nullptr);
+  EXPECT_EQ(object->Get("Recurse"), Value(false));
+  EXPECT_EQ(object->Get("Host"), Value("whois.verisign-grs.com"));
+  EXPECT_EQ(object->Get("Port"), Value(std::int16_t{43}));
+  EXPECT_EQ(object->Get("Timeout"), Value(std::int16_t{10}));
+  EXPECT_EQ(object->Get("Result"), Value(""));
+  ExpectError([&] { object->Put("Port", 43043); }, errors::kOverflow, "Overflow");
+
+  WhoIs own_default("whois.example.test");
+  EXPECT_EQ(own_default.Host(), "whois.example.test");
+}
+
+TEST(WhoIsProperties, MembersComeInTheirSlotOrder) {
+  std::vector<std::string_view> names;
+  for (const MemberInfo& m : WhoIs::TypeInformation().members) names.push_back(m.name);
+  const std::vector<std::string_view> expected = {"Recurse", "Recurse", "Host",   "Host",
+                                                  "Port",    "Port",    "Result", "Timeout",
+                                                  "Timeout", "Query"};
+  EXPECT_EQ(names, expected);
+}
+
+// ---- the referral line ----
+
+TEST(WhoIsReferral, NameIsTakenToTheLineEndAndTrimmed) {
+  struct Case {
+    std::string reply;
+    std::optional<std::string> name;
+  };
+  const std::vector<Case> cases = {
+      {"Domain: x\nnothing here\n", std::nullopt},
+      {"Whois Server: a.test\n", "a.test"},
+      {"   Registrar WHOIS Server: a.test\r\nnext: line\r\n", "a.test"},
+      {"wHoIs sErVeR:a.test", "a.test"},                    // last line, no line feed
+      {"whois server:   a.test   \n", "a.test"},            // blanks at both ends
+      {"whois server: a.test \r\n", "a.test "},             // a blank before the CR stays
+      {"whois server: a.test\r\r\n", "a.test"},             // every trailing CR goes
+      {"whois server:\nnext.test\nmore\n", "\nnext.test"},  // the next line is taken
+      {"whois server:", ""},
+      {"whois server:  \n", ""},
+      {"x whois server: first.test\nwhois server: second.test\n", "first.test"},
+      {std::string(40000, 'x') + "\nWhois Server: far.test\n", "far.test"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.reply.substr(0, 60));
+    EXPECT_EQ(whois::ReferredServer(c.reply), c.name);
+  }
+}
+
+// ---- Query over loopback servers ----
+
+// A chain of servers and what a Recurse query ends with. Without Recurse every case ends at the
+// first server.
+struct ChainCase {
+  const char* name;
+  std::vector<std::string> replies;  // reply of 127.0.0.1, 127.0.0.2, ...
+  std::string host = TcpServerGroup::Address(0);
+  bool returns = true;          // the value of Query with Recurse set
+  std::size_t result_from = 0;  // whose reply Result holds with Recurse set
+  std::vector<int> asked;       // connections each server took with Recurse set
+};
+
+void PrintTo(const ChainCase& c, std::ostream* os) { *os << c.name; }
+
+const std::vector<ChainCase>& ChainCases() {
+  static const std::vector<ChainCase> cases = {
+      {"NoMarker", {"Domain: example.test\n", "unused\n"}, "127.0.0.1", true, 0, {1, 0}},
+      {"CrLfReferral",
+       {"Domain: x\r\n" + Referral(1) + "end\r\n", "second reply\r\n"},
+       "127.0.0.1",
+       true,
+       1,
+       {1, 1}},
+      {"LfReferralOddCase",
+       {"Domain: x\n   rEgIsTrAr wHoIs sErVeR:   127.0.0.2  \nend\n", "second\n"},
+       "127.0.0.1",
+       true,
+       1,
+       {1, 1}},
+      {"MarkerOnLastLineWithoutLineFeed",
+       {"Domain: x\nWhois Server: 127.0.0.2", "second"},
+       "127.0.0.1",
+       true,
+       1,
+       {1, 1}},
+      {"TwoReferrals", {Referral(1), Referral(2), "third\n"}, "127.0.0.1", true, 2, {1, 1, 1}},
+      {"ReferralToItself", {"x\n" + Referral(0), "unused\n"}, "127.0.0.1", true, 0, {1, 0}},
+      {"ReferralToItselfByNameInOtherCase",
+       {"x\nWhois Server: LocalHost\n"},
+       "localhost",
+       true,
+       0,
+       {1}},
+      {"EmptyReferredName", {"x\nWhois Server:   \r\n", "unused\n"}, "127.0.0.1", true, 0, {1, 0}},
+      {"EmptyReferredReply", {Referral(1), ""}, "127.0.0.1", false, 1, {1, 1}},
+      {"EmptyFirstReply", {"", "unused\n"}, "127.0.0.1", false, 0, {1, 0}},
+      // Two servers naming each other: four referrals are followed, then the fifth reply stays.
+      {"BoundReached",
+       {"first\n" + Referral(1), "second\n" + Referral(0)},
+       "127.0.0.1",
+       true,
+       0,
+       {3, 2}},
+      {"LateReferralInALongReply",
+       {std::string(40000, '.') + "\n" + Referral(1), "second\n"},
+       "127.0.0.1",
+       true,
+       1,
+       {1, 1}},
+  };
+  return cases;
+}
+
+class WhoIsChain : public testing::TestWithParam<std::tuple<ChainCase, bool>> {};
+
+TEST_P(WhoIsChain, EndsWithTheRightReply) {
+  const auto& [c, recurse] = GetParam();
+  TcpServerGroup servers = WhoisServers(c.replies);
+  WhoIs w;
+  AimAt(w, servers);
+  w.Host(c.host);
+  w.Recurse(recurse);
+
+  const bool returned = w.Query(kCriteria);
+
+  const std::size_t from = recurse ? c.result_from : 0;
+  EXPECT_EQ(w.Result(), c.replies[from]);
+  EXPECT_EQ(returned, recurse ? c.returns : !c.replies[0].empty());
+  EXPECT_EQ(w.Host(), c.host);
+  for (std::size_t i = 0; i < servers.size(); ++i) {
+    SCOPED_TRACE(TcpServerGroup::Address(i));
+    const int asked = recurse ? c.asked[i] : (i == 0 ? 1 : 0);
+    EXPECT_EQ(servers[i].Accepted(), asked);
+    ASSERT_TRUE(servers[i].WaitForSessions(static_cast<std::size_t>(asked), 5s));
+    // Every server asked gets the same criteria, ended by a bare line feed.
+    for (const std::string& request : servers[i].Requests()) {
+      EXPECT_EQ(request, std::string(kCriteria) + "\n");
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Replies, WhoIsChain,
+                         testing::Combine(testing::ValuesIn(ChainCases()), testing::Bool()),
+                         [](const auto& info) {
+                           return std::string(std::get<0>(info.param).name) +
+                                  (std::get<1>(info.param) ? "_Recurse" : "_NoRecurse");
+                         });
+
+TEST(WhoIsQuery, HostArgumentAsksThatServerForThisCallOnly) {
+  TcpServerGroup servers = WhoisServers({"first\n", "second\n"});
+  WhoIs w;
+  AimAt(w, servers);
+  EXPECT_EQ(w.Call("Query", {kCriteria, TcpServerGroup::Address(1)}), Value(true));
+  EXPECT_EQ(w.Result(), "second\n");
+  EXPECT_EQ(w.Host(), TcpServerGroup::Address(0));
+  EXPECT_EQ(w.Call("Query", {kCriteria, ""}), Value(true));
+  EXPECT_EQ(w.Result(), "first\n");
+}
+
+TEST(WhoIsQuery, TakesATenMegabyteReplyWhole) {
+  std::string big;
+  big.reserve(10 * 1024 * 1024 + 64);
+  for (std::size_t i = 0; big.size() < 10 * 1024 * 1024; ++i) {
+    big += "line " + std::to_string(i) + " of a long reply\r\n";
+  }
+  for (bool referral_at_end : {false, true}) {
+    SCOPED_TRACE(referral_at_end);
+    const std::string reply = big + (referral_at_end ? Referral(1) : "");
+    TcpServerGroup servers = WhoisServers({reply, "second\n"});
+    WhoIs w;
+    AimAt(w, servers);
+    w.Recurse(true);
+    ASSERT_TRUE(w.Query(kCriteria));
+    if (referral_at_end) {
+      EXPECT_EQ(w.Result(), "second\n");
+    } else {
+      EXPECT_EQ(w.Result().size(), reply.size());
+      EXPECT_TRUE(w.Result() == reply);
+    }
+  }
+}
+
+TEST(WhoIsQuery, UnreachableServerFailsAndKeepsTheEarlierResult) {
+  TcpServerGroup servers = WhoisServers({"first\n" + Referral(3)});
+  ClosedPort down(TcpServerGroup::Address(3), servers.port());
+  WhoIs w;
+  AimAt(w, servers);
+  w.Timeout(1);
+  w.Recurse(true);
+  ExpectError([&] { w.Query(kCriteria); }, errors::kLibrary, kCouldNotConnect);
+  EXPECT_EQ(w.Result(), "first\n" + Referral(3));  // the reply before the failed referral
+
+  ExpectError([&] { w.Query(kCriteria, TcpServerGroup::Address(3)); }, errors::kLibrary,
+              kCouldNotConnect);
+  EXPECT_EQ(w.Result(), "first\n" + Referral(3));
+}
+
+}  // namespace
+}  // namespace corvane
