@@ -28,7 +28,6 @@ using corvane::test::TcpServer;
 
 constexpr std::size_t kMegabyte = std::size_t{1} << 20;
 constexpr std::size_t kGigabyte = std::size_t{1} << 30;
-constexpr std::size_t kMarkerStream = 100 * kMegabyte;
 constexpr const char* kMarker = "<<END-OF-STREAM>>";
 
 // Sends `total` bytes of filler from one shared megabyte, then `tail`; closes unless `hold`.
@@ -70,17 +69,19 @@ void BM_TelnetReceiveDraining(benchmark::State& state) {
   Report(state, kGigabyte);
 }
 
-// Wait() until the peer closes, then one Received of the whole gigabyte: appending to the
-// received text must stay amortised linear.
+// Wait() until the peer closes, then one Received of the whole stream (the argument, in MB):
+// appending to the received text must stay amortised linear, so the rate does not fall with
+// the size.
 void BM_TelnetReceiveWholeWithWait(benchmark::State& state) {
+  const std::size_t total = static_cast<std::size_t>(state.range(0)) * kMegabyte;
   for (auto _ : state) {
-    TcpServer server(Blast(kGigabyte));
+    TcpServer server(Blast(total));
     Telnet t;
     Connect(t, server);
     t.Wait();
-    if (t.Received().size() != kGigabyte) state.SkipWithError("short stream");
+    if (t.Received().size() != total) state.SkipWithError("short stream");
   }
-  Report(state, kGigabyte);
+  Report(state, total);
 }
 
 // The floor: a blocking socket read into one buffer and dropped.
@@ -127,29 +128,37 @@ void BM_Socat(benchmark::State& state) {
   Report(state, kGigabyte);
 }
 
-// WaitForText for a marker that comes after 100 MB; the connection stays open, so only finding
-// the marker ends the wait.
+// WaitForText for a marker that comes after the argument's megabytes; the connection stays
+// open, so only finding the marker ends the wait. Searching only new text keeps this linear.
 void BM_TelnetWaitForTextAtEnd(benchmark::State& state) {
+  const std::size_t total = static_cast<std::size_t>(state.range(0)) * kMegabyte;
   for (auto _ : state) {
-    TcpServer server(Blast(kMarkerStream, kMarker, true));
+    TcpServer server(Blast(total, kMarker, true));
     Telnet t;
     Connect(t, server);
     t.WaitForText(kMarker, 300);
-    if (t.Received().size() != kMarkerStream + std::string(kMarker).size()) {
+    if (t.Received().size() != total + std::string(kMarker).size()) {
       state.SkipWithError("marker not found");
     }
   }
-  Report(state, kMarkerStream);
+  Report(state, total);
 }
 
 BENCHMARK(BM_TelnetReceiveDraining)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_TelnetReceiveWholeWithWait)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
-    ->Iterations(3);
+    ->Iterations(3)
+    ->Arg(256)
+    ->Arg(1024);
 BENCHMARK(BM_RawSocketReader)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_Socat)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
-BENCHMARK(BM_TelnetWaitForTextAtEnd)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_TelnetWaitForTextAtEnd)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(3)
+    ->Arg(25)
+    ->Arg(100);
 
 }  // namespace
 

@@ -6,6 +6,7 @@
 
 #include "corvane/automation/error.h"
 #include "support/bytes.h"
+#include "support/errors.h"
 
 namespace corvane {
 namespace {
@@ -13,15 +14,7 @@ namespace {
 namespace mb = modBinaryUtilities;
 using test::Bytes;
 
-template <class F>
-std::optional<int> ErrorOf(F f) {
-  try {
-    f();
-  } catch (const Error& e) {
-    return e.number();
-  }
-  return std::nullopt;
-}
+using test::ErrorOf;
 
 TEST(GetByteTest, PositionsInsideAndOutside) {
   const std::string s = Bytes({0x00, 0x7F, 0xFF});
@@ -138,8 +131,8 @@ TEST(LabelsToNameTest, MalformedNamesRaiseInvalidArgument) {
       {Bytes({0xC0, 0x0C}), std::string(12, '\0')},  // pointer at the end of the reference
       {Bytes({0xFF, 0xFF}), ref},              // pointer beyond the reference
   };
-  for (const auto& [labels, reference] : cases) {
-    EXPECT_EQ(ErrorOf([&] { mb::LabelsToName(labels, reference); }), 5) << test::Hex(labels);
+  for (const auto& c : cases) {
+    EXPECT_EQ(ErrorOf([&] { mb::LabelsToName(c.first, c.second); }), 5) << test::Hex(c.first);
   }
   // A pointer whose second byte is missing points at offset (b AND 0x3F) * 256.
   EXPECT_EQ(mb::LabelsToName(Bytes({0xC0}), Bytes({1, "a", 0})), "a");

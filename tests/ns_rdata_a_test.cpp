@@ -28,8 +28,8 @@ TEST(RDataATest, NewObjectIsTheUnspecifiedAddress) {
 TEST(RDataATest, AddressWritesAndTheRawTheyCompose) {
   struct Case {
     Value written;
-    std::optional<int> error;     // of the write
-    std::string stored;           // ADDRESS afterwards
+    std::optional<int> error;      // of the write
+    std::string stored;            // ADDRESS afterwards
     std::optional<int> raw_error;  // of reading Raw afterwards
     std::string raw;
   };

@@ -67,7 +67,9 @@ std::vector<Step> SingleNameWalk(const char* field) {
 std::vector<ClassWalk> Walks() {
   ObjectRef some_object = std::make_shared<NS_RDATA_HINFO>();
   return {
-      {"NS_RDATA_A", false, Maker<NS_RDATA_A>(),
+      {"NS_RDATA_A",
+       false,
+       Maker<NS_RDATA_A>(),
        {
            {"ADDRESS", kGet, "0.0.0.0"},
            {"ADDRESS", kPut, "10.0.0.1"},
@@ -84,7 +86,9 @@ std::vector<ClassWalk> Walks() {
       {"NS_RDATA_MR", false, Maker<NS_RDATA_MR>(), SingleNameWalk("NEWNAME")},
       {"NS_RDATA_NS", false, Maker<NS_RDATA_NS>(), SingleNameWalk("NSDNAME")},
       {"NS_RDATA_PTR", false, Maker<NS_RDATA_PTR>(), SingleNameWalk("PTRDNAME")},
-      {"NS_RDATA_MINFO", false, Maker<NS_RDATA_MINFO>(),
+      {"NS_RDATA_MINFO",
+       false,
+       Maker<NS_RDATA_MINFO>(),
        {
            Extra("Reference", kPut, kRef),
            {"RMAILBX", kGet, ""},
@@ -98,7 +102,9 @@ std::vector<ClassWalk> Walks() {
            Extra("RMAILBX", kGet, "ab.c"),
            Extra("EMAILBX", kGet, ""),
        }},
-      {"NS_RDATA_MX", false, Maker<NS_RDATA_MX>(),
+      {"NS_RDATA_MX",
+       false,
+       Maker<NS_RDATA_MX>(),
        {
            Extra("Reference", kPut, kRef),
            {"PREFERENCE", kGet, I16(0)},
@@ -112,7 +118,9 @@ std::vector<ClassWalk> Walks() {
            Extra("PREFERENCE", kGet, I16(5)),
            Extra("EXCHANGE", kGet, "ab.c"),
        }},
-      {"NS_RDATA_SOA", false, Maker<NS_RDATA_SOA>(),
+      {"NS_RDATA_SOA",
+       false,
+       Maker<NS_RDATA_SOA>(),
        {
            Extra("Reference", kPut, kRef),
            {"MNAME", kGet, ""},
@@ -129,8 +137,8 @@ std::vector<ClassWalk> Walks() {
            {"EXPIRE", kPut, 4},
            {"MINIMUM", kGet, I32(0)},
            {"MINIMUM", kPut, 5},
-           {"Raw", kGet,
-            Bytes({1, "m", 0, 1, "r", 0, 0, 0, 0, 1, 0, 0, 0, 2, 0, 0, 0, 3, 0, 0, 0, 4, 0, 0, 0, 5})},
+           {"Raw", kGet, Bytes({1, "m", 0, 1, "r", 0, 0, 0, 0, 1, 0, 0, 0,
+                                2, 0,   0, 0, 3,   0, 0, 0, 4, 0, 0, 0, 5})},
            {"Raw", kPut, Bytes({0xC0, 0x0C, 0, 0, 0, 0, 9})},
            {"Reference", kPut, kRef2},
            {"Reference", kGet, kRef2},
@@ -139,7 +147,9 @@ std::vector<ClassWalk> Walks() {
            Extra("SERIAL", kGet, I32(9)),
            Extra("MINIMUM", kGet, I32(0)),
        }},
-      {"NS_RDATA_HINFO", true, Maker<NS_RDATA_HINFO>(),
+      {"NS_RDATA_HINFO",
+       true,
+       Maker<NS_RDATA_HINFO>(),
        {
            Extra("Reference", kPut, "r"),
            {"CPU", kGet, ""},
@@ -153,7 +163,9 @@ std::vector<ClassWalk> Walks() {
            Extra("CPU", kGet, "xy"),
            Extra("OS", kGet, "z"),
        }},
-      {"NS_ResourceRecord", false, Maker<NS_ResourceRecord>(),
+      {"NS_ResourceRecord",
+       false,
+       Maker<NS_ResourceRecord>(),
        {
            // The owner name decoded below points into the message.
            Extra("Reference", kPut, kRef),
@@ -229,8 +241,9 @@ TEST(RecordDataDispatchTest, EveryMemberIsReachedByNameInSlotOrder) {
 
 TEST(RecordDataDispatchTest, OnlyHinfoIsCreatableByName) {
   EXPECT_EQ(CreateObject("Corvane.NS_RDATA_HINFO")->Type().class_name, "NS_RDATA_HINFO");
-  for (const char* refused : {"Corvane.NS_RDATA_A", "Corvane.NS_RDATA_PTR", "Corvane.NS_RDATA_SOA",
-                              "Corvane.NS_RDATA_MX", "Corvane.NS_ResourceRecord", "NS_RDATA_HINFO"}) {
+  for (const char* refused :
+       {"Corvane.NS_RDATA_A", "Corvane.NS_RDATA_PTR", "Corvane.NS_RDATA_SOA", "Corvane.NS_RDATA_MX",
+        "Corvane.NS_ResourceRecord", "NS_RDATA_HINFO"}) {
     try {
       CreateObject(refused);
       ADD_FAILURE() << refused << " was created";

@@ -123,7 +123,9 @@ TEST(RDataHinfoTest, CallersCreateItByName) {
   h->Put("OS", "de");
   EXPECT_EQ(Hex(h->Get("Raw").ToText()), Hex(Bytes({3, "abc", 2, "de"})));
   // Reading is free, decoding waits for some non-empty reference.
-  EXPECT_EQ(DescriptionOf([&] { h->Put("Raw", Bytes({1, "x", 1, "y"})); }),
+  EXPECT_EQ(DescriptionOf([&] {
+              h->Put("Raw", Bytes({1, "x", 1, "y"}));
+            }),
             "Raw cannot be set until the reference property is set.");
   h->Put("Reference", "");
   EXPECT_EQ(ErrorOf([&] { h->Put("Raw", Bytes({1, "x", 1, "y"})); }), 1);

@@ -42,7 +42,8 @@ TEST(RDataMinfoTest, NameFieldsHoldAtMost255Characters) {
     const char* field;
     const char* too_long;
   };
-  for (const Case& c : {Case{"RMAILBX", "RMAILBX too long."}, Case{"EMAILBX", "EMAILBX too long."}}) {
+  for (const Case& c :
+       {Case{"RMAILBX", "RMAILBX too long."}, Case{"EMAILBX", "EMAILBX too long."}}) {
     auto m = std::make_shared<NS_RDATA_MINFO>();
     m->RMAILBX("r.keep");
     m->EMAILBX("e.keep");
@@ -80,7 +81,8 @@ TEST(RDataMinfoTest, Decodes) {
   const std::string q(60, 'q'), p(60, 'p');
   const std::string q_name = q + "." + q + "." + q;
   NS_RDATA_MINFO m;
-  m.Reference(test::ReferenceWithAt12(Bytes({60}) + q + Bytes({60}) + q + Bytes({60}) + q + Bytes({0})));
+  m.Reference(
+      test::ReferenceWithAt12(Bytes({60}) + q + Bytes({60}) + q + Bytes({60}) + q + Bytes({0})));
   m.Raw(Bytes({60}) + p + Bytes({60}) + p + Bytes({0xC0, 0x0C, 0xC0, 0x0C}));
   EXPECT_EQ(m.RMAILBX(), p + "." + p + "." + q_name);
   EXPECT_EQ(m.EMAILBX(), q_name);
@@ -98,8 +100,8 @@ TEST(RDataMinfoTest, DecodingFailuresKeepTheStateOfTheFailingStep) {
   const Case cases[] = {
       {"", Bytes({1, "a", 0, 1, "b", 0}), 1, old},  // no reference
       {ref, "", 5, old},
-      {ref, Bytes({1, "a"}), 5, old},           // first name runs out: measuring fails first
-      {ref, Bytes({0xC0, 0x7F, 0}), 5, old},    // first pointer leads outside the message
+      {ref, Bytes({1, "a"}), 5, old},                // first name runs out: measuring fails first
+      {ref, Bytes({0xC0, 0x7F, 0}), 5, old},         // first pointer leads outside the message
       {ref, Bytes({1, "a", 0}), 5, {"a", "e.old"}},  // no second name
       {ref, Bytes({1, "a", 0, 2, "b"}), 5, {"a", "e.old"}},
       {ref, Bytes({1, "a", 0, 0xC0, 0x7F}), 5, {"a", "e.old"}},
@@ -113,7 +115,9 @@ TEST(RDataMinfoTest, DecodingFailuresKeepTheStateOfTheFailingStep) {
     EXPECT_EQ(StateOf(m), c.after) << Hex(c.raw);
   }
   NS_RDATA_MINFO m;
-  EXPECT_EQ(DescriptionOf([&] { m.Raw(Bytes({0, 0})); }),
+  EXPECT_EQ(DescriptionOf([&] {
+              m.Raw(Bytes({0, 0}));
+            }),
             "Raw cannot be set until the reference property is set.");
 }
 

@@ -55,8 +55,8 @@ TEST(RDataMxTest, PreferenceWrites) {
     std::int16_t after;
   };
   const Case cases[] = {
-      {Value(10), {}, 10},   {Value("20"), {}, 20},     {Value(2.5), {}, 2},  // ties to even
-      {Value(-7), {}, -7},   {Value(32768), 6, 5},      {Value("-40000"), 6, 5},
+      {Value(10), {}, 10},   {Value("20"), {}, 20}, {Value(2.5), {}, 2},  // ties to even
+      {Value(-7), {}, -7},   {Value(32768), 6, 5},  {Value("-40000"), 6, 5},
       {Value("ten"), 13, 5}, {Value(), {}, 0},
   };
   for (const Case& c : cases) {

@@ -52,11 +52,12 @@ TEST(RDataSoaTest, Composes) {
   const Case cases[] = {
       {{"", "", {0, 0, 0, 0, 0}}, std::string(22, '\0')},
       {{"ns.z", "h.z", {16909060, 3600, 0, 0, 0}},
-       Bytes({2, "ns", 1, "z", 0, 1, "h", 1, "z", 0, 0x01, 0x02, 0x03, 0x04, 0x00, 0x00, 0x0E, 0x10}) +
+       Bytes({2, "ns", 1, "z", 0, 1, "h", 1, "z", 0, 0x01, 0x02, 0x03, 0x04, 0x00, 0x00, 0x0E,
+              0x10}) +
            std::string(12, '\0')},
       {{"", "", {2147483647, 2147483647, 2147483647, 2147483647, 2147483647}},
-       Bytes({0, 0, 0x7F, 0xFF, 0xFF, 0xFF, 0x7F, 0xFF, 0xFF, 0xFF, 0x7F, 0xFF, 0xFF, 0xFF, 0x7F,
-              0xFF, 0xFF, 0xFF, 0x7F, 0xFF, 0xFF, 0xFF})},
+       Bytes({0,    0,    0x7F, 0xFF, 0xFF, 0xFF, 0x7F, 0xFF, 0xFF, 0xFF, 0x7F,
+              0xFF, 0xFF, 0xFF, 0x7F, 0xFF, 0xFF, 0xFF, 0x7F, 0xFF, 0xFF, 0xFF})},
       {{"", "", {-1, 0, 0, 0, 1}},
        Bytes({0, 0, 0xFF, 0xFF, 0xFF, 0xFF}) + std::string(12, '\0') + Bytes({0, 0, 0, 1})},
   };
@@ -89,8 +90,8 @@ TEST(RDataSoaTest, FieldWrites) {
 
 TEST(RDataSoaTest, Decodes) {
   const std::string ref = test::ReferenceWithAt12(Bytes({2, "ns", 1, "z", 0}));
-  const std::string numbers = Bytes({0, 0, 0, 1, 0, 0, 0x0E, 0x10, 0, 0, 0x07, 0x08, 0, 0x09,
-                                     0x3A, 0x80, 0, 0, 0x01, 0x2C});
+  const std::string numbers = Bytes(
+      {0, 0, 0, 1, 0, 0, 0x0E, 0x10, 0, 0, 0x07, 0x08, 0, 0x09, 0x3A, 0x80, 0, 0, 0x01, 0x2C});
   struct Case {
     std::string raw;
     SoaState expected;
@@ -99,7 +100,8 @@ TEST(RDataSoaTest, Decodes) {
       {Bytes({2, "ns", 1, "z", 0, 1, "h", 1, "z", 0}) + numbers,
        {"ns.z", "h.z", {1, 3600, 1800, 604800, 300}}},
       // A compressed MNAME: RNAME starts at the third byte, the numbers right after its zero byte.
-      {Bytes({0xC0, 0x0C, 1, "h", 1, "z", 0}) + numbers, {"ns.z", "h.z", {1, 3600, 1800, 604800, 300}}},
+      {Bytes({0xC0, 0x0C, 1, "h", 1, "z", 0}) + numbers,
+       {"ns.z", "h.z", {1, 3600, 1800, 604800, 300}}},
       {Bytes({0xC0, 0x0C, 1, "h", 0xC0, 0x0F}) + numbers + Bytes({0xEE}),  // trailing byte
        {"ns.z", "h.z", {1, 3600, 1800, 604800, 300}}},
       {Bytes({0, 0}) + Bytes({0x7F, 0xFF, 0xFF, 0xFF}) + std::string(16, '\0'),
@@ -141,7 +143,9 @@ TEST(RDataSoaTest, DecodingFailuresKeepTheStateOfTheFailingStep) {
       {ref, Bytes({1, "m", 0, 0xC0, 0x7F}), 5, {"m", "old.r", old.numbers}},
       // A number with its top bit set: the names and the numbers before it replaced.
       {ref, Bytes({0, 0, 0x80, 0, 0, 0}), 6, {"", "", old.numbers}},
-      {ref, Bytes({0xC0, 0x0C, 0, 0, 0, 0, 1, 0, 0, 0, 2, 0xFF, 0xFF, 0xFF, 0xFF}), 6,
+      {ref,
+       Bytes({0xC0, 0x0C, 0, 0, 0, 0, 1, 0, 0, 0, 2, 0xFF, 0xFF, 0xFF, 0xFF}),
+       6,
        {"z", "", {1, 2, 9, 9, 9}}},
   };
   for (const Case& c : cases) {

@@ -75,8 +75,8 @@ TEST(ResourceRecordTest, NewRecordIsInItsInitialState) {
 }
 
 TEST(ResourceRecordTest, DecodesARecordWithACompressedOwner) {
-  const std::string raw = Bytes({0xC0, 0x0C, 0x00, 0x01, 0x00, 0x01, 0x00, 0x00, 0x0E, 0x10,
-                                 0x00, 0x04, 0xC0, 0x00, 0x02, 0x01});
+  const std::string raw = Bytes({0xC0, 0x0C, 0x00, 0x01, 0x00, 0x01, 0x00, 0x00, 0x0E, 0x10, 0x00,
+                                 0x04, 0xC0, 0x00, 0x02, 0x01});
   // The rest of a datagram after the record changes nothing.
   for (const std::string& input : {raw, raw + Bytes({0xC0, 0x0C, 0, 1, 0, 1, 9, 9, 9, 9})}) {
     NS_ResourceRecord r;
@@ -94,10 +94,10 @@ TEST(ResourceRecordTest, DecodesARecordWithACompressedOwner) {
 }
 
 TEST(ResourceRecordTest, SharesTheMessageAndTheRawBytesInsteadOfCopying) {
-  auto message = std::make_shared<const std::string>(
-      test::ReferenceWithAt12(Bytes({2, "ab", 3, "cde", 0})));
-  auto record = std::make_shared<const std::string>(
-      Bytes({0xC0, 0x0C, 0, 5, 0, 1}) + kTtl3600 + Bytes({0, 2, 0xC0, 0x0C}));
+  auto message =
+      std::make_shared<const std::string>(test::ReferenceWithAt12(Bytes({2, "ab", 3, "cde", 0})));
+  auto record = std::make_shared<const std::string>(Bytes({0xC0, 0x0C, 0, 5, 0, 1}) + kTtl3600 +
+                                                    Bytes({0, 2, 0xC0, 0x0C}));
   auto r = std::make_shared<NS_ResourceRecord>();
   r->Put("Reference", Value(message));
   r->Put("Raw", Value(record));
@@ -185,9 +185,9 @@ TEST(ResourceRecordTest, FixedFields) {
 TEST(ResourceRecordTest, DecodingFailuresLeaveTheStatesOfTheFailingStep) {
   const std::string long_label(63, 'l');
   // A message whose name at offset 12 is 255 characters long (four 63-byte labels).
-  const std::string long_ref = test::ReferenceWithAt12(
-      Bytes({63}) + long_label + Bytes({63}) + long_label + Bytes({63}) + long_label +
-      Bytes({63}) + long_label + Bytes({0}));
+  const std::string long_ref =
+      test::ReferenceWithAt12(Bytes({63}) + long_label + Bytes({63}) + long_label + Bytes({63}) +
+                              long_label + Bytes({63}) + long_label + Bytes({0}));
   struct Case {
     const char* what;
     std::string reference;
@@ -198,37 +198,97 @@ TEST(ResourceRecordTest, DecodingFailuresLeaveTheStatesOfTheFailingStep) {
     std::string rdata_after;  // "old": still the object held before
   };
   const Case cases[] = {
-      {"pointer without a reference", "", Bytes({0xC0, 0x0C, 0, 1, 0, 1}) + kTtl3600 + Bytes({0, 4, 1, 2, 3, 4}),
-       5, "", kOld, "old"},
+      {"pointer without a reference", "",
+       Bytes({0xC0, 0x0C, 0, 1, 0, 1}) + kTtl3600 + Bytes({0, 4, 1, 2, 3, 4}), 5, "", kOld, "old"},
       {"pointer outside the message", kRef, Bytes({0xC0, 0x40, 0, 1, 0, 1}), 5, "", kOld, "old"},
       {"name runs out", kRef, Bytes({3, "ab"}), 5, "", kOld, "old"},
-      {"owner name of 257 characters", long_ref, Bytes({1, "x", 0xC0, 0x0C, 0, 1, 0, 1}), 1,
-       "NAME too long.", {"", 2, 3, 77, 9}, "old"},
-      {"type 28", kRef, Record(28, 1, kTtl3600, Bytes({0, 0})), 1, "28 is an unsupported RR type.",
-       {"x", 1, 3, 77, 9}, "old"},
-      {"type 0", kRef, Record(0, 1, kTtl3600, ""), 1, "0 is an unsupported RR type.",
-       {"x", 1, 3, 77, 9}, "old"},
-      {"type 17", kRef, Record(17, 1, kTtl3600, ""), 1, "17 is an unsupported RR type.",
-       {"x", 1, 3, 77, 9}, "old"},
-      {"type missing", kRef, Bytes({1, "x", 0}), 1, "0 is an unsupported RR type.",
-       {"x", 1, 3, 77, 9}, "old"},
+      {"owner name of 257 characters",
+       long_ref,
+       Bytes({1, "x", 0xC0, 0x0C, 0, 1, 0, 1}),
+       1,
+       "NAME too long.",
+       {"", 2, 3, 77, 9},
+       "old"},
+      {"type 28",
+       kRef,
+       Record(28, 1, kTtl3600, Bytes({0, 0})),
+       1,
+       "28 is an unsupported RR type.",
+       {"x", 1, 3, 77, 9},
+       "old"},
+      {"type 0",
+       kRef,
+       Record(0, 1, kTtl3600, ""),
+       1,
+       "0 is an unsupported RR type.",
+       {"x", 1, 3, 77, 9},
+       "old"},
+      {"type 17",
+       kRef,
+       Record(17, 1, kTtl3600, ""),
+       1,
+       "17 is an unsupported RR type.",
+       {"x", 1, 3, 77, 9},
+       "old"},
+      {"type missing",
+       kRef,
+       Bytes({1, "x", 0}),
+       1,
+       "0 is an unsupported RR type.",
+       {"x", 1, 3, 77, 9},
+       "old"},
       {"type 32768", kRef, Record(0x8000, 1, kTtl3600, ""), 6, "", {"x", 2, 3, 77, 9}, "old"},
-      {"class 255", kRef, Record(1, 255, kTtl3600, ""), 1, "255 is an unsupported RR class.",
-       {"x", 1, 1, 77, 9}, "old"},
-      {"class 0", kRef, Record(12, 0, kTtl3600, ""), 1, "0 is an unsupported RR class.",
-       {"x", 12, 1, 77, 9}, "old"},
+      {"class 255",
+       kRef,
+       Record(1, 255, kTtl3600, ""),
+       1,
+       "255 is an unsupported RR class.",
+       {"x", 1, 1, 77, 9},
+       "old"},
+      {"class 0",
+       kRef,
+       Record(12, 0, kTtl3600, ""),
+       1,
+       "0 is an unsupported RR class.",
+       {"x", 12, 1, 77, 9},
+       "old"},
       {"class 65535", kRef, Record(5, 0xFFFF, kTtl3600, ""), 6, "", {"x", 5, 3, 77, 9}, "old"},
-      {"rdlength 65535", kRef, Bytes({1, "x", 0, 0, 1, 0, 4}) + kTtl3600 + Bytes({0xFF, 0xFF, 1, 2, 3, 4}),
-       6, "", {"x", 1, 4, 3600, 9}, "old"},
+      {"rdlength 65535",
+       kRef,
+       Bytes({1, "x", 0, 0, 1, 0, 4}) + kTtl3600 + Bytes({0xFF, 0xFF, 1, 2, 3, 4}),
+       6,
+       "",
+       {"x", 1, 4, 3600, 9},
+       "old"},
       // Record data the new object refuses: the fixed fields are all new, and so is RDATA.
-      {"short address", kRef, Record(1, 1, kTtl3600, Bytes({10, 0, 1})), 5, "",
-       {"x", 1, 1, 3600, 3}, "NS_RDATA_A"},
-      {"cname without a reference", "", Record(5, 1, kTtl3600, Bytes({1, "c", 0})), 1,
-       kReferenceNotSet, {"x", 5, 1, 3600, 3}, "NS_RDATA_CNAME"},
-      {"hinfo without a reference", "", Record(13, 1, kTtl3600, Bytes({1, "c", 1, "o"})), 1,
-       kReferenceNotSet, {"x", 13, 1, 3600, 4}, "NS_RDATA_HINFO"},
-      {"mx preference 65535", kRef, Record(15, 1, kTtl3600, Bytes({0xFF, 0xFF, 0})), 6, "",
-       {"x", 15, 1, 3600, 3}, "NS_RDATA_MX"},
+      {"short address",
+       kRef,
+       Record(1, 1, kTtl3600, Bytes({10, 0, 1})),
+       5,
+       "",
+       {"x", 1, 1, 3600, 3},
+       "NS_RDATA_A"},
+      {"cname without a reference",
+       "",
+       Record(5, 1, kTtl3600, Bytes({1, "c", 0})),
+       1,
+       kReferenceNotSet,
+       {"x", 5, 1, 3600, 3},
+       "NS_RDATA_CNAME"},
+      {"hinfo without a reference",
+       "",
+       Record(13, 1, kTtl3600, Bytes({1, "c", 1, "o"})),
+       1,
+       kReferenceNotSet,
+       {"x", 13, 1, 3600, 4},
+       "NS_RDATA_HINFO"},
+      {"mx preference 65535",
+       kRef,
+       Record(15, 1, kTtl3600, Bytes({0xFF, 0xFF, 0})),
+       6,
+       "",
+       {"x", 15, 1, 3600, 3},
+       "NS_RDATA_MX"},
   };
   for (const Case& c : cases) {
     NS_ResourceRecord r;
@@ -260,7 +320,9 @@ TEST(ResourceRecordTest, DecodingFailuresLeaveTheStatesOfTheFailingStep) {
 
 TEST(ResourceRecordTest, RefusedRecordDataStaysInTheStateItsClassLeft) {
   NS_ResourceRecord r;  // no reference
-  EXPECT_EQ(DescriptionOf([&] { r.Raw(Record(5, 1, kTtl3600, Bytes({1, "c", 0}))); }),
+  EXPECT_EQ(DescriptionOf([&] {
+              r.Raw(Record(5, 1, kTtl3600, Bytes({1, "c", 0})));
+            }),
             kReferenceNotSet);
   ObjectRef cname = r.RDATA().ToObject();
   ASSERT_TRUE(cname);
@@ -345,7 +407,7 @@ TEST(ResourceRecordTest, RDataIsAPlainObjectReference) {
   auto r = std::make_shared<NS_ResourceRecord>();
   ObjectRef hinfo = CreateObject("Corvane.NS_RDATA_HINFO");
   r->Put("RDATA", hinfo);
-  EXPECT_EQ(r->Get("RDATA").ToObject(), hinfo);  // the object itself, not a copy
+  EXPECT_EQ(r->Get("RDATA").ToObject(), hinfo);             // the object itself, not a copy
   ObjectRef other = std::make_shared<NS_ResourceRecord>();  // any object is stored unchanged
   r->Put("RDATA", other);
   EXPECT_EQ(r->Get("RDATA").ToObject(), other);

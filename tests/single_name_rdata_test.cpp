@@ -102,8 +102,7 @@ TEST_P(SingleNameTest, RefusesToDecodeWithoutAReference) {
     o->Put(GetParam().field, "keep.me");
     if (!reference.IsMissing()) o->Put("Reference", reference);
     // Even a complete uncompressed name needs the message it came from.
-    EXPECT_EQ(DescriptionOf([&] { o->Put("Raw", Bytes({2, "ab", 1, "c", 0})); }),
-              kReferenceNotSet);
+    EXPECT_EQ(DescriptionOf([&] { o->Put("Raw", Bytes({2, "ab", 1, "c", 0})); }), kReferenceNotSet);
     EXPECT_EQ(ErrorOf([&] { o->Put("Raw", Bytes({2, "ab", 1, "c", 0})); }), 1);
     EXPECT_EQ(Name(*o), "keep.me");
   }

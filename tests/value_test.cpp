@@ -7,20 +7,13 @@
 
 #include "corvane/automation/collection.h"
 #include "corvane/automation/error.h"
+#include "support/errors.h"
 
 namespace corvane {
 namespace {
 
 // The number of the error a callable raises, or nullopt when it raises none.
-template <class F>
-std::optional<int> ErrorOf(F f) {
-  try {
-    f();
-  } catch (const Error& e) {
-    return e.number();
-  }
-  return std::nullopt;
-}
+using test::ErrorOf;
 
 struct IntCase {
   Value in;

@@ -54,7 +54,7 @@ Value Object::Call(std::string_view name, std::vector<Value> args) {
     if (args[i].IsMissing()) errors::RaiseArgumentNotOptional();
   }
   if (args.size() < m->required) errors::RaiseArgumentNotOptional();
-  args.resize(m->maximum, Value::Missing());
+  while (args.size() < m->maximum) args.push_back(Value::Missing());
   return m->invoke(*this, args);
 }
 

@@ -39,8 +39,8 @@ void NS_RDATA_HINFO::Raw(const Value& v) {
   auto cpu_length = static_cast<std::size_t>(modBinaryUtilities::GetByte(s, 1));
   cpu_ = wire::Take(s, 2, cpu_length);
   std::size_t c = cpu_.size();
-  auto os_length = static_cast<std::size_t>(
-      modBinaryUtilities::GetByte(s, static_cast<std::int32_t>(c + 2)));
+  auto os_length =
+      static_cast<std::size_t>(modBinaryUtilities::GetByte(s, static_cast<std::int32_t>(c + 2)));
   os_ = wire::Take(s, c + 3, os_length);
 }
 

@@ -14,9 +14,13 @@ constexpr std::string_view kEMAILBXTooLong = "EMAILBX too long.";
 
 namespace mb = modBinaryUtilities;
 
-void NS_RDATA_MINFO::RMAILBX(const Value& v) { rdata::StoreLimitedText(rmailbx_, v, kRMAILBXTooLong); }
+void NS_RDATA_MINFO::RMAILBX(const Value& v) {
+  rdata::StoreLimitedText(rmailbx_, v, kRMAILBXTooLong);
+}
 
-void NS_RDATA_MINFO::EMAILBX(const Value& v) { rdata::StoreLimitedText(emailbx_, v, kEMAILBXTooLong); }
+void NS_RDATA_MINFO::EMAILBX(const Value& v) {
+  rdata::StoreLimitedText(emailbx_, v, kEMAILBXTooLong);
+}
 
 std::string NS_RDATA_MINFO::Raw() const {
   return mb::NameToLabels(RMAILBX()) + mb::NameToLabels(EMAILBX());

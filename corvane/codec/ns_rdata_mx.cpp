@@ -13,7 +13,9 @@ constexpr std::string_view kEXCHANGETooLong = "EXCHANGE too long.";
 
 namespace mb = modBinaryUtilities;
 
-void NS_RDATA_MX::EXCHANGE(const Value& v) { rdata::StoreLimitedText(exchange_, v, kEXCHANGETooLong); }
+void NS_RDATA_MX::EXCHANGE(const Value& v) {
+  rdata::StoreLimitedText(exchange_, v, kEXCHANGETooLong);
+}
 
 std::string NS_RDATA_MX::Raw() const {
   std::string out;

@@ -1,5 +1,6 @@
 #include "corvane/codec/rdata_factory.h"
 
+#include <array>
 #include <memory>
 
 #include "corvane/codec/ns_rdata_a.h"
@@ -12,29 +13,41 @@
 namespace corvane::rdata {
 
 namespace {
+
+using Factory = ObjectRef (*)();
+
 template <class C>
 ObjectRef Make() {
   return std::make_shared<C>();
 }
+
+// Indexed by the RFC 1035 type value; NULL (10), WKS (11) and TXT (16) carry no object.
+constexpr std::array<Factory, 17> kByType = {
+    nullptr,               // 0
+    Make<NS_RDATA_A>,      // 1 A
+    Make<NS_RDATA_NS>,     // 2 NS
+    Make<NS_RDATA_MD>,     // 3 MD
+    Make<NS_RDATA_MF>,     // 4 MF
+    Make<NS_RDATA_CNAME>,  // 5 CNAME
+    Make<NS_RDATA_SOA>,    // 6 SOA
+    Make<NS_RDATA_MB>,     // 7 MB
+    Make<NS_RDATA_MG>,     // 8 MG
+    Make<NS_RDATA_MR>,     // 9 MR
+    nullptr,               // 10 NULL
+    nullptr,               // 11 WKS
+    Make<NS_RDATA_PTR>,    // 12 PTR
+    Make<NS_RDATA_HINFO>,  // 13 HINFO
+    Make<NS_RDATA_MINFO>,  // 14 MINFO
+    Make<NS_RDATA_MX>,     // 15 MX
+    nullptr,               // 16 TXT
+};
+
 }  // namespace
 
 ObjectRef CreateForType(std::int16_t type) {
-  switch (type) {
-    case 1: return Make<NS_RDATA_A>();
-    case 2: return Make<NS_RDATA_NS>();
-    case 3: return Make<NS_RDATA_MD>();
-    case 4: return Make<NS_RDATA_MF>();
-    case 5: return Make<NS_RDATA_CNAME>();
-    case 6: return Make<NS_RDATA_SOA>();
-    case 7: return Make<NS_RDATA_MB>();
-    case 8: return Make<NS_RDATA_MG>();
-    case 9: return Make<NS_RDATA_MR>();
-    case 12: return Make<NS_RDATA_PTR>();
-    case 13: return Make<NS_RDATA_HINFO>();
-    case 14: return Make<NS_RDATA_MINFO>();
-    case 15: return Make<NS_RDATA_MX>();
-    default: return nullptr;  // 10 NULL, 11 WKS, 16 TXT: no record-data object
-  }
+  if (type < 0 || static_cast<std::size_t>(type) >= kByType.size()) return nullptr;
+  Factory make = kByType[static_cast<std::size_t>(type)];
+  return make ? make() : nullptr;
 }
 
 }  // namespace corvane::rdata

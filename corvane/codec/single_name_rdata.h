@@ -59,15 +59,18 @@ class SingleNameRData : public Object {
   X(NS_RDATA_NS, NSDNAME, 0167)              \
   X(NS_RDATA_PTR, PTRDNAME, 0168)
 
-#define CORVANE_DECLARE_SINGLE_NAME_RDATA(Class, Field, Serial)                                \
-  inline constexpr SingleNameKind k##Class##Kind{                                              \
-      #Class, "_" #Class, "3f0c2a61-8d4e-4b7a-9c15-5a1e0000" #Serial,                          \
-      "3f0c2a61-8d4e-4b7a-9c15-5a1e1000" #Serial, #Field, #Field " too long."};                \
-  extern template class SingleNameRData<k##Class##Kind>;                                       \
-  class Class final : public SingleNameRData<k##Class##Kind> {                                 \
-   public:                                                                                     \
-    const std::string& Field() const noexcept { return Name(); }                               \
-    void Field(const Value& v) { Name(v); }                                                    \
+#define CORVANE_DECLARE_SINGLE_NAME_RDATA(Class, Field, Serial)                              \
+  inline constexpr SingleNameKind k##Class##Kind{#Class,                                     \
+                                                 "_" #Class,                                 \
+                                                 "3f0c2a61-8d4e-4b7a-9c15-5a1e0000" #Serial, \
+                                                 "3f0c2a61-8d4e-4b7a-9c15-5a1e1000" #Serial, \
+                                                 #Field,                                     \
+                                                 #Field " too long."};                       \
+  extern template class SingleNameRData<k##Class##Kind>;                                     \
+  class Class final : public SingleNameRData<k##Class##Kind> {                               \
+   public:                                                                                   \
+    const std::string& Field() const noexcept { return Name(); }                             \
+    void Field(const Value& v) { Name(v); }                                                  \
   };
 
 CORVANE_SINGLE_NAME_RDATA_CLASSES(CORVANE_DECLARE_SINGLE_NAME_RDATA)

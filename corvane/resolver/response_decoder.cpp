@@ -52,6 +52,7 @@ class SectionWalk {
   // the end of the datagram means the message was cut short.
   std::string_view Next(std::string_view kind) {
     const std::string_view rest = wire::From(message_, position_);
+    if (rest.empty()) errors::Raise(std::string(kMessageTooShort));
     const auto length = static_cast<std::size_t>(mb::MeasureEntity(rest, kind));
     if (length > rest.size()) errors::Raise(std::string(kMessageTooShort));
     // The read position is a 16-bit position, as in every other field of the codec.

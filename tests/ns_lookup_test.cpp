@@ -1,0 +1,436 @@
+#include "corvane/resolver/ns_lookup.h"
+
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "corvane/automation/collection.h"
+#include "corvane/automation/event_pump.h"
+#include "corvane/automation/registry.h"
+#include "corvane/codec/ns_resource_record.h"
+#include "corvane/resolver/response_decoder.h"
+#include "fixtures/dns_responder.h"
+#include "support/bytes.h"
+#include "support/errors.h"
+
+namespace corvane {
+namespace {
+
+using namespace std::chrono_literals;
+using test::DnsResponder;
+using test::ReplySource;
+using test::ScriptedReply;
+using test::dns::AnswerTo;
+using test::dns::AnswerWithId;
+using test::dns::ARecord;
+using test::dns::IdOf;
+using test::dns::kQuestionName;
+using test::dns::Sections;
+
+const std::string kTimeoutExpired = "Timeout expired.";
+
+// Answers every query at once with the given records.
+test::ResponderScript Answering(Sections sections) {
+  return [sections](std::string_view query) {
+    return std::vector<ScriptedReply>{{AnswerTo(query, sections)}};
+  };
+}
+
+Sections Addresses(std::initializer_list<const char*> addresses) {
+  Sections s;
+  for (const char* a : addresses) s.answer.push_back(ARecord(kQuestionName, a));
+  return s;
+}
+
+void AimAt(NSLookup& ns, const DnsResponder& responder) {
+  ns.Server(DnsResponder::kAddress);
+  ns.ServerPort(responder.Port());
+}
+
+// Lets this thread's events run for a while, as a host application would between calls.
+void PumpFor(std::chrono::milliseconds span) {
+  const auto end = std::chrono::steady_clock::now() + span;
+  while (std::chrono::steady_clock::now() < end) PumpEvents();
+}
+
+std::shared_ptr<Collection> CollectionOf(const Value& v) {
+  return std::dynamic_pointer_cast<Collection>(v.ToObject());
+}
+
+TEST(NSLookupTest, StartsWithTheDocumentedState) {
+  for (int i = 0; i < 20; ++i) {
+    NSLookup ns;
+    EXPECT_TRUE(ns.SimpleResults());
+    EXPECT_EQ(ns.QueryType(), 1);
+    EXPECT_EQ(ns.QueryClass(), 1);
+    EXPECT_EQ(ns.Timeout(), 5);
+    EXPECT_EQ(ns.Server(), "");
+    EXPECT_TRUE(ns.Result().IsText());
+    EXPECT_EQ(ns.Result().ToText(), "");
+    EXPECT_EQ(ns.ServerPort(), 53);
+    EXPECT_GE(ns.LocalPort(), 1024);
+    EXPECT_LE(ns.LocalPort(), 21024);
+    EXPECT_GE(ns.QueryIdentifier(), 1000);
+    EXPECT_LE(ns.QueryIdentifier(), 11000);
+  }
+}
+
+TEST(NSLookupTest, PropertyWritesConvertAndCheck) {
+  struct Case {
+    const char* property;
+    Value before;  // written first, so a refused write can be seen to keep it
+    Value written;
+    std::optional<int> error;
+    std::string description;  // of an error 1
+    std::string read_after;   // as text
+  };
+  const Case cases[] = {
+      {"QueryType", 5, 16, {}, "", "16"},
+      {"QueryType", 5, "12", {}, "", "12"},
+      {"QueryType", 5, 2.5, {}, "", "2"},  // halves round to even
+      {"QueryType", 5, 17, 1, "Unsupported query type.", "1"},
+      {"QueryType", 5, 0, 1, "Unsupported query type.", "1"},
+      {"QueryType", 5, "x", 13, "", "5"},
+      {"QueryType", 5, 70000, 6, "", "5"},
+      {"QueryClass", 3, 4, {}, "", "4"},
+      {"QueryClass", 3, 0, 1, "Unsupported query class.", "1"},
+      {"QueryClass", 3, 5, 1, "Unsupported query class.", "1"},
+      {"QueryClass", 3, "IN", 13, "", "3"},
+      {"Timeout", 2, -3, {}, "", "-3"},
+      {"Timeout", 2, 3.5, {}, "", "4"},
+      {"Timeout", 2, 70000, 6, "", "2"},
+      {"SimpleResults", true, "False", {}, "", "False"},
+      {"SimpleResults", false, -1, {}, "", "True"},
+      {"SimpleResults", true, "maybe", 13, "", "True"},
+      {"Server", "a", 42, {}, "", "42"},
+  };
+  for (const Case& c : cases) {
+    NSLookup ns;
+    ns.Put(c.property, c.before);
+    try {
+      ns.Put(c.property, c.written);
+      EXPECT_FALSE(c.error) << c.property << " " << c.written.ToText();
+    } catch (const Error& e) {
+      EXPECT_EQ(e.number(), c.error) << c.property << " " << c.written.ToText();
+      if (!c.description.empty()) {
+        EXPECT_EQ(e.description(), c.description);
+      }
+      EXPECT_EQ(e.source(), "Corvane");
+    }
+    EXPECT_EQ(ns.Get(c.property).ToText(), c.read_after) << c.property << " " << c.written.ToText();
+  }
+}
+
+TEST(NSLookupTest, IsCreatableAndDispatchesTheInterfaceInSlotOrder) {
+  ObjectRef object = CreateObject("Corvane.NSLookup");
+  ASSERT_NE(std::dynamic_pointer_cast<NSLookup>(object), nullptr);
+  const TypeInfo& type = object->Type();
+  EXPECT_EQ(type.class_name, "NSLookup");
+  EXPECT_EQ(type.interface_name, "_NSLookup");
+  EXPECT_TRUE(type.creatable);
+  using K = MemberKind;
+  const std::vector<std::pair<std::string_view, MemberKind>> expected = {
+      {"SimpleResults", K::PropertyGet}, {"SimpleResults", K::PropertyPut},
+      {"QueryType", K::PropertyGet},     {"QueryType", K::PropertyPut},
+      {"QueryClass", K::PropertyGet},    {"QueryClass", K::PropertyPut},
+      {"Server", K::PropertyGet},        {"Server", K::PropertyPut},
+      {"Result", K::PropertyGet},        {"Timeout", K::PropertyPut},
+      {"Timeout", K::PropertyGet},       {"Query", K::Method}};
+  std::vector<std::pair<std::string_view, MemberKind>> actual;
+  for (const MemberInfo& m : type.members) actual.emplace_back(m.name, m.kind);
+  EXPECT_EQ(actual, expected);  // ServerPort and the test hooks stay C++-only
+  EXPECT_EQ(object->Get("timeout").ToInt16(), 5);
+}
+
+TEST(NSLookupTest, ObjectModeResultNeedsAnAnswerFirst) {
+  NSLookup ns;
+  ns.SimpleResults(false);
+  // The held value is still the initial text, which is no object reference.
+  EXPECT_EQ(test::ErrorOf([&] { ns.Result(); }), 13);
+  EXPECT_EQ(test::ErrorOf([&] { ns.Get("Result"); }), 13);
+}
+
+TEST(NSLookupTest, SendsOneDatagramOfHeaderAndQuestion) {
+  using test::Bytes;
+  const std::string in_addr = Bytes({7, "in-addr", 4, "arpa", 0});
+  struct Case {
+    bool simple;
+    const char* criteria;
+    std::int16_t query_type, query_class;
+    std::string question;
+  };
+  const Case cases[] = {
+      // Simple mode ignores the query type and class.
+      {true, "10.1.2.3", 15, 3, Bytes({1, "3", 1, "2", 1, "1", 2, "10"}) + in_addr + Bytes({0, 12, 0, 1})},
+      {true, "1.2.3.4.5", 1, 1, Bytes({1, "4", 1, "3", 1, "2", 1, "1"}) + in_addr + Bytes({0, 12, 0, 1})},
+      {true, "010.0.0.1", 1, 1, Bytes({1, "1", 1, "0", 1, "0", 3, "010"}) + in_addr + Bytes({0, 12, 0, 1})},
+      {true, "www.corvane.test", 15, 3, Bytes({3, "www", 7, "corvane", 4, "test", 0, 0, 1, 0, 1})},
+      {true, "1.2.x.4", 1, 1, Bytes({1, "1", 1, "2", 1, "x", 1, "4", 0, 0, 1, 0, 1})},
+      {true, "1..2.3", 1, 1, Bytes({1, "1", 0, 1, "2", 1, "3", 0, 0, 1, 0, 1})},
+      // Object mode sends the criteria unchanged.
+      {false, "1.2.3.4", 12, 1, Bytes({1, "1", 1, "2", 1, "3", 1, "4", 0, 0, 12, 0, 1})},
+      {false, "corvane.test", 15, 3, Bytes({7, "corvane", 4, "test", 0, 0, 15, 0, 3})},
+  };
+  DnsResponder responder(Answering({}));
+  NSLookup ns;
+  AimAt(ns, responder);
+  for (const Case& c : cases) {
+    ns.SimpleResults(c.simple);
+    ns.QueryType(c.query_type);
+    ns.QueryClass(c.query_class);
+    ASSERT_TRUE(ns.Query(c.criteria)) << c.criteria;
+    const std::string header =
+        Bytes({ns.QueryIdentifier() >> 8, ns.QueryIdentifier() & 0xFF, 0x01, 0, 0, 1, 0, 0, 0, 0, 0, 0});
+    const test::ReceivedQuery sent = responder.Queries().back();
+    EXPECT_EQ(test::Hex(sent.bytes), test::Hex(header + c.question)) << c.criteria;
+    EXPECT_EQ(sent.sender_port, ns.LocalPort());
+  }
+  EXPECT_EQ(responder.Queries().size(), std::size(cases));
+}
+
+TEST(NSLookupTest, AdvancesTheIdentifierByOnePerQuery) {
+  DnsResponder responder(Answering(Addresses({"192.0.2.1"})));
+  NSLookup ns;
+  const std::int32_t drawn = ns.QueryIdentifier();
+  ns.Server("");
+  EXPECT_EQ(test::DescriptionOf([&] { ns.Query("www.corvane.test"); }), "Server property not set.");
+  AimAt(ns, responder);
+  ASSERT_TRUE(ns.Query("www.corvane.test"));
+  ASSERT_TRUE(ns.Query("www.corvane.test"));
+  ns.Server("");
+  EXPECT_EQ(test::ErrorOf([&] { ns.Query("www.corvane.test"); }), 1);
+  AimAt(ns, responder);
+  ASSERT_TRUE(ns.Query("www.corvane.test"));
+
+  // The refused queries used up identifiers too, and sent nothing.
+  std::vector<int> ids;
+  for (const test::ReceivedQuery& q : responder.Queries()) ids.push_back(IdOf(q.bytes));
+  EXPECT_EQ(ids, (std::vector<int>{drawn + 2, drawn + 3, drawn + 5}));
+}
+
+TEST(NSLookupTest, IdentifierStartsOverBeforeItLeavesTheHeaderField) {
+  DnsResponder responder(Answering(Addresses({"192.0.2.1"})));
+  NSLookup ns;
+  AimAt(ns, responder);
+  ns.QueryIdentifier(32766);
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(ns.Query("www.corvane.test")) << i;
+  const std::vector<test::ReceivedQuery> sent = responder.Queries();
+  ASSERT_EQ(sent.size(), 3u);
+  EXPECT_EQ(IdOf(sent[0].bytes), 32767);
+  // A fresh draw from the initial range, then one more per query again.
+  EXPECT_GE(IdOf(sent[1].bytes), 1000);
+  EXPECT_LE(IdOf(sent[1].bytes), 11000);
+  EXPECT_EQ(IdOf(sent[2].bytes), IdOf(sent[1].bytes) + 1);
+  EXPECT_EQ(ns.QueryIdentifier(), IdOf(sent[2].bytes));
+}
+
+TEST(NSLookupTest, ShortNumericCriteriaFailBeforeSending) {
+  DnsResponder responder(Answering({}));
+  NSLookup ns;
+  AimAt(ns, responder);
+  for (const char* criteria : {"1.2.3", "", "7"}) {
+    EXPECT_EQ(test::ErrorOf([&] { ns.Query(criteria); }), 9) << '"' << criteria << '"';
+  }
+  // The reverse name is built before the server is checked.
+  ns.Server("");
+  EXPECT_EQ(test::ErrorOf([&] { ns.Query("1.2.3"); }), 9);
+  // Object mode builds no reverse name.
+  AimAt(ns, responder);
+  ns.SimpleResults(false);
+  EXPECT_TRUE(ns.Query("1.2.3"));
+  ASSERT_EQ(responder.Queries().size(), 1u);
+}
+
+// An event source that is always ready and counts its deliveries.
+class CountingSource : public automation::EventSource {
+ public:
+  CountingSource() : fd_(::eventfd(1, EFD_CLOEXEC | EFD_NONBLOCK)) {
+    automation::EventPump::ThisThread().Add(this);
+  }
+  ~CountingSource() override {
+    automation::EventPump::ThisThread().Remove(this);
+    ::close(fd_);
+  }
+  int PollFd() const override { return fd_; }
+  short PollEvents() const override { return POLLIN; }
+  void OnReady(short) override { ++deliveries; }
+  int deliveries = 0;
+
+ private:
+  int fd_;
+};
+
+TEST(NSLookupTest, TimeoutOfZeroOrLessSendsAndFailsWithoutLettingEventsRun) {
+  DnsResponder responder(Answering(Addresses({"192.0.2.1"})));
+  for (int timeout : {0, -1}) {
+    NSLookup ns;
+    AimAt(ns, responder);
+    ns.Timeout(timeout);
+    CountingSource other;
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(test::DescriptionOf([&] { ns.Query("www.corvane.test"); }), kTimeoutExpired);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 1s);
+    EXPECT_EQ(other.deliveries, 0) << timeout;
+    EXPECT_EQ(ns.Result().ToText(), "");
+    PumpEvents();
+    EXPECT_GT(other.deliveries, 0);  // the source itself works
+  }
+  EXPECT_TRUE(responder.WaitForRepliesSent(2, 5s));  // both datagrams were sent
+}
+
+TEST(NSLookupTest, SimpleAndObjectResultsFromALoopbackServer) {
+  Sections s = Addresses({"192.0.2.1", "192.0.2.2"});
+  s.additional.push_back(test::dns::Record(kQuestionName, 28, 1, 60, std::string(16, '\x20')));
+  s.additional.push_back(ARecord(kQuestionName, "192.0.2.3"));
+  DnsResponder responder(Answering(s));
+  NSLookup ns;
+  AimAt(ns, responder);
+  EXPECT_EQ(ns.Call("Query", {"www.corvane.test"}).ToBool(), true);
+  EXPECT_EQ(ns.Get("Result").ToText(), "192.0.2.1,192.0.2.2");
+
+  ns.SimpleResults(false);
+  ASSERT_TRUE(ns.Query("www.corvane.test"));
+  const Value result = ns.Result();
+  std::shared_ptr<Collection> records = CollectionOf(result);
+  ASSERT_NE(records, nullptr);
+  // The AAAA record in the additional section is stepped over.
+  ASSERT_EQ(records->Count(), 3);
+  auto last = std::dynamic_pointer_cast<NS_ResourceRecord>(records->Item(3).ToObject());
+  EXPECT_EQ(last->RDATA().ToObject()->Get("ADDRESS").ToText(), "192.0.2.3");
+  // Every read hands out the held collection itself.
+  EXPECT_EQ(ns.Result().ToObject(), result.ToObject());
+  // Back in simple mode the held value is handed out as it is.
+  ns.SimpleResults(true);
+  EXPECT_EQ(ns.Result().ToObject(), result.ToObject());
+}
+
+TEST(NSLookupTest, AcceptsAHostNameAsServer) {
+  DnsResponder responder(Answering(Addresses({"192.0.2.1"})));
+  NSLookup ns;
+  ns.Server("localhost");
+  ns.ServerPort(responder.Port());
+  ns.Timeout(3);
+  ASSERT_TRUE(ns.Query("www.corvane.test"));
+  EXPECT_EQ(ns.Result().ToText(), "192.0.2.1");
+}
+
+// A datagram that must be dropped, sent just before the real answer.
+struct Intruder {
+  const char* what;
+  std::function<ScriptedReply(std::string_view query)> make;
+  std::optional<int> decode_error;  // what LastDecodeError() then reports
+};
+
+const Sections kForged = Addresses({"192.0.2.66"});
+
+std::vector<Intruder> Intruders() {
+  return {
+      {"another identifier",
+       [](std::string_view q) { return ScriptedReply{AnswerWithId(IdOf(q) + 1, q, kForged)}; }, {}},
+      {"the server's port on another address",
+       [](std::string_view q) { return ScriptedReply{AnswerTo(q, kForged), 0ms, ReplySource::kOtherAddress}; }, {}},
+      {"another port on the server's address",
+       [](std::string_view q) { return ScriptedReply{AnswerTo(q, kForged), 0ms, ReplySource::kOtherPort}; }, {}},
+      {"garbage from the server", [](std::string_view) { return ScriptedReply{"\x12\x34\x81"}; }, 5},
+      {"a record of class 255",
+       [](std::string_view q) {
+         Sections s;
+         s.answer.push_back(test::dns::Record(kQuestionName, 1, 255, 60, test::dns::Address("192.0.2.66")));
+         return ScriptedReply{AnswerTo(q, s)};
+       },
+       1},
+      {"fewer records than counted",
+       [](std::string_view q) {
+         std::string a = AnswerTo(q, kForged);
+         a[7] = 2;  // ANCOUNT 2, one record
+         return ScriptedReply{a};
+       },
+       1},
+  };
+}
+
+TEST(NSLookupTest, DropsWhatIsNotTheAnswerAndKeepsWaiting) {
+  for (const Intruder& intruder : Intruders()) {
+    DnsResponder responder([&](std::string_view q) {
+      return std::vector<ScriptedReply>{intruder.make(q),
+                                        {AnswerTo(q, Addresses({"192.0.2.1"})), 150ms}};
+    });
+    NSLookup ns;
+    AimAt(ns, responder);
+    ASSERT_TRUE(ns.Query("www.corvane.test")) << intruder.what;
+    EXPECT_EQ(ns.Result().ToText(), "192.0.2.1") << intruder.what;
+    ASSERT_TRUE(responder.WaitForRepliesSent(2, 5s));
+    if (intruder.decode_error) {
+      ASSERT_TRUE(ns.LastDecodeError()) << intruder.what;
+      EXPECT_EQ(ns.LastDecodeError()->number(), *intruder.decode_error) << intruder.what;
+    } else {
+      EXPECT_FALSE(ns.LastDecodeError()) << intruder.what;
+    }
+  }
+}
+
+TEST(NSLookupTest, OnlyIntrudersMeansTimeoutAndTheFormerResultStays) {
+  for (const Intruder& intruder : Intruders()) {
+    bool first = true;
+    DnsResponder responder([&](std::string_view q) {
+      std::vector<ScriptedReply> replies;
+      if (first) {
+        replies.push_back({AnswerTo(q, Addresses({"192.0.2.1"}))});
+      } else {
+        replies.push_back(intruder.make(q));
+      }
+      first = false;
+      return replies;
+    });
+    NSLookup ns;
+    AimAt(ns, responder);
+    ASSERT_TRUE(ns.Query("www.corvane.test"));
+    ns.Timeout(1);
+    EXPECT_EQ(test::DescriptionOf([&] { ns.Query("www.corvane.test"); }), kTimeoutExpired) << intruder.what;
+    EXPECT_EQ(ns.Result().ToText(), "192.0.2.1") << intruder.what;
+  }
+}
+
+TEST(NSLookupTest, AnAnswerAfterTheTimeoutChangesNothing) {
+  // Each query is answered 1.5 s late: the first query gives up after at most a second, so its
+  // answer arrives while the second query waits, with the first query's identifier.
+  DnsResponder responder([](std::string_view q) {
+    const bool first = q.find("first") != std::string_view::npos;
+    return std::vector<ScriptedReply>{
+        {AnswerTo(q, Addresses({first ? "192.0.2.1" : "192.0.2.2"})), 1500ms}};
+  });
+  NSLookup ns;
+  AimAt(ns, responder);
+  ns.Timeout(1);
+  EXPECT_EQ(test::DescriptionOf([&] { ns.Query("first.corvane.test"); }), kTimeoutExpired);
+  ns.Timeout(5);
+  ASSERT_TRUE(ns.Query("second.corvane.test"));
+  EXPECT_EQ(ns.Result().ToText(), "192.0.2.2");
+  EXPECT_TRUE(responder.WaitForRepliesSent(2, 1s));  // the late answer did go out
+}
+
+TEST(NSLookupTest, TakesOneAnswerPerQuery) {
+  // The same identifier twice: the copy that comes second is dropped, inside a later wait or
+  // outside any.
+  DnsResponder responder([](std::string_view q) {
+    return std::vector<ScriptedReply>{{AnswerTo(q, Addresses({"192.0.2.1"}))},
+                                      {AnswerTo(q, Addresses({"192.0.2.99"})), 20ms}};
+  });
+  NSLookup ns;
+  AimAt(ns, responder);
+  ASSERT_TRUE(ns.Query("www.corvane.test"));
+  ASSERT_TRUE(responder.WaitForRepliesSent(2, 5s));
+  PumpFor(100ms);
+  EXPECT_EQ(ns.Result().ToText(), "192.0.2.1");
+}
+
+}  // namespace
+}  // namespace corvane
