@@ -169,9 +169,12 @@ TEST(NSLookupTest, SendsOneDatagramOfHeaderAndQuestion) {
   };
   const Case cases[] = {
       // Simple mode ignores the query type and class.
-      {true, "10.1.2.3", 15, 3, Bytes({1, "3", 1, "2", 1, "1", 2, "10"}) + in_addr + Bytes({0, 12, 0, 1})},
-      {true, "1.2.3.4.5", 1, 1, Bytes({1, "4", 1, "3", 1, "2", 1, "1"}) + in_addr + Bytes({0, 12, 0, 1})},
-      {true, "010.0.0.1", 1, 1, Bytes({1, "1", 1, "0", 1, "0", 3, "010"}) + in_addr + Bytes({0, 12, 0, 1})},
+      {true, "10.1.2.3", 15, 3,
+       Bytes({1, "3", 1, "2", 1, "1", 2, "10"}) + in_addr + Bytes({0, 12, 0, 1})},
+      {true, "1.2.3.4.5", 1, 1,
+       Bytes({1, "4", 1, "3", 1, "2", 1, "1"}) + in_addr + Bytes({0, 12, 0, 1})},
+      {true, "010.0.0.1", 1, 1,
+       Bytes({1, "1", 1, "0", 1, "0", 3, "010"}) + in_addr + Bytes({0, 12, 0, 1})},
       {true, "www.corvane.test", 15, 3, Bytes({3, "www", 7, "corvane", 4, "test", 0, 0, 1, 0, 1})},
       {true, "1.2.x.4", 1, 1, Bytes({1, "1", 1, "2", 1, "x", 1, "4", 0, 0, 1, 0, 1})},
       {true, "1..2.3", 1, 1, Bytes({1, "1", 0, 1, "2", 1, "3", 0, 0, 1, 0, 1})},
@@ -187,8 +190,8 @@ TEST(NSLookupTest, SendsOneDatagramOfHeaderAndQuestion) {
     ns.QueryType(c.query_type);
     ns.QueryClass(c.query_class);
     ASSERT_TRUE(ns.Query(c.criteria)) << c.criteria;
-    const std::string header =
-        Bytes({ns.QueryIdentifier() >> 8, ns.QueryIdentifier() & 0xFF, 0x01, 0, 0, 1, 0, 0, 0, 0, 0, 0});
+    const std::string header = Bytes(
+        {ns.QueryIdentifier() >> 8, ns.QueryIdentifier() & 0xFF, 0x01, 0, 0, 1, 0, 0, 0, 0, 0, 0});
     const test::ReceivedQuery sent = responder.Queries().back();
     EXPECT_EQ(test::Hex(sent.bytes), test::Hex(header + c.question)) << c.criteria;
     EXPECT_EQ(sent.sender_port, ns.LocalPort());
@@ -334,16 +337,25 @@ const Sections kForged = Addresses({"192.0.2.66"});
 std::vector<Intruder> Intruders() {
   return {
       {"another identifier",
-       [](std::string_view q) { return ScriptedReply{AnswerWithId(IdOf(q) + 1, q, kForged)}; }, {}},
+       [](std::string_view q) { return ScriptedReply{AnswerWithId(IdOf(q) + 1, q, kForged)}; },
+       {}},
       {"the server's port on another address",
-       [](std::string_view q) { return ScriptedReply{AnswerTo(q, kForged), 0ms, ReplySource::kOtherAddress}; }, {}},
+       [](std::string_view q) {
+         return ScriptedReply{AnswerTo(q, kForged), 0ms, ReplySource::kOtherAddress};
+       },
+       {}},
       {"another port on the server's address",
-       [](std::string_view q) { return ScriptedReply{AnswerTo(q, kForged), 0ms, ReplySource::kOtherPort}; }, {}},
-      {"garbage from the server", [](std::string_view) { return ScriptedReply{"\x12\x34\x81"}; }, 5},
+       [](std::string_view q) {
+         return ScriptedReply{AnswerTo(q, kForged), 0ms, ReplySource::kOtherPort};
+       },
+       {}},
+      {"garbage from the server", [](std::string_view) { return ScriptedReply{"\x12\x34\x81"}; },
+       5},
       {"a record of class 255",
        [](std::string_view q) {
          Sections s;
-         s.answer.push_back(test::dns::Record(kQuestionName, 1, 255, 60, test::dns::Address("192.0.2.66")));
+         s.answer.push_back(
+             test::dns::Record(kQuestionName, 1, 255, 60, test::dns::Address("192.0.2.66")));
          return ScriptedReply{AnswerTo(q, s)};
        },
        1},
@@ -394,7 +406,8 @@ TEST(NSLookupTest, OnlyIntrudersMeansTimeoutAndTheFormerResultStays) {
     AimAt(ns, responder);
     ASSERT_TRUE(ns.Query("www.corvane.test"));
     ns.Timeout(1);
-    EXPECT_EQ(test::DescriptionOf([&] { ns.Query("www.corvane.test"); }), kTimeoutExpired) << intruder.what;
+    EXPECT_EQ(test::DescriptionOf([&] { ns.Query("www.corvane.test"); }), kTimeoutExpired)
+        << intruder.what;
     EXPECT_EQ(ns.Result().ToText(), "192.0.2.1") << intruder.what;
   }
 }

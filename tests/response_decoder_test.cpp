@@ -28,13 +28,17 @@ std::string Answer(const Sections& s) { return AnswerTo(kQuery, s); }
 
 std::string Cname(std::string_view target) { return Record(kQuestionName, 5, 1, 60, Name(target)); }
 std::string Ptr(std::string_view target) { return Record(kQuestionName, 12, 1, 60, Name(target)); }
-std::string Ns(std::string_view target) { return Record(Name("corvane.test"), 2, 1, 60, Name(target)); }
+std::string Ns(std::string_view target) {
+  return Record(Name("corvane.test"), 2, 1, 60, Name(target));
+}
 std::string Mx(std::string_view target) {
   return Record(Name("corvane.test"), 15, 1, 60, Word16(10) + Name(target));
 }
 // Records of types that no record class decodes.
 std::string Aaaa() { return Record(kQuestionName, 28, 1, 60, std::string(16, '\x01')); }
-std::string Srv() { return Record(kQuestionName, 33, 1, 60, Word16(0) + Word16(0) + Word16(53) + Name("x")); }
+std::string Srv() {
+  return Record(kQuestionName, 33, 1, 60, Word16(0) + Word16(0) + Word16(53) + Name("x"));
+}
 std::string Opt() { return Record(Name(""), 41, 1232, 0, ""); }
 std::string PrivateType() { return Record(kQuestionName, 65280, 1, 60, "\x07"); }
 
@@ -53,9 +57,12 @@ TEST(ResponseDecoderTest, SimpleModeListsAddressesAndPointerNames) {
     std::string expected;
   };
   const Case cases[] = {
-      {"two addresses, no blanks", {{ARecord(kQuestionName, "192.0.2.1"), ARecord(kQuestionName, "192.0.2.2")}},
+      {"two addresses, no blanks",
+       {{ARecord(kQuestionName, "192.0.2.1"), ARecord(kQuestionName, "192.0.2.2")}},
        "192.0.2.1,192.0.2.2"},
-      {"a CNAME adds nothing", {{Cname("www.corvane.test"), ARecord(kOwner, "192.0.2.1")}}, "192.0.2.1"},
+      {"a CNAME adds nothing",
+       {{Cname("www.corvane.test"), ARecord(kOwner, "192.0.2.1")}},
+       "192.0.2.1"},
       {"a reverse answer", {{Ptr("www.corvane.test")}}, "www.corvane.test"},
       {"a pointer name compressed against the question",
        {{Record(kQuestionName, 12, 1, 60, test::Bytes({4, "host", 0xC0, 0x0C}))}},
@@ -106,8 +113,8 @@ TEST(ResponseDecoderTest, ObjectModeCollectsEverySectionInWireOrder) {
   std::size_t position = kQuery.size();
   for (const Value& item : *records) {
     auto record = std::static_pointer_cast<NS_ResourceRecord>(item.ToObject());
-    const auto length = static_cast<std::size_t>(
-        modBinaryUtilities::MeasureEntity(std::string_view(answer).substr(position), "ResourceRecord"));
+    const auto length = static_cast<std::size_t>(modBinaryUtilities::MeasureEntity(
+        std::string_view(answer).substr(position), "ResourceRecord"));
     EXPECT_EQ(test::Hex(record->Raw()), test::Hex(answer.substr(position, length)));
     position += length;
   }
@@ -127,7 +134,9 @@ TEST(ResponseDecoderTest, RecordsWithoutARecordClassAreSkippedInEverySection) {
   const std::string skipped[] = {Aaaa(), Srv(), Opt(), PrivateType()};
   for (const std::string& odd : skipped) {
     for (int section = 0; section < 3; ++section) {
-      Sections s{{ARecord(kQuestionName, "192.0.2.1")}, {Ns("ns1.corvane.test")}, {ARecord(kOwner, "192.0.2.2")}};
+      Sections s{{ARecord(kQuestionName, "192.0.2.1")},
+                 {Ns("ns1.corvane.test")},
+                 {ARecord(kOwner, "192.0.2.2")}};
       std::vector<std::string>* where[] = {&s.answer, &s.authority, &s.additional};
       // In the middle of its section, so the walk must go on by the skipped record's length.
       where[section]->insert(where[section]->begin(), odd);
@@ -143,11 +152,11 @@ TEST(ResponseDecoderTest, RecordsWithoutARecordClassAreSkippedInEverySection) {
 
 TEST(ResponseDecoderTest, TypesWithoutRecordDataAreKept) {
   // NULL, WKS and TXT are types 1-16: decoded, with no record-data object.
-  const Value result = DecodeResponse(
-      Message(Answer({{Record(kQuestionName, 10, 1, 60, "\x01\x02"),
-                       Record(kQuestionName, 11, 1, 60, std::string(5, '\0')),
-                       Record(kQuestionName, 16, 1, 60, "\x02hi")}})),
-      false);
+  const Value result =
+      DecodeResponse(Message(Answer({{Record(kQuestionName, 10, 1, 60, "\x01\x02"),
+                                      Record(kQuestionName, 11, 1, 60, std::string(5, '\0')),
+                                      Record(kQuestionName, 16, 1, 60, "\x02hi")}})),
+                     false);
   EXPECT_EQ(TypesOf(result), (std::vector<std::int16_t>{10, 11, 16}));
   for (const Value& item : *std::static_pointer_cast<Collection>(result.ToObject())) {
     EXPECT_FALSE(std::static_pointer_cast<NS_ResourceRecord>(item.ToObject())->RDATA().ToObject());
@@ -170,18 +179,23 @@ TEST(ResponseDecoderTest, MalformedMessagesRaise) {
        std::string(resolver::kMessageTooShort)},
       {"fewer questions than counted", Header(0x1234, kFlagQR, 2, 0, 0, 0) + question, 1,
        std::string(resolver::kMessageTooShort)},
-      {"record data cut short", Header(0x1234, kFlagQR, 1, 1, 0, 0) + question + a.substr(0, a.size() - 2),
-       1, std::string(resolver::kMessageTooShort)},
+      {"record data cut short",
+       Header(0x1234, kFlagQR, 1, 1, 0, 0) + question + a.substr(0, a.size() - 2), 1,
+       std::string(resolver::kMessageTooShort)},
       // A record that would be skipped is no exception: its bytes must be there.
-      {"a skipped type cut short", Header(0x1234, kFlagQR, 1, 1, 0, 0) + question + Aaaa().substr(0, 20),
-       1, std::string(resolver::kMessageTooShort)},
-      {"a class outside 1-4", Answer({{Record(kQuestionName, 1, 255, 60, Address("192.0.2.1"))}}), 1,
-       "255 is an unsupported RR class."},
+      {"a skipped type cut short",
+       Header(0x1234, kFlagQR, 1, 1, 0, 0) + question + Aaaa().substr(0, 20), 1,
+       std::string(resolver::kMessageTooShort)},
+      {"a class outside 1-4", Answer({{Record(kQuestionName, 1, 255, 60, Address("192.0.2.1"))}}),
+       1, "255 is an unsupported RR class."},
       {"compression pointers in a loop",
-       Header(0x1234, kFlagQR, 1, 1, 0, 0) + question + Record("\xC0\x22", 1, 1, 60, Address("192.0.2.1")),
+       Header(0x1234, kFlagQR, 1, 1, 0, 0) + question +
+           Record("\xC0\x22", 1, 1, 60, Address("192.0.2.1")),
        1, std::string(modBinaryUtilities::kPointerLoop)},
-      {"a pointer past the end", Answer({{Record("\xC0\xFF", 1, 1, 60, Address("192.0.2.1"))}}), 5, ""},
-      {"an address of three bytes", Answer({{Record(kQuestionName, 1, 1, 60, "\xC0\x00\x02")}}), 5, ""},
+      {"a pointer past the end", Answer({{Record("\xC0\xFF", 1, 1, 60, Address("192.0.2.1"))}}), 5,
+       ""},
+      {"an address of three bytes", Answer({{Record(kQuestionName, 1, 1, 60, "\xC0\x00\x02")}}), 5,
+       ""},
       {"a count past 32767", Header(0x1234, kFlagQR, 1, 0x8000, 0, 0) + question, 6, ""},
   };
   for (const Case& c : cases) {
@@ -189,7 +203,8 @@ TEST(ResponseDecoderTest, MalformedMessagesRaise) {
       const TextRef message = Message(c.message);
       EXPECT_EQ(test::ErrorOf([&] { DecodeResponse(message, simple); }), c.number) << c.what;
       if (!c.description.empty()) {
-        EXPECT_EQ(test::DescriptionOf([&] { DecodeResponse(message, simple); }), c.description) << c.what;
+        EXPECT_EQ(test::DescriptionOf([&] { DecodeResponse(message, simple); }), c.description)
+            << c.what;
       }
     }
   }

@@ -4,10 +4,12 @@
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <ostream>
 #include <utility>
 #include <strings.h>
 
 #include "corvane/automation/error.h"
+#include "corvane/automation/object.h"
 
 namespace corvane {
 
@@ -170,6 +172,33 @@ bool operator==(const Value& a, const Value& b) {
     return *std::get<TextRef>(a.data_) == *std::get<TextRef>(b.data_);
   }
   return a.data_ == b.data_;
+}
+
+std::ostream& operator<<(std::ostream& out, const Value& v) {
+  switch (v.kind()) {
+    case Value::Kind::Empty:
+      return out << "Empty";
+    case Value::Kind::Missing:
+      return out << "Missing";
+    case Value::Kind::Object: {
+      ObjectRef o = v.ToObject();
+      return out << (o ? "<" + std::string(o->Type().class_name) + ">" : std::string("Nothing"));
+    }
+    case Value::Kind::Text: {
+      static const char* digits = "0123456789abcdef";
+      out << '"';
+      for (unsigned char c : *v.ToTextRef()) {
+        if (c >= 0x20 && c < 0x7F && c != '"' && c != '\\') {
+          out << static_cast<char>(c);
+        } else {
+          out << "\\x" << digits[c >> 4] << digits[c & 15];
+        }
+      }
+      return out << '"';
+    }
+    default:
+      return out << v.ToText();
+  }
 }
 
 namespace automation {

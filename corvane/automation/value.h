@@ -1,6 +1,7 @@
 #pragma once
 
 #include <concepts>
+#include <iosfwd>
 #include <cstdint>
 #include <limits>
 #include <memory>
@@ -91,6 +92,10 @@ class Value {
                MissingTag>
       data_;
 };
+
+// A readable rendering for logs and test failures: text quoted with unprintable bytes escaped,
+// numbers and booleans as their text, objects by class name.
+std::ostream& operator<<(std::ostream& out, const Value& v);
 
 namespace automation {
 

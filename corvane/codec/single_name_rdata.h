@@ -24,8 +24,6 @@ struct SingleNameKind {
 template <const SingleNameKind& K>
 class SingleNameRData : public Object {
  public:
-  static constexpr const SingleNameKind& kKind = K;
-
   static const TypeInfo& TypeInformation();
   const TypeInfo& Type() const override { return TypeInformation(); }
 

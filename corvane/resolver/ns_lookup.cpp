@@ -21,8 +21,8 @@ constexpr std::string_view kUnsupportedQueryClass = "Unsupported query class.";
 constexpr std::string_view kServerNotSet = "Server property not set.";
 constexpr std::string_view kTimeoutExpired = "Timeout expired.";
 
-constexpr double kFirstLocalPort = 1024, kLocalPortSpan = 20000;      // 1024-21024
-constexpr double kFirstIdentifier = 1000, kIdentifierSpan = 10000;    // 1000-11000
+constexpr double kFirstLocalPort = 1024, kLocalPortSpan = 20000;    // 1024-21024
+constexpr double kFirstIdentifier = 1000, kIdentifierSpan = 10000;  // 1000-11000
 // A header ID is a signed 16-bit field: an identifier past this would fail every query.
 constexpr std::int32_t kLastIdentifier = 32767;
 
@@ -93,8 +93,8 @@ std::int32_t NSLookup::NextIdentifier() {
 bool NSLookup::Query(const Value& criteria) {
   identifier_ = NextIdentifier();
   last_decode_error_.reset();
-  const std::string message = resolver::ComposeQuery(identifier_, criteria, simple_results_,
-                                                     query_type_, query_class_);
+  const std::string message =
+      resolver::ComposeQuery(identifier_, criteria, simple_results_, query_type_, query_class_);
   if (server_.empty()) errors::Raise(std::string(kServerNotSet));
   AimAtServer();
   socket_.SendData(Value(message));

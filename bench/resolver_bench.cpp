@@ -1,0 +1,168 @@
+// What a resolver query costs: the CPU time of a wait that runs into its timeout, and the round
+// trip of one query beside a plain blocking UDP client doing the same exchange with the same
+// loopback server.
+#include <arpa/inet.h>
+#include <benchmark/benchmark.h>
+#include <netinet/in.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "corvane/automation/error.h"
+#include "corvane/resolver/ns_lookup.h"
+#include "corvane/resolver/query_message.h"
+#include "fixtures/dns_responder.h"
+
+namespace {
+
+using corvane::NSLookup;
+using corvane::test::DnsResponder;
+using corvane::test::ScriptedReply;
+namespace dns = corvane::test::dns;
+
+constexpr const char* kName = "www.corvane.test";
+
+double CpuSeconds() {
+  rusage usage{};
+  ::getrusage(RUSAGE_SELF, &usage);
+  auto seconds = [](const timeval& t) {
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
+  };
+  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+// A loopback server that answers every query at once with one address.
+DnsResponder AnsweringServer() {
+  return DnsResponder([](std::string_view query) {
+    dns::Sections s;
+    s.answer.push_back(dns::ARecord(dns::kQuestionName, "192.0.2.1"));
+    return std::vector<ScriptedReply>{{dns::AnswerTo(query, s)}};
+  });
+}
+
+// A plain blocking client: one connected UDP socket, send, then wait in recv.
+class RawClient {
+ public:
+  explicit RawClient(std::uint16_t port) : fd_(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0)) {
+    sockaddr_in server{};
+    server.sin_family = AF_INET;
+    server.sin_port = htons(port);
+    ::inet_pton(AF_INET, DnsResponder::kAddress, &server.sin_addr);
+    if (fd_ < 0 || ::connect(fd_, reinterpret_cast<const sockaddr*>(&server), sizeof server) != 0) {
+      throw std::runtime_error("raw client: cannot reach the server");
+    }
+  }
+  ~RawClient() { ::close(fd_); }
+  RawClient(const RawClient&) = delete;
+  RawClient& operator=(const RawClient&) = delete;
+
+  // The same datagram the resolver sends, and the answer to it.
+  std::string Exchange() {
+    id_ = static_cast<std::uint16_t>((id_ + 1) & 0x7FFF);
+    const std::string query = corvane::resolver::ComposeQuery(id_, kName, true, 1, 1);
+    ::send(fd_, query.data(), query.size(), 0);
+    for (;;) {
+      const ssize_t n = ::recv(fd_, buffer_.data(), buffer_.size(), 0);
+      if (n >= 2 &&
+          dns::IdOf(std::string_view(buffer_.data(), static_cast<std::size_t>(n))) == id_) {
+        return std::string(buffer_.data(), static_cast<std::size_t>(n));
+      }
+    }
+  }
+
+ private:
+  int fd_;
+  std::uint16_t id_ = 1000;
+  std::vector<char> buffer_ = std::vector<char>(65536);
+};
+
+// A 5-second query against a server that never answers: the wait lets events run without a
+// busy loop, so the CPU time stays a small fraction of the wait.
+void BM_TimeoutWaitCpu(benchmark::State& state) {
+  // Bound and never read: datagrams sent to it just vanish.
+  const int silent = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  ::inet_pton(AF_INET, DnsResponder::kAddress, &address.sin_addr);
+  socklen_t length = sizeof address;
+  ::bind(silent, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+  ::getsockname(silent, reinterpret_cast<sockaddr*>(&address), &length);
+
+  NSLookup ns;
+  ns.Server(DnsResponder::kAddress);
+  ns.ServerPort(ntohs(address.sin_port));
+  ns.Timeout(5);
+  double cpu = 0, wall = 0;
+  for (auto _ : state) {
+    const double cpu_before = CpuSeconds();
+    const auto wall_before = std::chrono::steady_clock::now();
+    try {
+      ns.Query(kName);
+    } catch (const corvane::Error&) {
+      // "Timeout expired.", as expected
+    }
+    wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - wall_before).count();
+    cpu += CpuSeconds() - cpu_before;
+  }
+  ::close(silent);
+  const auto n = static_cast<double>(state.iterations());
+  state.counters["wait_s"] = wall / n;
+  state.counters["cpu_s"] = cpu / n;
+  state.counters["cpu_share"] = cpu / wall;
+}
+BENCHMARK(BM_TimeoutWaitCpu)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+void BM_QueryRoundTrip(benchmark::State& state) {
+  DnsResponder server = AnsweringServer();
+  NSLookup ns;
+  ns.Server(DnsResponder::kAddress);
+  ns.ServerPort(server.Port());
+  for (auto _ : state) benchmark::DoNotOptimize(ns.Query(kName));
+}
+BENCHMARK(BM_QueryRoundTrip)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+void BM_RawUdpRoundTrip(benchmark::State& state) {
+  DnsResponder server = AnsweringServer();
+  RawClient client(server.Port());
+  for (auto _ : state) benchmark::DoNotOptimize(client.Exchange());
+}
+BENCHMARK(BM_RawUdpRoundTrip)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+// Both clients against one server, taking turns, so the ratio comes from one run under the same
+// conditions.
+void BM_QueryVersusRawRatio(benchmark::State& state) {
+  DnsResponder server = AnsweringServer();
+  NSLookup ns;
+  ns.Server(DnsResponder::kAddress);
+  ns.ServerPort(server.Port());
+  RawClient client(server.Port());
+  using Clock = std::chrono::steady_clock;
+  Clock::duration query_time{}, raw_time{};
+  for (auto _ : state) {
+    const auto t0 = Clock::now();
+    benchmark::DoNotOptimize(ns.Query(kName));
+    const auto t1 = Clock::now();
+    benchmark::DoNotOptimize(client.Exchange());
+    const auto t2 = Clock::now();
+    query_time += t1 - t0;
+    raw_time += t2 - t1;
+  }
+  const auto n = static_cast<double>(state.iterations());
+  const double query_us = std::chrono::duration<double, std::micro>(query_time).count() / n;
+  const double raw_us = std::chrono::duration<double, std::micro>(raw_time).count() / n;
+  state.counters["query_us"] = query_us;
+  state.counters["raw_us"] = raw_us;
+  state.counters["ratio"] = query_us / raw_us;
+}
+BENCHMARK(BM_QueryVersusRawRatio)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();
