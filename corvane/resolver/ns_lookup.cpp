@@ -20,6 +20,8 @@ constexpr std::string_view kUnsupportedQueryType = "Unsupported query type.";
 constexpr std::string_view kUnsupportedQueryClass = "Unsupported query class.";
 constexpr std::string_view kServerNotSet = "Server property not set.";
 constexpr std::string_view kTimeoutExpired = "Timeout expired.";
+// Kept for diagnostics when something other than an error object stops the decoding.
+constexpr std::string_view kUnknownDecodeFailure = "The answer could not be decoded.";
 
 constexpr double kFirstLocalPort = 1024, kLocalPortSpan = 20000;    // 1024-21024
 constexpr double kFirstIdentifier = 1000, kIdentifierSpan = 10000;  // 1000-11000
@@ -66,7 +68,7 @@ void NSLookup::QueryType(const Value& v) {
 }
 
 void NSLookup::QueryClass(const Value& v) {
-  StoreInRange(query_class_, v, resolver::kFirstRecordClass, resolver::kLastRecordClass,
+  StoreInRange(query_class_, v, resolver::kFirstClass, resolver::kLastClass,
                kUnsupportedQueryClass);
 }
 
@@ -143,6 +145,8 @@ void NSLookup::OnDataArrival() {
     last_decode_error_ = e;
   } catch (const std::exception& e) {
     last_decode_error_ = Error(errors::kLibrary, e.what());
+  } catch (...) {
+    last_decode_error_ = Error(errors::kLibrary, std::string(kUnknownDecodeFailure));
   }
 }
 
