@@ -1,0 +1,38 @@
+// Feeds arbitrary bytes to the resolver's answer decoder in both result modes, exactly as an
+// accepted datagram reaches it. A corvane::Error is an expected outcome (the resolver drops such
+// a datagram); a crash, a sanitizer report or a hang is a bug. Every record of an object-mode
+// result is read back through dispatch, as a caller would.
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "corvane/automation/collection.h"
+#include "corvane/automation/error.h"
+#include "corvane/resolver/response_decoder.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const auto datagram =
+      std::make_shared<const std::string>(reinterpret_cast<const char*>(data), size);
+  try {
+    corvane::resolver::DecodeResponse(datagram, true).ToText();
+  } catch (const corvane::Error&) {
+  }
+  try {
+    corvane::Value result = corvane::resolver::DecodeResponse(datagram, false);
+    auto records = std::static_pointer_cast<corvane::Collection>(result.ToObject());
+    for (const corvane::Value& item : *records) {
+      corvane::ObjectRef record = item.ToObject();
+      record->Get("NAME").ToText();
+      corvane::Value rdata = record->Get("RDATA");
+      if (corvane::ObjectRef object = rdata.ToObject()) {
+        try {
+          object->Get("Raw").ToText();  // composing may refuse what decoding accepted
+        } catch (const corvane::Error&) {
+        }
+      }
+    }
+  } catch (const corvane::Error&) {
+  }
+  return 0;
+}
