@@ -2,6 +2,7 @@
 // tests/fixtures/knot/, on loopback.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <utility>
@@ -27,8 +28,10 @@ class KnotIntegrationTest : public ::testing::Test {
   static void TearDownTestSuite() { server_.reset(); }
 
   void SetUp() override {
-    if (!server_)
-      GTEST_SKIP() << "knotd is not installed (scripts/setup installs the knot package)";
+    if (server_) return;
+    // In CI a missing server is a missing install step, not a reason to skip.
+    if (std::getenv("CI") != nullptr) FAIL() << "knotd is not installed; scripts/setup should have";
+    GTEST_SKIP() << "knotd is not installed (scripts/setup installs the knot package)";
   }
 
   static std::unique_ptr<NSLookup> Resolver(bool simple) {

@@ -33,3 +33,24 @@ set(expected "12 34 01 00 00 01 00 00 00 00 00 00 02 61 62 03 63 64 65 00 00 01 
 if(NOT out STREQUAL expected)
   message(FATAL_ERROR "consumer composed\n  ${out}\nexpected\n  ${expected}")
 endif()
+
+# The same program built with only what pkg-config says about the installed library.
+find_program(PKG_CONFIG pkg-config REQUIRED)
+set(ENV{PKG_CONFIG_PATH} ${prefix}/lib/pkgconfig)
+execute_process(COMMAND ${PKG_CONFIG} --cflags --libs corvane
+                OUTPUT_VARIABLE pc_flags OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE rc)
+if(rc)
+  message(FATAL_ERROR "pkg-config does not know corvane: ${rc}")
+endif()
+separate_arguments(pc_flags UNIX_COMMAND "${pc_flags}")
+execute_process(COMMAND ${CXX} ${CONSUMER_SOURCE}/compose_query.cpp ${pc_flags}
+                        -Wl,-rpath,${prefix}/lib -o ${WORK_DIR}/compose_query_pc
+                RESULT_VARIABLE rc)
+if(rc)
+  message(FATAL_ERROR "building with the pkg-config flags failed: ${rc}")
+endif()
+execute_process(COMMAND ${WORK_DIR}/compose_query_pc OUTPUT_VARIABLE pc_out RESULT_VARIABLE rc)
+string(STRIP "${pc_out}" pc_out)
+if(rc OR NOT pc_out STREQUAL expected)
+  message(FATAL_ERROR "the pkg-config build composed\n  ${pc_out}\nexpected\n  ${expected}")
+endif()
