@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <iterator>
@@ -118,9 +119,9 @@ class RawSocket {
 
 // A TCP listener on 127.0.0.1.
 struct Listener {
-  Listener() : socket(AF_INET, SOCK_STREAM) {
+  explicit Listener(int backlog = 8) : socket(AF_INET, SOCK_STREAM) {
     port = socket.BindV4("127.0.0.1");
-    ::listen(socket.fd(), 8);
+    ::listen(socket.fd(), backlog);
   }
   RawSocket socket;
   int port = -1;
@@ -638,6 +639,63 @@ TEST(SocketControlHandlers, HandlerMayDestroyOrCloseItsOwnControl) {
   ASSERT_TRUE(PumpUntil([&] { return events > 0; }));
   for (int i = 0; i < 5; ++i) PumpEvents();
   EXPECT_EQ(events, 1);
+}
+
+// One pump serves every source that its poll found ready. When an earlier handler in that pump
+// reconnects another control, the new socket usually gets the old descriptor number, and the
+// readiness the pump saw belongs to the old connection: it must not end the new attempt.
+TEST(SocketControlHandlers, StaleReadinessDoesNotEndAConnectStartedByAnEarlierHandler) {
+  auto trigger = BoundUdp();  // registered first, so served first
+  Connection conn;
+  // A listener whose accept queue is full drops new handshakes, so an attempt to reach it stays
+  // under way (for a second, until the first retry).
+  Listener full(/*backlog=*/0);
+  RawSocket queued(AF_INET, SOCK_STREAM);
+  sockaddr_in to{};
+  to.sin_family = AF_INET;
+  to.sin_port = htons(static_cast<std::uint16_t>(full.port));
+  ::inet_pton(AF_INET, "127.0.0.1", &to.sin_addr);
+  ASSERT_EQ(::connect(queued.fd(), reinterpret_cast<sockaddr*>(&to), sizeof to), 0);
+  {
+    RawSocket probe(AF_INET, SOCK_STREAM | SOCK_NONBLOCK);
+    ::connect(probe.fd(), reinterpret_cast<sockaddr*>(&to), sizeof to);
+    pollfd p{probe.fd(), POLLOUT, 0};
+    if (::poll(&p, 1, 200) != 0) GTEST_SKIP() << "a full accept queue does not hold attempts here";
+  }
+
+  const int old_fd = conn.control->PollFd();
+  bool reused = false;
+  trigger->OnDataArrival([&](std::int32_t) {
+    conn.control->Connect("127.0.0.1", full.port);
+    reused = conn.control->PollFd() == old_fd;
+  });
+  conn.server->SendAll("stale");
+  RawSocket peer(AF_INET, SOCK_DGRAM);
+  peer.SendTo("go", "127.0.0.1", trigger->LocalPort());
+  ASSERT_TRUE(WaitReadable(trigger->PollFd()));
+  ASSERT_TRUE(WaitReadable(old_fd));
+  PumpEvents();
+  if (!reused) GTEST_SKIP() << "the new socket got another descriptor";
+  EXPECT_EQ(conn.control->State(), state::kConnecting);
+  // Room in the queue again: the attempt goes on and succeeds at the next retry.
+  RawSocket first = full.socket.Accept();
+  EXPECT_TRUE(PumpUntil([&] { return conn.control->State() == state::kConnected; }));
+}
+
+// ---- lifetime -----------------------------------------------------------------------------
+
+// A thread's thread_local objects go before the static ones, so a static control outlives the
+// thread_local storage of its thread; it must still be able to leave its pump safely at exit.
+TEST(SocketControlLifetimeDeathTest, StaticControlIsDestroyedSafelyAtExit) {
+  EXPECT_EXIT(
+      {
+        static SocketControl control;
+        control.Protocol(kUdp);
+        control.Bind(0);
+        PumpEvents();
+        std::exit(0);
+      },
+      testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

@@ -220,7 +220,9 @@ TEST(TelnetReceive, ReceivedTextOutlivesDisconnectAndReconnect) {
   t.WaitForText("login: ", 2);
   t.Disconnect();
   t.Connect();
-  t.WaitForText("login: ", 2);
+  // The first prompt is still in the text, so waiting for "login: " alone would end at once,
+  // before the second banner has come.
+  t.WaitForText("login: " + sessions::BannerWithOptions(), 5);
   EXPECT_EQ(t.Received(), sessions::BannerWithOptions() + sessions::BannerWithOptions());
 }
 

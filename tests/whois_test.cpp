@@ -230,6 +230,9 @@ TEST(WhoIsQuery, TakesATenMegabyteReplyWhole) {
     TcpServerGroup servers = WhoisServers({reply, "second\n"});
     WhoIs w;
     AimAt(w, servers);
+    // The server's close ends the wait; the default timeout leaves a slow sanitizer build time
+    // to take ten megabytes (a 2-second timeout may end after just over one).
+    w.Timeout(WhoIs::kDefaultTimeout);
     w.Recurse(true);
     ASSERT_TRUE(w.Query(kCriteria));
     if (referral_at_end) {
@@ -245,8 +248,7 @@ TEST(WhoIsQuery, UnreachableServerFailsAndKeepsTheEarlierResult) {
   TcpServerGroup servers = WhoisServers({"first\n" + Referral(3)});
   ClosedPort down(TcpServerGroup::Address(3), servers.port());
   WhoIs w;
-  AimAt(w, servers);
-  w.Timeout(1);
+  AimAt(w, servers);  // not less: counted in whole seconds, a 1-second wait can end at once
   w.Recurse(true);
   ExpectError([&] { w.Query(kCriteria); }, errors::kLibrary, kCouldNotConnect);
   EXPECT_EQ(w.Result(), "first\n" + Referral(3));  // the reply before the failed referral

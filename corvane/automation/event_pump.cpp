@@ -11,8 +11,25 @@ void PumpEvents() { automation::EventPump::ThisThread().PumpOnce(); }
 namespace automation {
 
 EventPump& EventPump::ThisThread() {
-  thread_local EventPump pump;
-  return pump;
+  // A thread's thread_local objects are destroyed before the static ones, so a static client
+  // object is destroyed after its thread's pump would be. The pump therefore lives on the heap
+  // and is freed at the thread's end only when no source holds it; otherwise the last Remove
+  // frees it.
+  struct Owner {
+    EventPump* pump = new EventPump;
+    Owner() = default;
+    Owner(const Owner&) = delete;
+    Owner& operator=(const Owner&) = delete;
+    ~Owner() {
+      if (pump->sources_.empty()) {
+        delete pump;
+      } else {
+        pump->orphaned_ = true;
+      }
+    }
+  };
+  thread_local Owner owner;
+  return *owner.pump;
 }
 
 void EventPump::Add(EventSource* source) {
@@ -24,6 +41,7 @@ void EventPump::Add(EventSource* source) {
 
 void EventPump::Remove(EventSource* source) {
   std::erase_if(sources_, [source](const Entry& e) { return e.source == source; });
+  if (orphaned_ && sources_.empty()) delete this;  // its thread has ended: nobody pumps it again
 }
 
 EventPump::Entry* EventPump::Find(std::uint64_t serial) {

@@ -31,6 +31,10 @@ class EventSource {
 // A handler may add or remove sources (itself included) and may pump again: a source is never
 // served twice at once, a source removed during a pump gets no further delivery, and a source
 // added during a pump is first served by the next one.
+//
+// A thread's pump stays until its thread has ended and its last source has been removed, so a
+// source that outlives the thread's thread_local objects (a static object does) can still
+// remove itself.
 class EventPump {
  public:
   static EventPump& ThisThread();
@@ -55,6 +59,8 @@ class EventPump {
 
   std::vector<Entry> sources_;
   std::uint64_t next_serial_ = 1;
+  // Set when the thread has ended while sources were still registered.
+  bool orphaned_ = false;
 };
 
 }  // namespace automation

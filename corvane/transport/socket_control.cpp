@@ -358,6 +358,11 @@ void SocketControl::OnReady(short revents) {
 }
 
 void SocketControl::FinishConnect() {
+  // The readiness may be stale: a handler that ran earlier in the same pump can have closed the
+  // old socket and started this attempt on a new one with the same descriptor number. Only the
+  // socket itself says whether the attempt has ended.
+  pollfd now{fd_, POLLOUT, 0};
+  if (::poll(&now, 1, 0) <= 0) return;  // still under way
   int error_code = 0;
   socklen_t len = sizeof error_code;
   if (::getsockopt(fd_, SOL_SOCKET, SO_ERROR, &error_code, &len) != 0) error_code = errno;
