@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "support/errors.h"
+#include "support/locale.h"
 
 namespace corvane {
 namespace {
@@ -43,6 +44,18 @@ TEST(CollectionTest, DispatchAndArgumentChecks) {
   c->Add(std::move(inner));
   EXPECT_FALSE(weak.expired());
   EXPECT_TRUE(c->Item(3).IsObject());
+}
+
+TEST(CollectionTest, NamesMatchWhateverTheLocaleSaysAboutLetterCase) {
+  // Under a Turkish locale the C library does not fold 'I' to 'i' (it is a dotless i there).
+  test::ScopedLocale turkish(LC_CTYPE, {"tr_TR.UTF-8", "tr_TR.utf8", "tr_TR.ISO-8859-9", "tr_TR"});
+  if (!turkish.active()) GTEST_SKIP() << "no Turkish locale is installed";
+  auto c = std::make_shared<Collection>();
+  c->Call("add", {Value("x")});
+  EXPECT_EQ(c->Call("item", {Value(1)}), Value("x"));
+  EXPECT_EQ(c->Call("ITEM", {Value(1)}), Value("x"));
+  EXPECT_TRUE(NamesEqual("ID", "id"));
+  EXPECT_FALSE(NamesEqual("ID", std::string{'\xFD', 'd'}));  // a dotless i (Latin-5) is no I
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "corvane/automation/collection.h"
 #include "corvane/automation/error.h"
 #include "support/errors.h"
+#include "support/locale.h"
 
 namespace corvane {
 namespace {
@@ -50,6 +51,12 @@ TEST(ValueTest, IntegerConversionsRoundHalvesToEvenAndCheckBothWidths) {
       {Value("1e3"), 1000, 0, 1000, 0},
       {Value("40000"), std::nullopt, 6, 40000, 0},
       {Value("1e400"), std::nullopt, 6, std::nullopt, 6},
+      // Beyond the range of a double: too large overflows, too small reads as zero.
+      {Value("-1.5e400"), std::nullopt, 6, std::nullopt, 6},
+      {Value("0.0001e313"), std::nullopt, 6, std::nullopt, 6},
+      {Value("1.5e-400"), 0, 0, 0, 0},
+      {Value("-250e-402"), 0, 0, 0, 0},
+      {Value("12345e-99999999999"), 0, 0, 0, 0},
       {Value("abc"), std::nullopt, 13, std::nullopt, 13},
       {Value("12abc"), std::nullopt, 13, std::nullopt, 13},
       {Value(""), std::nullopt, 13, std::nullopt, 13},
@@ -62,7 +69,8 @@ TEST(ValueTest, IntegerConversionsRoundHalvesToEvenAndCheckBothWidths) {
       {Value(ObjectRef()), std::nullopt, 13, std::nullopt, 13},
   };
   for (const IntCase& c : cases) {
-    SCOPED_TRACE(c.in.IsText() ? "text " + c.in.ToText() : "kind " + std::to_string(int(c.in.kind())));
+    SCOPED_TRACE(c.in.IsText() ? "text " + c.in.ToText()
+                               : "kind " + std::to_string(int(c.in.kind())));
     if (c.as16) {
       EXPECT_EQ(c.in.ToInt16(), *c.as16);
     } else {
@@ -76,19 +84,40 @@ TEST(ValueTest, IntegerConversionsRoundHalvesToEvenAndCheckBothWidths) {
   }
 }
 
+TEST(ValueTest, TextConvertsTheSameUnderADecimalCommaLocale) {
+  test::ScopedLocale comma(LC_NUMERIC, {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "fr_FR.utf8",
+                                        "de_DE", "fr_FR", "ru_RU.UTF-8", "nl_NL.UTF-8"});
+  if (!comma.active()) GTEST_SKIP() << "no locale with a decimal comma is installed";
+  EXPECT_EQ(Value("2.5").ToDouble(), 2.5);
+  // Past the range of a double the text is still read with its decimal point.
+  EXPECT_EQ(ErrorOf([] { Value("1.5e400").ToDouble(); }), 6);
+  EXPECT_EQ(Value("1.5e-400").ToDouble(), 0.0);
+  EXPECT_EQ(Value(2.5).ToText(), "2.5");
+}
+
 TEST(ValueTest, BooleanConversionBothWays) {
   struct Case {
     Value in;
     std::optional<bool> out;
   };
   const Case cases[] = {
-      {Value(true), true},     {Value(false), false},     {Value(), false},
-      {Value(0), false},       {Value(-1), true},         {Value(0.25), true},
+      {Value(true), true},
+      {Value(false), false},
+      {Value(), false},
+      {Value(0), false},
+      {Value(-1), true},
+      {Value(0.25), true},
       {Value(std::int16_t{2}), true},
-      {Value("True"), true},   {Value("tRuE"), true},     {Value("FALSE"), false},
-      {Value("0"), false},     {Value("-1"), true},       {Value(" 2.5 "), true},
-      {Value("yes"), std::nullopt}, {Value(""), std::nullopt},
-      {Value::Missing(), std::nullopt}, {Value(ObjectRef()), std::nullopt},
+      {Value("True"), true},
+      {Value("tRuE"), true},
+      {Value("FALSE"), false},
+      {Value("0"), false},
+      {Value("-1"), true},
+      {Value(" 2.5 "), true},
+      {Value("yes"), std::nullopt},
+      {Value(""), std::nullopt},
+      {Value::Missing(), std::nullopt},
+      {Value(ObjectRef()), std::nullopt},
   };
   for (const Case& c : cases) {
     if (c.out) {
@@ -121,9 +150,9 @@ TEST(ValueTest, TextIsSharedBetweenCopies) {
 
 TEST(ValueTest, NumericTest) {
   const std::pair<const char*, bool> cases[] = {
-      {"0", true},    {"123", true},  {" 12 ", true}, {"-1", true},  {"+1", true},
-      {"1.5", true},  {".5", true},   {"5.", true},   {"1e5", true}, {"1E-5", true},
-      {"", false},    {" ", false},   {"-", false},   {".", false},  {"1e", false},
+      {"0", true},      {"123", true},   {" 12 ", true}, {"-1", true},   {"+1", true},
+      {"1.5", true},    {".5", true},    {"5.", true},   {"1e5", true},  {"1E-5", true},
+      {"", false},      {" ", false},    {"-", false},   {".", false},   {"1e", false},
       {"1.2.3", false}, {"0x10", false}, {"1 2", false}, {"abc", false}, {"1a", false},
   };
   for (const auto& [text, numeric] : cases) {

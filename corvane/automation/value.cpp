@@ -1,12 +1,12 @@
 #include "corvane/automation/value.h"
 
+#include <strings.h>
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <cmath>
-#include <cstdlib>
 #include <ostream>
 #include <utility>
-#include <strings.h>
 
 #include "corvane/automation/error.h"
 #include "corvane/automation/object.h"
@@ -23,6 +23,46 @@ std::string_view TrimBlanks(std::string_view s) {
   return s;
 }
 
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// The power of ten of the first significant digit of unsigned numeric text ("12e3" gives 4,
+// "0.05" gives -2), read from the text itself: strtod would read it by the process's locale, which
+// may want a decimal comma. The text holds a non-zero digit.
+std::int64_t LeadingDigitPower(std::string_view t) {
+  constexpr std::int64_t kExponentCap = 1'000'000'000;  // far past any double, safe from overflow
+  std::size_t i = 0;
+  std::int64_t integer_digits = 0;  // from the first non-zero one
+  while (i < t.size() && IsDigit(t[i])) {
+    if (integer_digits > 0 || t[i] != '0') ++integer_digits;
+    ++i;
+  }
+  std::int64_t fraction_zeros = 0;  // before the first non-zero digit, when the integer part is 0
+  if (i < t.size() && t[i] == '.') {
+    ++i;
+    bool significant = integer_digits > 0;
+    while (i < t.size() && IsDigit(t[i])) {
+      if (!significant && t[i] == '0') {
+        ++fraction_zeros;
+      } else {
+        significant = true;
+      }
+      ++i;
+    }
+  }
+  std::int64_t exponent = 0;
+  if (i < t.size() && (t[i] == 'e' || t[i] == 'E')) {
+    ++i;
+    const bool negative = i < t.size() && t[i] == '-';
+    if (i < t.size() && (t[i] == '+' || t[i] == '-')) ++i;
+    while (i < t.size() && IsDigit(t[i])) {
+      exponent = std::min(exponent * 10 + (t[i] - '0'), kExponentCap);
+      ++i;
+    }
+    if (negative) exponent = -exponent;
+  }
+  return (integer_digits > 0 ? integer_digits - 1 : -(fraction_zeros + 1)) + exponent;
+}
+
 // Numeric text to a double; raises 13 for text that is not numeric, 6 for a value no double holds.
 double TextToDouble(std::string_view text) {
   if (!automation::IsNumeric(text)) errors::RaiseTypeMismatch();
@@ -37,10 +77,8 @@ double TextToDouble(std::string_view text) {
   auto [ptr, ec] = std::from_chars(t.data(), t.data() + t.size(), d);
   if (ec == std::errc::result_out_of_range) {
     // Underflow reads as zero; only magnitudes beyond the largest double overflow.
-    std::string copy(t);
-    double big = std::strtod(copy.c_str(), nullptr);
-    if (std::isinf(big)) errors::RaiseOverflow();
-    d = big;
+    if (LeadingDigitPower(t) >= 0) errors::RaiseOverflow();
+    d = 0;
   } else if (ec != std::errc() || ptr != t.data() + t.size()) {
     errors::RaiseTypeMismatch();
   }
