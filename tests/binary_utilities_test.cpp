@@ -177,6 +177,38 @@ TEST(LabelsToNameTest, LongLoopFreeChainsStillDecode) {
   EXPECT_EQ(mb::LabelsToName(Bytes({1, "x", 0xC0, 0x00}), many).size(), 2u + 100 * 4 - 1);
 }
 
+// `segments` one-label pieces of 63 bytes, each ending in a pointer to the next, the chain placed
+// at `base` in the reference; the last piece ends the name.
+std::string LabelChain(int segments, int base) {
+  std::string chain;
+  for (int i = 0; i < segments; ++i) {
+    const int next = base + 66 * (i + 1);
+    chain += Bytes({63}) + std::string(63, char('a' + i % 26));
+    chain += i + 1 < segments ? Bytes({0xC0 | (next >> 8), next & 0xFF}) : Bytes({0, 0});
+  }
+  return chain;
+}
+
+TEST(LabelsToNameTest, NamesPastTheLengthCapAreRefused) {
+  // 64 labels of 63 characters: 4095 characters, within the cap.
+  const std::string ref = LabelChain(64, 0);
+  EXPECT_EQ(mb::LabelsToName(Bytes({0xC0, 0x00}), ref).size(), mb::kMaxDecodedNameLength - 1);
+  // Two characters more go past it, whether they stand before the pointer or in the reference.
+  const std::pair<std::string, std::string> too_long[] = {
+      {Bytes({1, "x", 0xC0, 0x00}), ref},
+      {Bytes({0xC0, 0x00}), Bytes({1, "x"}) + LabelChain(64, 2)},
+  };
+  for (const auto& c : too_long) {
+    try {
+      mb::LabelsToName(c.first, c.second);
+      ADD_FAILURE() << "no error for " << test::Hex(c.first);
+    } catch (const Error& e) {
+      EXPECT_EQ(e.number(), 1);
+      EXPECT_EQ(e.description(), mb::kNameTooLong);
+    }
+  }
+}
+
 TEST(MeasureEntityTest, Lengths) {
   struct Case {
     std::string data;

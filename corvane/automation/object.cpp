@@ -4,14 +4,6 @@
 
 namespace corvane {
 
-namespace {
-// ASCII letters only: std::tolower follows the process's locale, and under a Turkish one 'I'
-// does not fold to 'i', so "id" would stop naming ID.
-char FoldAscii(char c) noexcept {
-  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-}  // namespace
-
 bool NamesEqual(std::string_view a, std::string_view b) noexcept {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i) {

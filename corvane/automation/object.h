@@ -81,6 +81,12 @@ struct Members {
   }
 };
 
+// Lower case for ASCII letters only. std::tolower follows the process's locale, and under a
+// Turkish one 'I' does not fold to 'i', so "id" would stop naming ID.
+constexpr char FoldAscii(char c) noexcept {
+  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
 // Case-insensitive comparison of ASCII member names.
 bool NamesEqual(std::string_view a, std::string_view b) noexcept;
 

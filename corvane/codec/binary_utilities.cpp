@@ -96,10 +96,11 @@ std::string NameToLabels(std::string_view name) {
 
 std::string LabelsToName(std::string_view labels, std::string_view reference) {
   // Decoding from a given offset of the reference is deterministic, so reaching one offset twice
-  // can only be a loop: refusing exactly that lets every loop-free message decode, and bounds the
-  // work by the size of the reference.
+  // can only be a loop: refusing exactly that catches every loop and no loop-free name. The
+  // length cap then bounds what one name can cost.
   std::bitset<kMaxPointerOffset + 1> visited;
   std::vector<std::string_view> parts;
+  std::size_t decoded_length = 0;
   std::string_view cur = labels;
   for (;;) {
     if (cur.empty()) errors::RaiseInvalidArgument();
@@ -113,6 +114,9 @@ std::string LabelsToName(std::string_view labels, std::string_view reference) {
       continue;
     }
     if (b == 0) break;
+    // The joined text is the labels with a dot after each but the last.
+    decoded_length += static_cast<std::size_t>(b) + 1;
+    if (decoded_length > kMaxDecodedNameLength + 1) errors::Raise(std::string(kNameTooLong));
     parts.push_back(cur.substr(1, b));
     cur.remove_prefix(std::min<std::size_t>(cur.size(), static_cast<std::size_t>(b) + 1));
   }

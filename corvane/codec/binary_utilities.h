@@ -25,8 +25,9 @@ std::string NumberToByte(std::int32_t value, std::int32_t position);
 std::string NameToLabels(std::string_view name);
 
 // Labels (possibly compressed) to dotted text, following pointers into the message reference.
-// Raises 5 for a name that runs out before its end or a pointer outside the reference, and error
-// 1 kPointerLoop for pointers that lead back to a place already visited.
+// Raises 5 for a name that runs out before its end or a pointer outside the reference, error 1
+// kPointerLoop for pointers that lead back to a place already visited, and error 1 kNameTooLong
+// for a name longer than kMaxDecodedNameLength characters.
 std::string LabelsToName(std::string_view labels, std::string_view reference);
 
 // The wire length of the entity at the start of data: "Question", "ResourceRecord" or "Label".
@@ -35,5 +36,12 @@ std::int16_t MeasureEntity(std::string_view data, std::string_view kind);
 
 inline constexpr std::string_view kUnknownEntity = "Cannot measure unknown/unsupported entity.";
 inline constexpr std::string_view kPointerLoop = "Compression pointers form a loop.";
+inline constexpr std::string_view kNameTooLong = "Decoded name is too long.";
+
+// Pointers may make a decoded name longer than the 255 octets a DNS name can have, and such names
+// are kept; but label bytes that hide length bytes let loop-free pointer chains reuse one stretch
+// of a message many times over, so one hostile datagram could decode to gigabytes of names. Sixteen
+// times the longest real name keeps every real message decodable and bounds that.
+inline constexpr std::size_t kMaxDecodedNameLength = 4096;
 
 }  // namespace corvane::modBinaryUtilities

@@ -1,15 +1,15 @@
 #include "corvane/whois/referral.h"
 
 #include <algorithm>
-#include <cctype>
+
+#include "corvane/automation/object.h"
 
 namespace corvane::whois {
 
 namespace {
 
-bool SameLetterIgnoringCase(char a, char b) {
-  return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
-}
+// The marker matches in any letter case, whatever the process's locale says about letters.
+bool SameLetterIgnoringCase(char a, char b) { return FoldAscii(a) == FoldAscii(b); }
 
 }  // namespace
 
