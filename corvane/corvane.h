@@ -19,6 +19,6 @@
 #include "corvane/resolver/ns_lookup.h"
 #include "corvane/resolver/response_decoder.h"
 #include "corvane/telnet/telnet.h"
-#include "corvane/whois/whois.h"
 #include "corvane/transport/socket_control.h"
 #include "corvane/transport/socket_errors.h"
+#include "corvane/whois/whois.h"

@@ -125,11 +125,11 @@ TEST(LabelsToNameTest, MalformedNamesRaiseInvalidArgument) {
   const std::string ref = test::ReferenceWithAt12(Bytes({2, "ab", 3, "cde", 0}));
   const std::pair<std::string, std::string> cases[] = {
       {"", ""},
-      {Bytes({2, "ab"}), ""},                  // no terminating byte
-      {Bytes({5, "ab"}), ""},                  // label runs past the end
-      {Bytes({0xC0, 0x0C}), ""},               // pointer into an empty reference
+      {Bytes({2, "ab"}), ""},                        // no terminating byte
+      {Bytes({5, "ab"}), ""},                        // label runs past the end
+      {Bytes({0xC0, 0x0C}), ""},                     // pointer into an empty reference
       {Bytes({0xC0, 0x0C}), std::string(12, '\0')},  // pointer at the end of the reference
-      {Bytes({0xFF, 0xFF}), ref},              // pointer beyond the reference
+      {Bytes({0xFF, 0xFF}), ref},                    // pointer beyond the reference
   };
   for (const auto& c : cases) {
     EXPECT_EQ(ErrorOf([&] { mb::LabelsToName(c.first, c.second); }), 5) << test::Hex(c.first);
@@ -223,8 +223,9 @@ TEST(MeasureEntityTest, Lengths) {
       {Bytes({0x80}), "Label", 2},  // a pointer counts as its two bytes even when cut short
       {Bytes({0xC0, 0x0C, 0, 1, 0, 1}), "Question", 6},
       {Bytes({0xC0, 0x0C}), "Question", 6},
-      {Bytes({0xC0, 0x0C, 0, 1, 0, 1, 0, 0, 0x0E, 0x10, 0x00, 0x04, 192, 0, 2, 1}), "ResourceRecord", 16},
-      {Bytes({0xC0, 0x0C, 0, 1}), "ResourceRecord", 12},  // RDLENGTH missing: N + 10
+      {Bytes({0xC0, 0x0C, 0, 1, 0, 1, 0, 0, 0x0E, 0x10, 0x00, 0x04, 192, 0, 2, 1}),
+       "ResourceRecord", 16},
+      {Bytes({0xC0, 0x0C, 0, 1}), "ResourceRecord", 12},                 // RDLENGTH missing: N + 10
       {Bytes({0, 0, 1, 0, 1, 0, 0, 0, 0, 0x01}), "ResourceRecord", 12},  // lone RDLENGTH byte
       {Bytes({0, 0, 1, 0, 1, 0, 0, 0, 0, 0x7F, 0xF4}), "ResourceRecord", 32767},
   };

@@ -35,8 +35,7 @@ TEST(MessageHeaderTest, ComposesFromFields) {
       {{}, std::string(12, '\0')},
       {{4660, 0, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0},
        Bytes({0x12, 0x34, 0x01, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00})},
-      {{0, 1, 2, 1, 0, 1, 1, 0, 3, 0, 0, 0, 0},
-       Bytes({0, 0, 0x95, 0x83, 0, 0, 0, 0, 0, 0, 0, 0})},
+      {{0, 1, 2, 1, 0, 1, 1, 0, 3, 0, 0, 0, 0}, Bytes({0, 0, 0x95, 0x83, 0, 0, 0, 0, 0, 0, 0, 0})},
       {{-1, 0, 0, 0, 0, 0, 0, 0, 0, -2, 0, 0, 0},
        Bytes({0xFF, 0xFF, 0, 0, 0xFF, 0xFE, 0, 0, 0, 0, 0, 0})},
       // No field is cut to its width: OPCODE 16 spills into the QR bit.
@@ -58,8 +57,8 @@ TEST(MessageHeaderTest, ComposingOutOfRangeFlagsFailsAndChangesNothing) {
     int error;
   };
   const Case cases[] = {
-      {H::kQR, 2, 5},   {H::kRD, -1, 5},   {H::kAA, -1, 5},   {H::kRCODE, 256, 5},
-      {H::kQR, 256, 6}, {H::kQR, -257, 6}, {H::kRA, 256, 6},  {H::kOPCODE, 4096, 6},
+      {H::kQR, 2, 5},   {H::kRD, -1, 5},   {H::kAA, -1, 5},    {H::kRCODE, 256, 5},
+      {H::kQR, 256, 6}, {H::kQR, -257, 6}, {H::kRA, 256, 6},   {H::kOPCODE, 4096, 6},
       {H::kZ, 2048, 6}, {H::kZ, 16, 5},    {H::kTC, 16384, 6},
   };
   for (const Case& c : cases) {
@@ -73,7 +72,8 @@ TEST(MessageHeaderTest, ComposingOutOfRangeFlagsFailsAndChangesNothing) {
 }
 
 TEST(MessageHeaderTest, DecodesAndRoundTrips) {
-  const std::string raw = Bytes({0x12, 0x34, 0x95, 0x83, 0x00, 0x01, 0x00, 0x02, 0x00, 0x00, 0x00, 0x01});
+  const std::string raw =
+      Bytes({0x12, 0x34, 0x95, 0x83, 0x00, 0x01, 0x00, 0x02, 0x00, 0x00, 0x00, 0x01});
   H h;
   h.Raw(raw);
   EXPECT_EQ(FieldsOf(h), (Fields{4660, 1, 2, 1, 0, 1, 1, 0, 3, 1, 2, 0, 1}));
@@ -99,7 +99,8 @@ TEST(MessageHeaderTest, DecodingFailuresLeaveLaterFieldsUnchanged) {
       // An identifier of 32768 or more: nothing changes.
       {Bytes({0x80, 0x00, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}), 6, old},
       // ANCOUNT 65535: ID, the flags and QDCOUNT already new.
-      {Bytes({0, 5, 0x00, 0x00, 0, 2, 0xFF, 0xFF, 0, 0, 0, 0}), 6,
+      {Bytes({0, 5, 0x00, 0x00, 0, 2, 0xFF, 0xFF, 0, 0, 0, 0}),
+       6,
        {5, 0, 0, 0, 0, 0, 0, 0, 0, 2, 9, 9, 9}},
       {Bytes({0, 5, 0, 0, 0, 2, 0, 3, 0, 4, 0x80, 0}), 6, {5, 0, 0, 0, 0, 0, 0, 0, 0, 2, 3, 4, 9}},
       // Fewer than 3 bytes: only ID, from the bytes present.
@@ -111,7 +112,9 @@ TEST(MessageHeaderTest, DecodingFailuresLeaveLaterFieldsUnchanged) {
       // 4 to 11 bytes: missing counts read 0, a lone first byte its own value.
       {Bytes({0, 1, 0, 0, 7}), std::nullopt, {1, 0, 0, 0, 0, 0, 0, 0, 0, 7, 0, 0, 0}},
       {Bytes({0, 1, 0, 0}), std::nullopt, {1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
-      {Bytes({0, 1, 0, 0, 0, 1, 0, 2, 0, 3, 0}), std::nullopt, {1, 0, 0, 0, 0, 0, 0, 0, 0, 1, 2, 3, 0}},
+      {Bytes({0, 1, 0, 0, 0, 1, 0, 2, 0, 3, 0}),
+       std::nullopt,
+       {1, 0, 0, 0, 0, 0, 0, 0, 0, 1, 2, 3, 0}},
   };
   for (const Case& c : cases) {
     H h;
@@ -123,8 +126,8 @@ TEST(MessageHeaderTest, DecodingFailuresLeaveLaterFieldsUnchanged) {
 
 TEST(MessageHeaderTest, DispatchByNameInSlotOrder) {
   const auto& members = H::TypeInformation().members;
-  const char* names[] = {"ID", "QR", "OPCODE", "AA", "TC", "RD", "RA", "Z", "RCODE",
-                         "QDCOUNT", "ANCOUNT", "NSCOUNT", "ARCOUNT"};
+  const char* names[] = {"ID", "QR",    "OPCODE",  "AA",      "TC",      "RD",     "RA",
+                         "Z",  "RCODE", "QDCOUNT", "ANCOUNT", "NSCOUNT", "ARCOUNT"};
   ASSERT_EQ(members.size(), 28u);
   for (std::size_t i = 0; i < 13; ++i) {
     EXPECT_EQ(members[2 * i].name, names[i]);

@@ -60,7 +60,7 @@ TEST(QuestionTest, Decodes) {
       {ref, Bytes({2, "ab", 3, "cde", 0, 0x00, 0x0C, 0x00, 0x01}), {"ab.cde", 12, 1}},
       {ref, Bytes({0xC0, 0x0C, 0x00, 0x01, 0x00, 0x01}), {"ab.cde", 1, 1}},
       {ref, Bytes({1, "x", 0xC0, 0x0C, 0x00, 0x10, 0x00, 0x03, 0xAA}), {"x.ab.cde", 16, 3}},
-      {"", Bytes({1, "x", 0, 0x00, 0x01}), {"x", 1, 0}},       // class missing
+      {"", Bytes({1, "x", 0, 0x00, 0x01}), {"x", 1, 0}},        // class missing
       {"", Bytes({1, "x", 0, 0x00, 0x01, 0x02}), {"x", 1, 2}},  // lone class byte
       {"", Bytes({1, "x", 0}), {"x", 0, 0}},
       {"", Bytes({0, 0x7F, 0xFF, 0, 1}), {"", 32767, 1}},
@@ -106,9 +106,9 @@ TEST(QuestionTest, DecodingFailuresKeepTheStateOfTheFailingStep) {
 TEST(QuestionTest, DispatchByNameInSlotOrder) {
   const auto& info = NS_Question::TypeInformation();
   const std::pair<const char*, MemberKind> slots[] = {
-      {"QNAME", MemberKind::PropertyGet},  {"QNAME", MemberKind::PropertyPut},
-      {"QTYPE", MemberKind::PropertyGet},  {"QTYPE", MemberKind::PropertyPut},
-      {"QCLASS", MemberKind::PropertyGet}, {"QCLASS", MemberKind::PropertyPut},
+      {"QNAME", MemberKind::PropertyGet},     {"QNAME", MemberKind::PropertyPut},
+      {"QTYPE", MemberKind::PropertyGet},     {"QTYPE", MemberKind::PropertyPut},
+      {"QCLASS", MemberKind::PropertyGet},    {"QCLASS", MemberKind::PropertyPut},
       {"Reference", MemberKind::PropertyPut}, {"Raw", MemberKind::PropertyGet},
       {"Raw", MemberKind::PropertyPut},
   };

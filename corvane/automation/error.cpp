@@ -24,9 +24,8 @@ void RaiseOverflow() { throw Error(kOverflow, "Overflow"); }
 void RaiseSubscriptOutOfRange() { throw Error(kSubscriptOutOfRange, "Subscript out of range"); }
 void RaiseTypeMismatch() { throw Error(kTypeMismatch, "Type mismatch"); }
 void RaiseCannotCreate(std::string_view prog_id) {
-  throw Error(kCannotCreateObject,
-              "ActiveX component can't create object: '" + std::string(prog_id) +
-                  "' is not a creatable class");
+  throw Error(kCannotCreateObject, "ActiveX component can't create object: '" +
+                                       std::string(prog_id) + "' is not a creatable class");
 }
 void RaiseMemberNotSupported() {
   throw Error(kMemberNotSupported, "Object doesn't support this property or method");

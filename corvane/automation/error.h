@@ -36,15 +36,15 @@ inline constexpr std::int32_t kArgumentNotOptional = 449;
 inline constexpr std::int32_t kWrongArgumentCount = 450;
 
 // One helper per error, so that no description is spelled twice.
-[[noreturn]] void Raise(std::string description);  // number 1, the library's own
-[[noreturn]] void RaiseInvalidArgument();           // 5
-[[noreturn]] void RaiseOverflow();                  // 6
-[[noreturn]] void RaiseSubscriptOutOfRange();       // 9
-[[noreturn]] void RaiseTypeMismatch();              // 13
+[[noreturn]] void Raise(std::string description);               // number 1, the library's own
+[[noreturn]] void RaiseInvalidArgument();                       // 5
+[[noreturn]] void RaiseOverflow();                              // 6
+[[noreturn]] void RaiseSubscriptOutOfRange();                   // 9
+[[noreturn]] void RaiseTypeMismatch();                          // 13
 [[noreturn]] void RaiseCannotCreate(std::string_view prog_id);  // 429
-[[noreturn]] void RaiseMemberNotSupported();        // 438
-[[noreturn]] void RaiseArgumentNotOptional();       // 449
-[[noreturn]] void RaiseWrongArgumentCount();        // 450
+[[noreturn]] void RaiseMemberNotSupported();                    // 438
+[[noreturn]] void RaiseArgumentNotOptional();                   // 449
+[[noreturn]] void RaiseWrongArgumentCount();                    // 450
 
 }  // namespace errors
 }  // namespace corvane

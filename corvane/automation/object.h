@@ -74,8 +74,7 @@ struct Members {
   }
   // f(C&, Args) -> Value; `required` of `maximum` arguments must be given.
   template <class F>
-  static MemberInfo Method(std::string_view name, std::size_t required, std::size_t maximum,
-                           F f) {
+  static MemberInfo Method(std::string_view name, std::size_t required, std::size_t maximum, F f) {
     return {name, MemberKind::Method, required, maximum,
             [f](Object& o, Args a) -> Value { return f(static_cast<C&>(o), a); }};
   }

@@ -1,8 +1,8 @@
 #pragma once
 
 #include <concepts>
-#include <iosfwd>
 #include <cstdint>
+#include <iosfwd>
 #include <limits>
 #include <memory>
 #include <string>
@@ -30,8 +30,7 @@ class Value {
   Value(bool b) : data_(b) {}
   Value(std::int16_t i) : data_(i) {}
   template <std::integral T>
-    requires(!std::same_as<T, bool> && !std::same_as<T, std::int16_t>)
-  Value(T i) {
+  requires(!std::same_as<T, bool> && !std::same_as<T, std::int16_t>) Value(T i) {
     if constexpr (std::is_signed_v<T> && sizeof(T) <= sizeof(std::int32_t)) {
       data_ = static_cast<std::int32_t>(i);
     } else {
@@ -49,13 +48,13 @@ class Value {
   Value(TextRef s);
   Value(ObjectRef o) : data_(std::move(o)) {}
   template <class T>
-    requires std::derived_from<T, Object>
-  Value(std::shared_ptr<T> o) : data_(ObjectRef(std::move(o))) {}
+  requires std::derived_from<T, Object> Value(std::shared_ptr<T> o)
+      : data_(ObjectRef(std::move(o))) {}
   Value(std::nullptr_t) : data_(ObjectRef()) {}
   // A raw pointer would otherwise turn silently into a boolean.
   template <class T>
-    requires(!std::same_as<std::remove_cv_t<T>, char>)
-  Value(T*) = delete;
+  requires(!std::same_as<std::remove_cv_t<T>, char>) Value(T*)
+  = delete;
 
   // The marker of an optional argument that the caller left out.
   static Value Missing();

@@ -106,7 +106,8 @@ std::string LabelsToName(std::string_view labels, std::string_view reference) {
     if (cur.empty()) errors::RaiseInvalidArgument();
     unsigned char b = At(cur, 0);
     if ((b & 0xC0) != 0) {
-      std::size_t offset = (static_cast<std::size_t>(b & 0x3F) << 8) + (cur.size() > 1 ? At(cur, 1) : 0);
+      std::size_t offset =
+          (static_cast<std::size_t>(b & 0x3F) << 8) + (cur.size() > 1 ? At(cur, 1) : 0);
       if (offset >= reference.size()) errors::RaiseInvalidArgument();
       if (visited.test(offset)) errors::Raise(std::string(kPointerLoop));
       visited.set(offset);

@@ -13,13 +13,14 @@ namespace mb = modBinaryUtilities;
 namespace {
 
 constexpr std::array<std::string_view, NS_MessageHeader::kFieldCount> kFieldNames = {
-    "ID", "QR", "OPCODE", "AA", "TC", "RD", "RA", "Z", "RCODE", "QDCOUNT", "ANCOUNT", "NSCOUNT",
-    "ARCOUNT"};
+    "ID", "QR",    "OPCODE",  "AA",      "TC",      "RD",     "RA",
+    "Z",  "RCODE", "QDCOUNT", "ANCOUNT", "NSCOUNT", "ARCOUNT"};
 
 // A product in signed 16-bit arithmetic, as the flag bytes are formed.
 std::int32_t Product16(std::int16_t field, std::int32_t factor) {
   std::int32_t p = field * factor;
-  if (p < std::numeric_limits<std::int16_t>::min() || p > std::numeric_limits<std::int16_t>::max()) {
+  if (p < std::numeric_limits<std::int16_t>::min() ||
+      p > std::numeric_limits<std::int16_t>::max()) {
     errors::RaiseOverflow();
   }
   return p;
@@ -69,12 +70,18 @@ void NS_MessageHeader::Raw(const Value& v) {
 const TypeInfo& NS_MessageHeader::TypeInformation() {
   static const TypeInfo info = [] {
     using M = Members<NS_MessageHeader>;
-    TypeInfo t{"NS_MessageHeader", "_NS_MessageHeader", "3f0c2a61-8d4e-4b7a-9c15-5a1e00000102",
-               "3f0c2a61-8d4e-4b7a-9c15-5a1e10000102", false, {}};
+    TypeInfo t{"NS_MessageHeader",
+               "_NS_MessageHeader",
+               "3f0c2a61-8d4e-4b7a-9c15-5a1e00000102",
+               "3f0c2a61-8d4e-4b7a-9c15-5a1e10000102",
+               false,
+               {}};
     for (int f = 0; f < kFieldCount; ++f) {
       auto field = static_cast<Field>(f);
-      t.members.push_back(M::Get(kFieldNames[f], [field](NS_MessageHeader& h) { return h.FieldValue(field); }));
-      t.members.push_back(M::Put(kFieldNames[f], [field](NS_MessageHeader& h, const Value& v) { h.SetField(field, v); }));
+      t.members.push_back(
+          M::Get(kFieldNames[f], [field](NS_MessageHeader& h) { return h.FieldValue(field); }));
+      t.members.push_back(M::Put(
+          kFieldNames[f], [field](NS_MessageHeader& h, const Value& v) { h.SetField(field, v); }));
     }
     t.members.push_back(M::Put("Raw", [](NS_MessageHeader& h, const Value& v) { h.Raw(v); }));
     t.members.push_back(M::Get("Raw", [](NS_MessageHeader& h) { return h.Raw(); }));

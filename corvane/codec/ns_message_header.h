@@ -12,8 +12,22 @@ namespace corvane {
 // the width of a bit field, so an out-of-range flag spills into its neighbours when composed.
 class NS_MessageHeader : public Object {
  public:
-  enum Field { kID, kQR, kOPCODE, kAA, kTC, kRD, kRA, kZ, kRCODE, kQDCOUNT, kANCOUNT, kNSCOUNT,
-               kARCOUNT, kFieldCount };
+  enum Field {
+    kID,
+    kQR,
+    kOPCODE,
+    kAA,
+    kTC,
+    kRD,
+    kRA,
+    kZ,
+    kRCODE,
+    kQDCOUNT,
+    kANCOUNT,
+    kNSCOUNT,
+    kARCOUNT,
+    kFieldCount
+  };
 
   static const TypeInfo& TypeInformation();
   const TypeInfo& Type() const override { return TypeInformation(); }
@@ -21,7 +35,7 @@ class NS_MessageHeader : public Object {
   std::int16_t FieldValue(Field f) const noexcept { return fields_[f]; }
   void SetField(Field f, const Value& v) { fields_[f] = v.ToInt16(); }
 
-#define CORVANE_HEADER_FIELD(F)                           \
+#define CORVANE_HEADER_FIELD(F)                             \
   std::int16_t F() const noexcept { return fields_[k##F]; } \
   void F(const Value& v) { SetField(k##F, v); }
   CORVANE_HEADER_FIELD(ID)

@@ -43,6 +43,8 @@ inline void AppendWord32(std::string& out, std::int32_t v) {
 }
 
 // The text behind a shared reference; a reference never written reads as empty.
-inline std::string_view View(const TextRef& t) { return t ? std::string_view(*t) : std::string_view(); }
+inline std::string_view View(const TextRef& t) {
+  return t ? std::string_view(*t) : std::string_view();
+}
 
 }  // namespace corvane::wire
