@@ -12,6 +12,7 @@
 #include "corvane/automation/registry.h"
 #include "corvane/telnet/incremental_search.h"
 #include "fixtures/tcp_servers.h"
+#include "support/errors.h"
 
 namespace corvane {
 namespace {
@@ -31,17 +32,7 @@ double SecondsTaken(const std::function<void()>& f) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-void ExpectError(const std::function<void()>& f, std::int32_t number,
-                 std::string_view description) {
-  try {
-    f();
-    ADD_FAILURE() << "no error raised, expected " << number << " " << description;
-  } catch (const Error& e) {
-    EXPECT_EQ(e.number(), number);
-    EXPECT_EQ(e.description(), description);
-    EXPECT_EQ(e.source(), "Corvane");
-  }
-}
+using test::ExpectError;
 
 // A Telnet object connected to `server`, with a connect timeout short enough for tests.
 void ConnectTo(Telnet& t, const TcpServer& server) {

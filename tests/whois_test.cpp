@@ -15,6 +15,7 @@
 #include "corvane/automation/registry.h"
 #include "corvane/whois/referral.h"
 #include "fixtures/tcp_servers.h"
+#include "support/errors.h"
 
 namespace corvane {
 namespace {
@@ -27,16 +28,7 @@ namespace sessions = test::sessions;
 constexpr const char* kCriteria = "example.test";
 constexpr std::string_view kCouldNotConnect = "WinSock could not connect.";
 
-void ExpectError(const std::function<void()>& f, std::int32_t number,
-                 std::string_view description) {
-  try {
-    f();
-    ADD_FAILURE() << "no error raised, expected " << number << " " << description;
-  } catch (const Error& e) {
-    EXPECT_EQ(e.number(), number);
-    EXPECT_EQ(e.description(), description);
-  }
-}
+using test::ExpectError;
 
 // Servers 127.0.0.1, 127.0.0.2, ... on one port, each giving one fixed reply.
 TcpServerGroup WhoisServers(const std::vector<std::string>& replies) {
