@@ -8,8 +8,10 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "corvane/automation/collection.h"
@@ -252,6 +254,21 @@ TEST(NSLookupTest, ShortNumericCriteriaFailBeforeSending) {
   ASSERT_EQ(responder.Queries().size(), 1u);
 }
 
+TEST(NSLookupTest, TheServerIsCheckedBeforeTheQuestionIsEncoded) {
+  // A label of 256 characters has no length byte: its failure comes with the bytes, which are
+  // built only once the query is known to have somewhere to go.
+  const std::string unencodable = std::string(256, 'a') + ".corvane.test";
+  DnsResponder responder(Answering({}));
+  for (bool simple : {true, false}) {
+    NSLookup ns;
+    ns.SimpleResults(simple);
+    EXPECT_EQ(test::DescriptionOf([&] { ns.Query(unencodable); }), "Server property not set.");
+    AimAt(ns, responder);
+    EXPECT_EQ(test::ErrorOf([&] { ns.Query(unencodable); }), 5);
+  }
+  EXPECT_TRUE(responder.Queries().empty());
+}
+
 // An event source that is always ready and counts its deliveries.
 class CountingSource : public automation::EventSource {
  public:
@@ -351,6 +368,7 @@ std::vector<Intruder> Intruders() {
        {}},
       {"garbage from the server", [](std::string_view) { return ScriptedReply{"\x12\x34\x81"}; },
        5},
+      {"an empty datagram from the server", [](std::string_view) { return ScriptedReply{""}; }, 5},
       {"a record of class 255",
        [](std::string_view q) {
          Sections s;
@@ -428,6 +446,71 @@ TEST(NSLookupTest, AnAnswerAfterTheTimeoutChangesNothing) {
   ASSERT_TRUE(ns.Query("second.corvane.test"));
   EXPECT_EQ(ns.Result().ToText(), "192.0.2.2");
   EXPECT_TRUE(responder.WaitForRepliesSent(2, 1s));  // the late answer did go out
+}
+
+TEST(NSLookupTest, AnAnswerWhileNoQueryWaitsChangesNothing) {
+  // The late answer carries the identifier of the last query and comes from the server, but it
+  // arrives while the host application lets events run between calls.
+  DnsResponder responder([](std::string_view q) {
+    return std::vector<ScriptedReply>{{AnswerTo(q, Addresses({"192.0.2.1"})), 1500ms}};
+  });
+  for (bool simple : {true, false}) {
+    NSLookup ns;
+    AimAt(ns, responder);
+    ns.SimpleResults(simple);
+    ns.Timeout(1);
+    const std::size_t sent_before = responder.RepliesSent();
+    EXPECT_EQ(test::DescriptionOf([&] { ns.Query("www.corvane.test"); }), kTimeoutExpired);
+    ASSERT_TRUE(responder.WaitForRepliesSent(sent_before + 1, 5s));
+    PumpFor(100ms);
+    ns.SimpleResults(true);
+    EXPECT_TRUE(ns.Result().IsText()) << simple;
+    EXPECT_EQ(ns.Result().ToText(), "") << simple;
+  }
+}
+
+// An always-ready event source that runs an action on its first delivery.
+class OnceSource : public automation::EventSource {
+ public:
+  explicit OnceSource(std::function<void()> action)
+      : action_(std::move(action)), fd_(::eventfd(1, EFD_CLOEXEC | EFD_NONBLOCK)) {
+    automation::EventPump::ThisThread().Add(this);
+  }
+  ~OnceSource() override {
+    automation::EventPump::ThisThread().Remove(this);
+    ::close(fd_);
+  }
+  int PollFd() const override { return fd_; }
+  short PollEvents() const override { return POLLIN; }
+  void OnReady(short) override {
+    if (std::exchange(fired_, true)) return;
+    action_();
+  }
+
+ private:
+  std::function<void()> action_;
+  int fd_;
+  bool fired_ = false;
+};
+
+TEST(NSLookupTest, AQueryStartedDuringAWaitLeavesTheOuterWaitItsOwnAnswer) {
+  // The outer query's answer comes late, the inner one's at once.
+  DnsResponder responder([](std::string_view q) {
+    const bool outer = q.find("outer") != std::string_view::npos;
+    return std::vector<ScriptedReply>{
+        {AnswerTo(q, Addresses({outer ? "192.0.2.1" : "192.0.2.2"})), outer ? 1000ms : 0ms}};
+  });
+  NSLookup ns;
+  AimAt(ns, responder);
+  std::string inner_result;
+  OnceSource other([&] {
+    ASSERT_TRUE(ns.Query("inner.corvane.test"));
+    inner_result = ns.Result().ToText();
+  });
+  ASSERT_TRUE(ns.Query("outer.corvane.test"));
+  EXPECT_EQ(inner_result, "192.0.2.2");
+  EXPECT_EQ(ns.Result().ToText(), "192.0.2.1");
+  EXPECT_EQ(responder.RepliesSent(), 2u);
 }
 
 TEST(NSLookupTest, TakesOneAnswerPerQuery) {

@@ -39,20 +39,27 @@ void StoreInRange(std::int16_t& field, const Value& v, std::int32_t first, std::
   }
 }
 
-// Restores the waiting state when a wait ends, however it ends.
-class WaitScope {
+}  // namespace
+
+// The state of one wait: the identifier and the sender it waits for, and whether its answer has
+// been handled.
+// A Query started from an event handler while another waits gets a wait of its own; when it
+// ends, the outer wait goes on for its own answer instead of taking the inner one for it.
+class NSLookup::WaitScope {
  public:
-  explicit WaitScope(bool& waiting) : waiting_(waiting), outer_(waiting) { waiting_ = true; }
-  ~WaitScope() { waiting_ = outer_; }
+  WaitScope(NSLookup& resolver, std::string server_address)
+      : resolver_(resolver), outer_(std::move(resolver.wait_)) {
+    resolver_.wait_ =
+        Wait{true, resolver_.identifier_, std::move(server_address), resolver_.server_port_, false};
+  }
+  ~WaitScope() { resolver_.wait_ = std::move(outer_); }
   WaitScope(const WaitScope&) = delete;
   WaitScope& operator=(const WaitScope&) = delete;
 
  private:
-  bool& waiting_;
-  bool outer_;
+  NSLookup& resolver_;
+  Wait outer_;
 };
-
-}  // namespace
 
 NSLookup::NSLookup() {
   socket_.OnDataArrival([this](std::int32_t) { OnDataArrival(); });
@@ -95,51 +102,52 @@ std::int32_t NSLookup::NextIdentifier() {
 bool NSLookup::Query(const Value& criteria) {
   identifier_ = NextIdentifier();
   last_decode_error_.reset();
-  const std::string message =
-      resolver::ComposeQuery(identifier_, criteria, simple_results_, query_type_, query_class_);
+  const resolver::QueryMessage message(identifier_, criteria, simple_results_, query_type_,
+                                       query_class_);
   if (server_.empty()) errors::Raise(std::string(kServerNotSet));
-  AimAtServer();
-  socket_.SendData(Value(message));
+  std::string server_address = AimAtServer();
+  socket_.SendData(Value(message.Wire()));
 
   const std::int64_t start = automation::NowSeconds();
-  completed_ = false;
+  bool completed = false;
   {
-    WaitScope scope(waiting_);
-    while (automation::NowSeconds() - start < timeout_ && !completed_) PumpEvents();
+    WaitScope scope(*this, std::move(server_address));
+    while (automation::NowSeconds() - start < timeout_ && !wait_.completed) PumpEvents();
+    completed = wait_.completed;
   }
-  if (!completed_) errors::Raise(std::string(kTimeoutExpired));
+  if (!completed) errors::Raise(std::string(kTimeoutExpired));
   return true;
 }
 
-void NSLookup::AimAtServer() {
+std::string NSLookup::AimAtServer() {
   // Resolved once, here: the datagram goes to this address and only this address may answer.
   sockaddr_storage address{};
   socklen_t length = 0;
   if (transport::SocketControl::ResolveHost(server_, server_port_, SOCK_DGRAM, address, length)) {
-    server_address_ = transport::SocketControl::AddressText(address);
-    socket_.RemoteHost(server_address_);
-  } else {
-    // The control's send reports the name that does not resolve, in its own words.
-    server_address_.clear();
-    socket_.RemoteHost(server_);
+    std::string text = transport::SocketControl::AddressText(address);
+    socket_.RemoteHost(text);
+    return text;
   }
+  // The control's send reports the name that does not resolve, in its own words.
+  socket_.RemoteHost(server_);
+  return {};
 }
 
 bool NSLookup::FromServer() const {
-  return !server_address_.empty() && socket_.RemoteHostIP() == server_address_ &&
-         socket_.SenderPort() == server_port_;
+  return !wait_.server_address.empty() && socket_.RemoteHostIP() == wait_.server_address &&
+         socket_.SenderPort() == wait_.server_port;
 }
 
 void NSLookup::OnDataArrival() {
   try {
     std::string data = socket_.GetData();
-    if (!waiting_ || completed_ || !FromServer()) return;
+    if (!wait_.waiting || wait_.completed || !FromServer()) return;
     const TextRef datagram = std::make_shared<const std::string>(std::move(data));
     NS_MessageHeader header;
     header.Raw(Value(datagram));
-    if (header.ID() != identifier_) return;
+    if (header.ID() != wait_.identifier) return;
     result_ = resolver::DecodeResponse(datagram, header, simple_results_);
-    completed_ = true;
+    wait_.completed = true;
   } catch (const Error& e) {
     // The datagram is dropped and the query waits on; a later valid answer is still taken.
     last_decode_error_ = e;

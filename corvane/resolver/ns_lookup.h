@@ -60,7 +60,9 @@ class NSLookup : public Object {
  private:
   std::int32_t DrawIdentifier();
   std::int32_t NextIdentifier();
-  void AimAtServer();
+  // Aims the control at the server; its address as the control prints sender addresses (empty
+  // when the name does not resolve, which the send then reports).
+  std::string AimAtServer();
   bool FromServer() const;
   void OnDataArrival();
 
@@ -70,11 +72,17 @@ class NSLookup : public Object {
   std::int16_t timeout_ = 5;
   std::string server_;
   std::uint16_t server_port_ = 53;
-  // The address the current query was sent to, as the socket control prints sender addresses.
-  std::string server_address_;
   std::int32_t identifier_ = 0;
-  bool waiting_ = false;
-  bool completed_ = false;
+  // The wait of the Query in progress (the innermost one, should an event handler start another).
+  struct Wait {
+    bool waiting = false;
+    std::int32_t identifier = 0;
+    std::string server_address;
+    std::int32_t server_port = 0;
+    bool completed = false;
+  };
+  class WaitScope;
+  Wait wait_;
   bool simple_results_ = true;
   std::int16_t query_type_ = 1;
   std::int16_t query_class_ = 1;

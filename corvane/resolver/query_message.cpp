@@ -3,8 +3,6 @@
 #include <vector>
 
 #include "corvane/automation/error.h"
-#include "corvane/codec/ns_message_header.h"
-#include "corvane/codec/ns_question.h"
 #include "corvane/resolver/record_types.h"
 
 namespace corvane::resolver {
@@ -44,30 +42,32 @@ std::optional<std::string> ReverseName(std::string_view criteria) {
   return name;
 }
 
-std::string ComposeQuery(std::int32_t identifier, const Value& criteria, bool simple_results,
-                         std::int16_t query_type, std::int16_t query_class) {
-  NS_MessageHeader header;
-  header.ID(identifier);
-  header.RD(1);
-  header.QDCOUNT(1);
+QueryMessage::QueryMessage(std::int32_t identifier, const Value& criteria, bool simple_results,
+                           std::int16_t query_type, std::int16_t query_class) {
+  header_.ID(identifier);
+  header_.RD(1);
+  header_.QDCOUNT(1);
 
-  NS_Question question;
   if (simple_results) {
-    question.QTYPE(kTypeA);
-    question.QCLASS(kClassIN);
+    question_.QTYPE(kTypeA);
+    question_.QCLASS(kClassIN);
     const std::string text = criteria.ToText();
     if (std::optional<std::string> reverse = ReverseName(text)) {
-      question.QTYPE(kTypePTR);
-      question.QNAME(*reverse);
+      question_.QTYPE(kTypePTR);
+      question_.QNAME(*reverse);
     } else {
-      question.QNAME(text);
+      question_.QNAME(text);
     }
   } else {
-    question.QTYPE(query_type);
-    question.QCLASS(query_class);
-    question.QNAME(criteria);
+    question_.QTYPE(query_type);
+    question_.QCLASS(query_class);
+    question_.QNAME(criteria);
   }
-  return header.Raw() + question.Raw();
+}
+
+std::string ComposeQuery(std::int32_t identifier, const Value& criteria, bool simple_results,
+                         std::int16_t query_type, std::int16_t query_class) {
+  return QueryMessage(identifier, criteria, simple_results, query_type, query_class).Wire();
 }
 
 }  // namespace corvane::resolver

@@ -6,6 +6,8 @@
 #include <string_view>
 
 #include "corvane/automation/value.h"
+#include "corvane/codec/ns_message_header.h"
+#include "corvane/codec/ns_question.h"
 
 // Composing the one datagram that a resolver sends for each query.
 namespace corvane::resolver {
@@ -16,9 +18,26 @@ namespace corvane::resolver {
 // included, raises 9.
 std::optional<std::string> ReverseName(std::string_view criteria);
 
-// The header (identifier, RD set, one question) followed by the question. Simple mode asks for A
-// records of a name, or for the PTR record of a reverse name, in class IN, whatever the query type
-// and class hold; object mode sends the criteria unchanged with the query type and class.
+// The header (identifier, RD set, one question) and the question of one query, their fields
+// written at construction. Simple mode asks for A records of a name, or for the PTR record of a
+// reverse name, in class IN, whatever the query type and class hold; object mode asks for the
+// criteria unchanged with the query type and class. The wire bytes are built only by Wire(), so
+// a resolver can refuse to send (no server named) before a name that cannot be encoded is met.
+class QueryMessage {
+ public:
+  QueryMessage(std::int32_t identifier, const Value& criteria, bool simple_results,
+               std::int16_t query_type, std::int16_t query_class);
+
+  // The one datagram: the header's bytes followed by the question's. A label of 256 characters
+  // or more raises 5 here.
+  std::string Wire() const { return header_.Raw() + question_.Raw(); }
+
+ private:
+  NS_MessageHeader header_;
+  NS_Question question_;
+};
+
+// QueryMessage(...).Wire() in one step.
 std::string ComposeQuery(std::int32_t identifier, const Value& criteria, bool simple_results,
                          std::int16_t query_type, std::int16_t query_class);
 
