@@ -194,6 +194,22 @@ TEST(SocketControlUdp, EachEventHandsOutExactlyOneDatagramWithItsSender) {
   }
 }
 
+TEST(SocketControlUdp, AHandedOutDatagramHoldsOnlyItsOwnBytes) {
+  // A resolver keeps answers (and every record of them) alive as long as its caller wants: a
+  // small datagram must not carry the whole receive buffer with it.
+  auto control = BoundUdp();
+  RawSocket peer(AF_INET, SOCK_DGRAM);
+  peer.BindV4("127.0.0.1");
+  std::vector<std::string> kept;
+  control->OnDataArrival([&](std::int32_t) { kept.push_back(control->GetData()); });
+  for (int i = 0; i < 3; ++i) peer.SendTo("twelve bytes", "127.0.0.1", control->LocalPort());
+  ASSERT_TRUE(PumpUntil([&] { return kept.size() == 3; }));
+  for (const std::string& d : kept) {
+    EXPECT_EQ(d, "twelve bytes");
+    EXPECT_LT(d.capacity(), 1024u);
+  }
+}
+
 TEST(SocketControlUdp, OneDatagramPerPumpEvenWhenSeveralWait) {
   auto control = BoundUdp();
   RawSocket peer(AF_INET, SOCK_DGRAM);

@@ -1,5 +1,7 @@
 #include "corvane/automation/random.h"
 
+#include <cmath>
+
 namespace corvane::automation {
 
 Random::Random() {
@@ -8,6 +10,10 @@ Random::Random() {
   engine_.seed(seed);
 }
 
-double Random::Next() { return std::uniform_real_distribution<double>(0.0, 1.0)(engine_); }
+double Random::Next() {
+  // generate_canonical may round up to exactly 1.0; the drawn ranges assume a fraction below it.
+  const double r = std::uniform_real_distribution<double>(0.0, 1.0)(engine_);
+  return r < 1.0 ? r : std::nextafter(1.0, 0.0);
+}
 
 }  // namespace corvane::automation

@@ -439,7 +439,8 @@ void SocketControl::FlushWrites() {
 }
 
 void SocketControl::ReceiveDatagram() {
-  std::string buffer(kDatagramBuffer, '\0');
+  if (receive_buffer_.size() != kDatagramBuffer) receive_buffer_.assign(kDatagramBuffer, '\0');
+  std::string& buffer = receive_buffer_;
   sockaddr_storage from{};
   socklen_t from_len = sizeof from;
   ssize_t n;
@@ -449,8 +450,7 @@ void SocketControl::ReceiveDatagram() {
   } while (n < 0 && errno == EINTR);
   // Nothing there after all, or a reported error (an ICMP notice) that the read has now cleared.
   if (n < 0) return;
-  buffer.resize(static_cast<std::size_t>(n));
-  datagram_ = std::move(buffer);
+  datagram_.assign(buffer.data(), static_cast<std::size_t>(n));
   datagram_ready_ = true;
   sender_address_ = AddressText(from);
   sender_port_ = AddressPort(from);

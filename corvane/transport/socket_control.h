@@ -126,6 +126,9 @@ class SocketControl final : public automation::EventSource {
   std::int32_t remote_port_ = 0;
   std::string received_;  // TCP: received and not yet read
   std::string datagram_;  // UDP: the datagram announced by the last event
+  // UDP: room for the largest datagram, allocated once; each datagram is copied out at its own
+  // size, so a kept answer does not pin the whole buffer.
+  std::string receive_buffer_;
   bool datagram_ready_ = false;
   std::string pending_write_;     // TCP: accepted by SendData, not yet taken by the kernel
   std::size_t pending_sent_ = 0;  // bytes at the front of pending_write_ already written
