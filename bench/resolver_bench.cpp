@@ -66,7 +66,7 @@ class RawClient {
   // The same datagram the resolver sends, and the answer to it.
   std::string Exchange() {
     id_ = static_cast<std::uint16_t>((id_ + 1) & 0x7FFF);
-    const std::string query = corvane::resolver::ComposeQuery(id_, kName, true, 1, 1);
+    const std::string query = corvane::resolver::QueryMessage(id_, kName, true, 1, 1).Wire();
     ::send(fd_, query.data(), query.size(), 0);
     for (;;) {
       const ssize_t n = ::recv(fd_, buffer_.data(), buffer_.size(), 0);

@@ -65,9 +65,4 @@ QueryMessage::QueryMessage(std::int32_t identifier, const Value& criteria, bool 
   }
 }
 
-std::string ComposeQuery(std::int32_t identifier, const Value& criteria, bool simple_results,
-                         std::int16_t query_type, std::int16_t query_class) {
-  return QueryMessage(identifier, criteria, simple_results, query_type, query_class).Wire();
-}
-
 }  // namespace corvane::resolver

@@ -37,8 +37,4 @@ class QueryMessage {
   NS_Question question_;
 };
 
-// QueryMessage(...).Wire() in one step.
-std::string ComposeQuery(std::int32_t identifier, const Value& criteria, bool simple_results,
-                         std::int16_t query_type, std::int16_t query_class);
-
 }  // namespace corvane::resolver
