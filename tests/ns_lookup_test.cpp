@@ -332,6 +332,41 @@ TEST(NSLookupTest, SimpleAndObjectResultsFromALoopbackServer) {
   EXPECT_EQ(ns.Result().ToObject(), result.ToObject());
 }
 
+TEST(NSLookupTest, KeepsTheAcceptedAnswerForItsHeader) {
+  // A server failure and a missing name give the same result; only the header tells them apart.
+  bool first = true;
+  Sections failure;
+  failure.rcode = 2;  // SERVFAIL
+  failure.flags |= test::dns::kFlagTC;
+  DnsResponder responder([&](std::string_view q) {
+    std::vector<ScriptedReply> replies;
+    if (first) replies.push_back({AnswerTo(q, failure)});
+    first = false;
+    return replies;
+  });
+  NSLookup ns;
+  EXPECT_EQ(ns.AnswerDatagram(), nullptr);
+  EXPECT_EQ(ns.AnswerHeader(), nullptr);
+  AimAt(ns, responder);
+  ASSERT_TRUE(ns.Query("www.corvane.test"));
+  EXPECT_EQ(ns.Result().ToText(), "Non-existent domain");
+  ASSERT_NE(ns.AnswerDatagram(), nullptr);
+  EXPECT_EQ(IdOf(*ns.AnswerDatagram()), ns.QueryIdentifier());
+  const auto header = ns.AnswerHeader();
+  ASSERT_NE(header, nullptr);
+  EXPECT_EQ(header->RCODE(), 2);
+  EXPECT_EQ(header->TC(), 1);
+  EXPECT_EQ(header->QR(), 1);
+  EXPECT_EQ(header->ID(), ns.QueryIdentifier());
+  EXPECT_NE(ns.AnswerHeader(), header);  // each call decodes a header of its own
+
+  // The second query goes unanswered: no answer of an earlier query stays behind.
+  ns.Timeout(1);
+  EXPECT_EQ(test::DescriptionOf([&] { ns.Query("www.corvane.test"); }), kTimeoutExpired);
+  EXPECT_EQ(ns.AnswerDatagram(), nullptr);
+  EXPECT_EQ(ns.AnswerHeader(), nullptr);
+}
+
 TEST(NSLookupTest, AcceptsAHostNameAsServer) {
   DnsResponder responder(Answering(Addresses({"192.0.2.1"})));
   NSLookup ns;

@@ -102,6 +102,7 @@ std::int32_t NSLookup::NextIdentifier() {
 bool NSLookup::Query(const Value& criteria) {
   identifier_ = NextIdentifier();
   last_decode_error_.reset();
+  answer_.reset();
   const resolver::QueryMessage message(identifier_, criteria, simple_results_, query_type_,
                                        query_class_);
   if (server_.empty()) errors::Raise(std::string(kServerNotSet));
@@ -133,6 +134,13 @@ std::string NSLookup::AimAtServer() {
   return {};
 }
 
+std::shared_ptr<NS_MessageHeader> NSLookup::AnswerHeader() const {
+  if (!answer_) return nullptr;
+  auto header = std::make_shared<NS_MessageHeader>();
+  header->Raw(Value(answer_));
+  return header;
+}
+
 bool NSLookup::FromServer() const {
   return !wait_.server_address.empty() && socket_.RemoteHostIP() == wait_.server_address &&
          socket_.SenderPort() == wait_.server_port;
@@ -147,6 +155,7 @@ void NSLookup::OnDataArrival() {
     header.Raw(Value(datagram));
     if (header.ID() != wait_.identifier) return;
     result_ = resolver::DecodeResponse(datagram, header, simple_results_);
+    answer_ = datagram;
     wait_.completed = true;
   } catch (const Error& e) {
     // The datagram is dropped and the query waits on; a later valid answer is still taken.

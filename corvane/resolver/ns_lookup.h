@@ -1,12 +1,14 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 
 #include "corvane/automation/error.h"
 #include "corvane/automation/object.h"
 #include "corvane/automation/random.h"
+#include "corvane/codec/ns_message_header.h"
 #include "corvane/transport/socket_control.h"
 
 namespace corvane {
@@ -56,6 +58,13 @@ class NSLookup : public Object {
   // dropped undecoded; cleared when a query starts. For diagnostics: a dropped datagram is
   // never reported otherwise, the query just goes on waiting.
   const std::optional<Error>& LastDecodeError() const noexcept { return last_decode_error_; }
+  // The datagram of the answer the last query accepted, as received; null when a query has not
+  // yet succeeded (cleared when a query starts, so a timeout never leaves a stale answer here).
+  // Tools read its header to tell a server failure or a truncated answer from a missing name,
+  // which the results alone do not.
+  const TextRef& AnswerDatagram() const noexcept { return answer_; }
+  // That answer's header, decoded afresh on each call; null when there is no answer.
+  std::shared_ptr<NS_MessageHeader> AnswerHeader() const;
 
  private:
   std::int32_t DrawIdentifier();
@@ -87,6 +96,7 @@ class NSLookup : public Object {
   std::int16_t query_type_ = 1;
   std::int16_t query_class_ = 1;
   std::optional<Error> last_decode_error_;
+  TextRef answer_;
 };
 
 }  // namespace corvane
