@@ -83,6 +83,22 @@ TEST(MessageHeaderTest, DecodesAndRoundTrips) {
   whole.Raw(raw + Bytes({0xC0, 0x0C, 0xFF, 0xFF}));
   EXPECT_EQ(FieldsOf(whole), FieldsOf(h));
 
+  // Identifiers of 32768 or more read as the signed value with the same bits, and write back the
+  // same bytes.
+  struct IdCase {
+    int hi, lo;
+    std::int16_t id;
+  };
+  const IdCase ids[] = {
+      {0x80, 0x00, -32768}, {0xFF, 0xFF, -1}, {0xA5, 0x5A, -23206}, {0x7F, 0xFF, 32767}};
+  for (const IdCase& c : ids) {
+    const std::string header = Bytes({c.hi, c.lo}) + raw.substr(2);
+    H id;
+    id.Raw(header);
+    EXPECT_EQ(id.ID(), c.id) << Hex(header);
+    EXPECT_EQ(Hex(id.Raw()), Hex(header));
+  }
+
   H all_bits;
   all_bits.Raw(Bytes({0, 0, 0xFF, 0xFF, 0, 0, 0, 0, 0, 0, 0, 0}));
   EXPECT_EQ(FieldsOf(all_bits), (Fields{0, 1, 15, 1, 1, 1, 1, 7, 15, 0, 0, 0, 0}));
@@ -96,8 +112,6 @@ TEST(MessageHeaderTest, DecodingFailuresLeaveLaterFieldsUnchanged) {
     Fields after;
   };
   const Case cases[] = {
-      // An identifier of 32768 or more: nothing changes.
-      {Bytes({0x80, 0x00, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}), 6, old},
       // ANCOUNT 65535: ID, the flags and QDCOUNT already new.
       {Bytes({0, 5, 0x00, 0x00, 0, 2, 0xFF, 0xFF, 0, 0, 0, 0}),
        6,

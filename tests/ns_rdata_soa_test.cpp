@@ -106,6 +106,11 @@ TEST(RDataSoaTest, Decodes) {
        {"ns.z", "h.z", {1, 3600, 1800, 604800, 300}}},
       {Bytes({0, 0}) + Bytes({0x7F, 0xFF, 0xFF, 0xFF}) + std::string(16, '\0'),
        {"", "", {2147483647, 0, 0, 0, 0}}},
+      // Numbers of 2^31 or more keep their bits as signed values (a real serial of 3005124829).
+      {Bytes({0,    0,    0xB3, 0x1E, 0x90, 0xDD, 0x80, 0,    0, 0, 0xFF,
+              0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFE, 0x80, 0, 0, 1}),
+       {"", "", {-1289842467, -2147483647 - 1, -1, -2, -2147483647}}},
+      {Bytes({0, 0, 0, 0, 0, 5, 0xFF, 0xFF, 0xFF}), {"", "", {5, 16777215, 0, 0, 0}}},
       // Record data that ends early: the bytes present combine, missing numbers are 0.
       {Bytes({0, 0, 0, 0, 0, 5, 0x01, 0x02}), {"", "", {5, 258, 0, 0, 0}}},
       {Bytes({0, 0, 0, 0, 0, 5, 0x01}), {"", "", {5, 1, 0, 0, 0}}},
@@ -119,11 +124,14 @@ TEST(RDataSoaTest, Decodes) {
     EXPECT_EQ(StateOf(s), c.expected) << Hex(c.raw);
   }
   // A composed SOA decodes back to itself.
-  NS_RDATA_SOA a, b;
-  SetState(a, {"ns.z", "h.z", {2147483647, 0, 1, 2, 3}});
-  b.Reference(ref);
-  b.Raw(a.Raw());
-  EXPECT_EQ(StateOf(b), StateOf(a));
+  for (const SoaState& fields : {SoaState{"ns.z", "h.z", {2147483647, 0, 1, 2, 3}},
+                                 SoaState{"", "", {-1, -2147483647 - 1, -1289842467, -2, 1}}}) {
+    NS_RDATA_SOA a, b;
+    SetState(a, fields);
+    b.Reference(ref);
+    b.Raw(a.Raw());
+    EXPECT_EQ(StateOf(b), StateOf(a));
+  }
 }
 
 TEST(RDataSoaTest, DecodingFailuresKeepTheStateOfTheFailingStep) {
@@ -141,12 +149,6 @@ TEST(RDataSoaTest, DecodingFailuresKeepTheStateOfTheFailingStep) {
       {ref, Bytes({1, "m"}), 5, old},
       {ref, Bytes({1, "m", 0}), 5, {"m", "old.r", old.numbers}},  // RNAME missing
       {ref, Bytes({1, "m", 0, 0xC0, 0x7F}), 5, {"m", "old.r", old.numbers}},
-      // A number with its top bit set: the names and the numbers before it replaced.
-      {ref, Bytes({0, 0, 0x80, 0, 0, 0}), 6, {"", "", old.numbers}},
-      {ref,
-       Bytes({0xC0, 0x0C, 0, 0, 0, 0, 1, 0, 0, 0, 2, 0xFF, 0xFF, 0xFF, 0xFF}),
-       6,
-       {"z", "", {1, 2, 9, 9, 9}}},
   };
   for (const Case& c : cases) {
     NS_RDATA_SOA s;
@@ -155,12 +157,6 @@ TEST(RDataSoaTest, DecodingFailuresKeepTheStateOfTheFailingStep) {
     EXPECT_EQ(ErrorOf([&] { s.Raw(c.raw); }), c.error) << Hex(c.raw);
     EXPECT_EQ(StateOf(s), c.after) << Hex(c.raw);
   }
-  // A negative number composes as its bit pattern, which cannot be decoded back.
-  NS_RDATA_SOA s;
-  s.SERIAL(-1);
-  s.Reference(ref);
-  EXPECT_EQ(ErrorOf([&] { s.Raw(s.Raw()); }), 6);
-  EXPECT_EQ(s.SERIAL(), -1);
 }
 
 }  // namespace

@@ -50,7 +50,7 @@ std::string NS_MessageHeader::Raw() const {
 void NS_MessageHeader::Raw(const Value& v) {
   TextRef text = v.ToTextRef();
   std::string_view s = *text;
-  fields_[kID] = wire::Word16At(s, 1);
+  fields_[kID] = wire::SignedWord16At(s, 1);
   std::int16_t b = mb::GetByte(s, 3);
   fields_[kQR] = static_cast<std::int16_t>((b & 0x80) / 128);
   fields_[kOPCODE] = static_cast<std::int16_t>((b & 0x78) / 8);

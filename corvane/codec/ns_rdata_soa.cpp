@@ -36,9 +36,10 @@ void NS_RDATA_SOA::Raw(const Value& v) {
   std::string_view rest = wire::From(s, p);
   rname_ = mb::LabelsToName(rest, reference_.View());
   p += static_cast<std::size_t>(mb::MeasureEntity(rest, "Label"));
-  // Stored one by one, so a number with its top bit set (error 6) leaves those before it new.
+  // Unsigned 32-bit values on the wire, kept as the signed value with the same bits (a serial of
+  // 3005124829 reads as -1289842467, and writing that back gives the same four bytes).
   for (std::int32_t* number : {&serial_, &refresh_, &retry_, &expire_, &minimum_}) {
-    *number = wire::Word32At(s, p, false);
+    *number = wire::SignedWord32At(s, p);
     p += 4;
   }
 }

@@ -31,6 +31,20 @@ inline std::int32_t Word32At(std::string_view s, std::size_t position, bool clea
   return modBinaryUtilities::BytesToNumber(Take(s, position, 4), clear_top_bit);
 }
 
+// Fields that the classes write from a signed value (an identifier of -1 goes out as 0xFF 0xFF)
+// read back as the signed value with the same bits, so every value written can be read again.
+inline std::int16_t SignedWord16At(std::string_view s, std::size_t position) {
+  return static_cast<std::int16_t>(
+      static_cast<std::uint16_t>(modBinaryUtilities::BytesToNumber(Take(s, position, 2), false)));
+}
+
+inline std::int32_t SignedWord32At(std::string_view s, std::size_t position) {
+  std::string_view field = Take(s, position, 4);
+  std::uint32_t value = 0;
+  for (char c : field) value = value << 8 | static_cast<unsigned char>(c);
+  return static_cast<std::int32_t>(value);
+}
+
 inline void AppendWord16(std::string& out, std::int32_t v) {
   out += modBinaryUtilities::NumberToByte(v, 3);
   out += modBinaryUtilities::NumberToByte(v, 4);
