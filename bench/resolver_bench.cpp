@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "corvane/automation/error.h"
+#include "corvane/resolver/internal/query_message.h"
 #include "corvane/resolver/ns_lookup.h"
-#include "corvane/resolver/query_message.h"
 #include "fixtures/dns_responder.h"
 
 namespace {

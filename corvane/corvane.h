@@ -1,6 +1,7 @@
 #pragma once
 
-// Everything a C++ user of Corvane needs.
+// Everything a C++ user of Corvane needs. It pulls in no system networking header: the
+// transport and the wire helpers stay inside the library.
 #include "corvane/automation/collection.h"
 #include "corvane/automation/error.h"
 #include "corvane/automation/event_pump.h"
@@ -17,8 +18,5 @@
 #include "corvane/codec/ns_resource_record.h"
 #include "corvane/codec/single_name_rdata.h"
 #include "corvane/resolver/ns_lookup.h"
-#include "corvane/resolver/response_decoder.h"
 #include "corvane/telnet/telnet.h"
-#include "corvane/transport/socket_control.h"
-#include "corvane/transport/socket_errors.h"
 #include "corvane/whois/whois.h"

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "corvane/automation/error.h"
-#include "corvane/codec/binary_utilities.h"
+#include "corvane/codec/internal/binary_utilities.h"
 #include "corvane/codec/ns_message_header.h"
 #include "corvane/codec/ns_question.h"
 #include "corvane/codec/ns_resource_record.h"

@@ -9,7 +9,7 @@
 
 #include "corvane/automation/collection.h"
 #include "corvane/automation/error.h"
-#include "corvane/resolver/response_decoder.h"
+#include "corvane/resolver/internal/response_decoder.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const auto datagram =

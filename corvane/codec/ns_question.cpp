@@ -1,7 +1,7 @@
 #include "corvane/codec/ns_question.h"
 
-#include "corvane/codec/binary_utilities.h"
-#include "corvane/codec/wire.h"
+#include "corvane/codec/internal/binary_utilities.h"
+#include "corvane/codec/internal/wire.h"
 
 namespace corvane {
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "corvane/automation/error.h"
-#include "corvane/codec/binary_utilities.h"
+#include "corvane/codec/internal/binary_utilities.h"
 
 namespace corvane {
 

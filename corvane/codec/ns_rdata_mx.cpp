@@ -2,8 +2,8 @@
 
 #include <string_view>
 
-#include "corvane/codec/binary_utilities.h"
-#include "corvane/codec/wire.h"
+#include "corvane/codec/internal/binary_utilities.h"
+#include "corvane/codec/internal/wire.h"
 
 namespace corvane {
 

@@ -3,8 +3,8 @@
 #include <array>
 #include <string_view>
 
-#include "corvane/codec/binary_utilities.h"
-#include "corvane/codec/wire.h"
+#include "corvane/codec/internal/binary_utilities.h"
+#include "corvane/codec/internal/wire.h"
 
 namespace corvane {
 

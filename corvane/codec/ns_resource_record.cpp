@@ -3,9 +3,9 @@
 #include <string_view>
 
 #include "corvane/automation/error.h"
-#include "corvane/codec/binary_utilities.h"
-#include "corvane/codec/rdata_factory.h"
-#include "corvane/codec/wire.h"
+#include "corvane/codec/internal/binary_utilities.h"
+#include "corvane/codec/internal/rdata_factory.h"
+#include "corvane/codec/internal/wire.h"
 
 namespace corvane {
 

@@ -1,6 +1,6 @@
 #include "corvane/codec/single_name_rdata.h"
 
-#include "corvane/codec/binary_utilities.h"
+#include "corvane/codec/internal/binary_utilities.h"
 
 namespace corvane {
 

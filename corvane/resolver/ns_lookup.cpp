@@ -5,12 +5,13 @@
 #include <string_view>
 #include <utility>
 
-#include "corvane/automation/clock.h"
 #include "corvane/automation/event_pump.h"
+#include "corvane/automation/internal/clock.h"
 #include "corvane/codec/ns_message_header.h"
-#include "corvane/resolver/query_message.h"
-#include "corvane/resolver/record_types.h"
-#include "corvane/resolver/response_decoder.h"
+#include "corvane/resolver/internal/query_message.h"
+#include "corvane/resolver/internal/record_types.h"
+#include "corvane/resolver/internal/response_decoder.h"
+#include "corvane/transport/internal/socket_control.h"
 
 namespace corvane {
 
@@ -61,13 +62,17 @@ class NSLookup::WaitScope {
   Wait outer_;
 };
 
-NSLookup::NSLookup() {
-  socket_.OnDataArrival([this](std::int32_t) { OnDataArrival(); });
-  socket_.Protocol(transport::kUdp);
-  socket_.Bind(automation::RoundToInt32(kFirstLocalPort + random_.Next() * kLocalPortSpan));
-  socket_.RemotePort(server_port_);
+NSLookup::NSLookup() : socket_(std::make_unique<transport::SocketControl>()) {
+  socket_->OnDataArrival([this](std::int32_t) { OnDataArrival(); });
+  socket_->Protocol(transport::kUdp);
+  socket_->Bind(automation::RoundToInt32(kFirstLocalPort + random_.Next() * kLocalPortSpan));
+  socket_->RemotePort(server_port_);
   identifier_ = DrawIdentifier();
 }
+
+NSLookup::~NSLookup() = default;
+
+std::int32_t NSLookup::LocalPort() const noexcept { return socket_->LocalPort(); }
 
 void NSLookup::QueryType(const Value& v) {
   StoreInRange(query_type_, v, resolver::kFirstRecordType, resolver::kLastRecordType,
@@ -86,7 +91,7 @@ Value NSLookup::Result() const {
 
 void NSLookup::ServerPort(std::uint16_t port) {
   server_port_ = port;
-  socket_.RemotePort(port);
+  socket_->RemotePort(port);
 }
 
 std::int32_t NSLookup::DrawIdentifier() {
@@ -107,7 +112,7 @@ bool NSLookup::Query(const Value& criteria) {
                                        query_class_);
   if (server_.empty()) errors::Raise(std::string(kServerNotSet));
   std::string server_address = AimAtServer();
-  socket_.SendData(Value(message.Wire()));
+  socket_->SendData(Value(message.Wire()));
 
   const std::int64_t start = automation::NowSeconds();
   bool completed = false;
@@ -126,11 +131,11 @@ std::string NSLookup::AimAtServer() {
   socklen_t length = 0;
   if (transport::SocketControl::ResolveHost(server_, server_port_, SOCK_DGRAM, address, length)) {
     std::string text = transport::SocketControl::AddressText(address);
-    socket_.RemoteHost(text);
+    socket_->RemoteHost(text);
     return text;
   }
   // The control's send reports the name that does not resolve, in its own words.
-  socket_.RemoteHost(server_);
+  socket_->RemoteHost(server_);
   return {};
 }
 
@@ -142,13 +147,13 @@ std::shared_ptr<NS_MessageHeader> NSLookup::AnswerHeader() const {
 }
 
 bool NSLookup::FromServer() const {
-  return !wait_.server_address.empty() && socket_.RemoteHostIP() == wait_.server_address &&
-         socket_.SenderPort() == wait_.server_port;
+  return !wait_.server_address.empty() && socket_->RemoteHostIP() == wait_.server_address &&
+         socket_->SenderPort() == wait_.server_port;
 }
 
 void NSLookup::OnDataArrival() {
   try {
-    std::string data = socket_.GetData();
+    std::string data = socket_->GetData();
     if (!wait_.waiting || wait_.completed || !FromServer()) return;
     const TextRef datagram = std::make_shared<const std::string>(std::move(data));
     NS_MessageHeader header;

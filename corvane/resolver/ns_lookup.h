@@ -9,9 +9,12 @@
 #include "corvane/automation/object.h"
 #include "corvane/automation/random.h"
 #include "corvane/codec/ns_message_header.h"
-#include "corvane/transport/socket_control.h"
 
 namespace corvane {
+
+namespace transport {
+class SocketControl;
+}
 
 // The DNS resolver. One object owns one UDP endpoint, bound at creation to a random local port
 // and aimed at port 53 of `Server`. `Query` sends one question and waits on the caller's thread,
@@ -22,6 +25,7 @@ class NSLookup : public Object {
  public:
   // Binds the endpoint; a local port already in use makes creation fail.
   NSLookup();
+  ~NSLookup() override;
 
   static const TypeInfo& TypeInformation();
   const TypeInfo& Type() const override { return TypeInformation(); }
@@ -49,7 +53,7 @@ class NSLookup : public Object {
   void ServerPort(std::uint16_t port);
   std::uint16_t ServerPort() const noexcept { return server_port_; }
   // The local port every query goes out from.
-  std::int32_t LocalPort() const noexcept { return socket_.LocalPort(); }
+  std::int32_t LocalPort() const noexcept;
   // The identifier of the last query (at creation: the drawn one, which the first query
   // advances). The setter is a test hook for the wrap-around past 32767.
   std::int32_t QueryIdentifier() const noexcept { return identifier_; }
@@ -76,7 +80,7 @@ class NSLookup : public Object {
   void OnDataArrival();
 
   automation::Random random_;
-  transport::SocketControl socket_;
+  std::unique_ptr<transport::SocketControl> socket_;
   Value result_{""};
   std::int16_t timeout_ = 5;
   std::string server_;

@@ -4,10 +4,10 @@
 #include <string_view>
 #include <utility>
 
-#include "corvane/automation/clock.h"
 #include "corvane/automation/error.h"
 #include "corvane/automation/event_pump.h"
-#include "corvane/transport/socket_control.h"
+#include "corvane/automation/internal/clock.h"
+#include "corvane/transport/internal/socket_control.h"
 
 namespace corvane {
 

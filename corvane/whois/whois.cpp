@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "corvane/telnet/telnet.h"
-#include "corvane/whois/referral.h"
+#include "corvane/whois/internal/referral.h"
 
 namespace corvane {
 

@@ -1,6 +1,12 @@
 // Composes a DNS query with the installed library and prints its bytes in hex.
 #include <corvane/corvane.h>
 
+// The umbrella header keeps the system's networking headers to the library itself.
+#if defined(_SYS_SOCKET_H) || defined(_NETINET_IN_H) || defined(_ARPA_INET_H) || \
+    defined(_NETDB_H) || defined(_SYS_POLL_H)
+#error "corvane.h pulls in a system networking header"
+#endif
+
 #include <cstdio>
 
 int main() {

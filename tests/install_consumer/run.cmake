@@ -12,6 +12,24 @@ foreach(f include/corvane/corvane.h lib/pkgconfig/corvane.pc lib/cmake/Corvane/C
     message(FATAL_ERROR "missing after install: ${f}")
   endif()
 endforeach()
+# Only the public interface is installed, and each installed header compiles on its own against
+# the installed headers alone, warning-free.
+file(GLOB_RECURSE installed_headers RELATIVE ${prefix}/include ${prefix}/include/*)
+foreach(header ${installed_headers})
+  if(header MATCHES "(^|/)internal/")
+    message(FATAL_ERROR "an internal header was installed: ${header}")
+  endif()
+  string(MAKE_C_IDENTIFIER ${header} unit)
+  set(unit ${WORK_DIR}/headers/${unit}.cpp)
+  file(WRITE ${unit} "#include <${header}>\n")
+  execute_process(COMMAND ${CXX} -std=c++20 -fsyntax-only -Wall -Wextra -Wpedantic -Werror
+                          -I${prefix}/include ${unit}
+                  RESULT_VARIABLE rc ERROR_VARIABLE err)
+  if(rc)
+    message(FATAL_ERROR "the installed ${header} does not compile on its own:\n${err}")
+  endif()
+endforeach()
+
 execute_process(COMMAND ${CMAKE_COMMAND} -S ${CONSUMER_SOURCE} -B ${WORK_DIR}/build
                 -DCMAKE_PREFIX_PATH=${prefix} -DCMAKE_BUILD_TYPE=Release
                 RESULT_VARIABLE rc)

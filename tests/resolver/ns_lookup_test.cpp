@@ -18,7 +18,7 @@
 #include "corvane/automation/event_pump.h"
 #include "corvane/automation/registry.h"
 #include "corvane/codec/ns_resource_record.h"
-#include "corvane/resolver/response_decoder.h"
+#include "corvane/resolver/internal/response_decoder.h"
 #include "fixtures/dns_responder.h"
 #include "support/bytes.h"
 #include "support/errors.h"

@@ -1,4 +1,4 @@
-#include "corvane/whois/referral.h"
+#include "corvane/whois/internal/referral.h"
 
 #include <algorithm>
 

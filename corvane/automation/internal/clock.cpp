@@ -1,4 +1,4 @@
-#include "corvane/automation/clock.h"
+#include "corvane/automation/internal/clock.h"
 
 #include <chrono>
 

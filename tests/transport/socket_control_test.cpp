@@ -1,4 +1,4 @@
-#include "corvane/transport/socket_control.h"
+#include "corvane/transport/internal/socket_control.h"
 
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
@@ -22,7 +22,7 @@
 #include <vector>
 
 #include "corvane/automation/error.h"
-#include "corvane/transport/socket_errors.h"
+#include "corvane/transport/internal/socket_errors.h"
 #include "support/errors.h"
 
 namespace corvane::transport {

@@ -1,4 +1,4 @@
-#include "corvane/transport/socket_control.h"
+#include "corvane/transport/internal/socket_control.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -13,7 +13,7 @@
 #include <limits>
 #include <utility>
 
-#include "corvane/transport/socket_errors.h"
+#include "corvane/transport/internal/socket_errors.h"
 
 namespace corvane::transport {
 

@@ -13,7 +13,7 @@
 
 #include "corvane/automation/error.h"
 #include "corvane/automation/registry.h"
-#include "corvane/whois/referral.h"
+#include "corvane/whois/internal/referral.h"
 #include "fixtures/tcp_servers.h"
 #include "support/errors.h"
 

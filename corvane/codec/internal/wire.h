@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "corvane/automation/value.h"
-#include "corvane/codec/binary_utilities.h"
+#include "corvane/codec/internal/binary_utilities.h"
 
 // Small shared steps of the message classes: fixed-width fields read from and written to byte
 // strings with the helpers' rules (a short field combines the bytes present; 0 when none).

@@ -1,4 +1,4 @@
-#include "corvane/resolver/response_decoder.h"
+#include "corvane/resolver/internal/response_decoder.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "corvane/automation/collection.h"
-#include "corvane/codec/binary_utilities.h"
+#include "corvane/codec/internal/binary_utilities.h"
 #include "corvane/codec/ns_resource_record.h"
 #include "fixtures/dns_responder.h"
 #include "support/bytes.h"

@@ -1,9 +1,9 @@
-#include "corvane/resolver/query_message.h"
+#include "corvane/resolver/internal/query_message.h"
 
 #include <vector>
 
 #include "corvane/automation/error.h"
-#include "corvane/resolver/record_types.h"
+#include "corvane/resolver/internal/record_types.h"
 
 namespace corvane::resolver {
 

@@ -1,4 +1,4 @@
-#include "corvane/codec/binary_utilities.h"
+#include "corvane/codec/internal/binary_utilities.h"
 
 #include <bitset>
 #include <limits>

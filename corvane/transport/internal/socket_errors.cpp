@@ -1,4 +1,4 @@
-#include "corvane/transport/socket_errors.h"
+#include "corvane/transport/internal/socket_errors.h"
 
 #include <cerrno>
 

@@ -1,4 +1,4 @@
-#include "corvane/resolver/response_decoder.h"
+#include "corvane/resolver/internal/response_decoder.h"
 
 #include <cstdint>
 #include <limits>
@@ -7,11 +7,11 @@
 
 #include "corvane/automation/collection.h"
 #include "corvane/automation/error.h"
-#include "corvane/codec/binary_utilities.h"
+#include "corvane/codec/internal/binary_utilities.h"
+#include "corvane/codec/internal/wire.h"
 #include "corvane/codec/ns_question.h"
 #include "corvane/codec/ns_resource_record.h"
-#include "corvane/codec/wire.h"
-#include "corvane/resolver/record_types.h"
+#include "corvane/resolver/internal/record_types.h"
 
 namespace corvane::resolver {
 

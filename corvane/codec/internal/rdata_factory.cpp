@@ -1,4 +1,4 @@
-#include "corvane/codec/rdata_factory.h"
+#include "corvane/codec/internal/rdata_factory.h"
 
 #include <array>
 #include <memory>
