@@ -9,6 +9,7 @@
 #include <sys/time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <stdexcept>
@@ -135,33 +136,46 @@ void BM_RawUdpRoundTrip(benchmark::State& state) {
 }
 BENCHMARK(BM_RawUdpRoundTrip)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
-// Both clients against one server, taking turns, so the ratio comes from one run under the same
-// conditions.
-void BM_QueryVersusRawRatio(benchmark::State& state) {
+// Both clients against one server, taking turns in blocks, so each ratio comes from one run
+// under the same conditions. Counters: the median round trip of each, and the CPU time of the
+// whole process (the responder's thread included, the same for both) per query.
+void BM_QueryVersusRaw(benchmark::State& state) {
+  constexpr int kBlock = 100;
   DnsResponder server = AnsweringServer();
   NSLookup ns;
   ns.Server(DnsResponder::kAddress);
   ns.ServerPort(server.Port());
   RawClient client(server.Port());
   using Clock = std::chrono::steady_clock;
-  Clock::duration query_time{}, raw_time{};
+  std::vector<double> query_us, raw_us;
+  double query_cpu = 0, raw_cpu = 0;
+  auto block = [](auto&& exchange, std::vector<double>& times, double& cpu) {
+    const double cpu_before = CpuSeconds();
+    for (int i = 0; i < kBlock; ++i) {
+      const auto t0 = Clock::now();
+      exchange();
+      times.push_back(std::chrono::duration<double, std::micro>(Clock::now() - t0).count());
+    }
+    cpu += CpuSeconds() - cpu_before;
+  };
   for (auto _ : state) {
-    const auto t0 = Clock::now();
-    benchmark::DoNotOptimize(ns.Query(kName));
-    const auto t1 = Clock::now();
-    benchmark::DoNotOptimize(client.Exchange());
-    const auto t2 = Clock::now();
-    query_time += t1 - t0;
-    raw_time += t2 - t1;
+    block([&] { benchmark::DoNotOptimize(ns.Query(kName)); }, query_us, query_cpu);
+    block([&] { benchmark::DoNotOptimize(client.Exchange()); }, raw_us, raw_cpu);
   }
-  const auto n = static_cast<double>(state.iterations());
-  const double query_us = std::chrono::duration<double, std::micro>(query_time).count() / n;
-  const double raw_us = std::chrono::duration<double, std::micro>(raw_time).count() / n;
-  state.counters["query_us"] = query_us;
-  state.counters["raw_us"] = raw_us;
-  state.counters["ratio"] = query_us / raw_us;
+  auto median = [](std::vector<double>& v) {
+    std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2), v.end());
+    return v[v.size() / 2];
+  };
+  const double queries = static_cast<double>(query_us.size());
+  const double query_median = median(query_us), raw_median = median(raw_us);
+  state.counters["query_median_us"] = query_median;
+  state.counters["raw_median_us"] = raw_median;
+  state.counters["median_ratio"] = query_median / raw_median;
+  state.counters["query_cpu_us"] = query_cpu * 1e6 / queries;
+  state.counters["raw_cpu_us"] = raw_cpu * 1e6 / queries;
+  state.counters["cpu_ratio"] = query_cpu / raw_cpu;
 }
-BENCHMARK(BM_QueryVersusRawRatio)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_QueryVersusRaw)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
 
 }  // namespace
 

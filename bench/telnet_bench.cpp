@@ -149,7 +149,7 @@ BENCHMARK(BM_TelnetReceiveWholeWithWait)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(3)
-    ->Arg(256)
+    ->Arg(100)
     ->Arg(1024);
 BENCHMARK(BM_RawSocketReader)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_Socat)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);

@@ -1,0 +1,298 @@
+// What decoding answers costs: the corpus of realistic answers (bench/corpus/make_corpus.py)
+// decoded into record objects and in simple mode, beside ldns's full parse (ldns_wire2pkt) and a
+// minimal hand-written walk that visits every field, the floor. The decoders take turns inside
+// one benchmark, so each ratio comes from one run under the same load. Also: heap allocations per
+// record, memory per held record, and composing a query.
+#include <benchmark/benchmark.h>
+#include <malloc.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <new>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "corvane/automation/collection.h"
+#include "corvane/codec/ns_message_header.h"
+#include "corvane/codec/ns_question.h"
+#include "corvane/resolver/internal/response_decoder.h"
+#include "peers/ldns_peer.h"
+#include "support/allocation_counter.h"
+
+namespace {
+
+using corvane::TextRef;
+using Clock = std::chrono::steady_clock;
+
+struct Corpus {
+  std::vector<TextRef> messages;
+  std::vector<const std::uint8_t*> bytes;  // the same messages, for the C peer
+  std::vector<std::size_t> lengths;
+  std::size_t records = 0;
+};
+
+std::size_t RecordCount(std::string_view m) {
+  auto word = [&](std::size_t at) {
+    return static_cast<std::size_t>(static_cast<unsigned char>(m[at]) << 8 |
+                                    static_cast<unsigned char>(m[at + 1]));
+  };
+  return word(6) + word(8) + word(10);
+}
+
+const Corpus& TheCorpus() {
+  static const Corpus corpus = [] {
+    const char* path = std::getenv("CORVANE_BENCH_CORPUS");
+    std::ifstream in(path ? path : CORVANE_BENCH_CORPUS, std::ios::binary);
+    if (!in) throw std::runtime_error("codec_bench: the corpus cannot be read");
+    const std::string data{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    Corpus c;
+    for (std::size_t i = 0; i + 2 <= data.size();) {
+      const std::size_t length =
+          static_cast<unsigned char>(data[i]) << 8 | static_cast<unsigned char>(data[i + 1]);
+      c.messages.push_back(std::make_shared<const std::string>(data.substr(i + 2, length)));
+      c.records += RecordCount(*c.messages.back());
+      i += 2 + length;
+    }
+    for (const TextRef& m : c.messages) {
+      c.bytes.push_back(reinterpret_cast<const std::uint8_t*>(m->data()));
+      c.lengths.push_back(m->size());
+    }
+    return c;
+  }();
+  return corpus;
+}
+
+// ---- the floor: a walk that visits every field and copies every name's text, allocating nothing
+
+class Walk {
+ public:
+  explicit Walk(std::string_view m) : m_(m) {}
+
+  std::uint64_t Message() {
+    std::uint64_t sum = Word(0) + Word(2);
+    const std::size_t qd = Word(4), records = Word(6) + Word(8) + Word(10);
+    pos_ = 12;
+    for (std::size_t i = 0; i < qd; ++i) {
+      sum += Name(pos_);
+      sum += Word(pos_) + Word(pos_ + 2);
+      pos_ += 4;
+    }
+    for (std::size_t i = 0; i < records; ++i) {
+      sum += Name(pos_);
+      const std::uint32_t type = Word(pos_), klass = Word(pos_ + 2);
+      const std::uint32_t ttl = Word(pos_ + 4) << 16 | Word(pos_ + 6);
+      const std::size_t length = Word(pos_ + 8);
+      std::size_t at = pos_ + 10;
+      sum += type + klass + ttl;
+      switch (type) {
+        case 1:
+          sum += Word(at) << 16 | Word(at + 2);
+          break;
+        case 2:
+        case 5:
+        case 12:
+          sum += Name(at);
+          break;
+        case 15:
+          sum += Word(at);
+          at += 2;
+          sum += Name(at);
+          break;
+        case 6:
+          sum += Name(at);
+          sum += Name(at);
+          for (int k = 0; k < 5; ++k, at += 4) sum += Word(at) << 16 | Word(at + 2);
+          break;
+        default:
+          break;
+      }
+      pos_ += 10 + length;
+    }
+    return sum;
+  }
+
+ private:
+  std::uint32_t Word(std::size_t at) const {
+    if (at + 2 > m_.size()) throw std::runtime_error("walk: short message");
+    return static_cast<std::uint32_t>(static_cast<unsigned char>(m_[at]) << 8 |
+                                      static_cast<unsigned char>(m_[at + 1]));
+  }
+
+  // Decodes the name at `at` into a fixed buffer and moves `at` past its wire form.
+  std::size_t Name(std::size_t& at) {
+    std::size_t p = at, out = 0, hops = 0;
+    bool jumped = false;
+    for (;;) {
+      if (p >= m_.size()) throw std::runtime_error("walk: bad name");
+      const auto b = static_cast<unsigned char>(m_[p]);
+      if ((b & 0xC0) != 0) {
+        if (!jumped) at = p + 2;
+        jumped = true;
+        if (++hops > 64 || p + 1 >= m_.size()) throw std::runtime_error("walk: bad pointer");
+        p = static_cast<std::size_t>(b & 0x3F) << 8 | static_cast<unsigned char>(m_[p + 1]);
+        continue;
+      }
+      if (b == 0) break;
+      if (p + 1 + b > m_.size() || out + b + 1 > sizeof text_) {
+        throw std::runtime_error("walk: bad label");
+      }
+      if (out != 0) text_[out++] = '.';
+      std::copy_n(m_.data() + p + 1, b, text_ + out);
+      out += b;
+      p += 1 + static_cast<std::size_t>(b);
+    }
+    if (!jumped) at = p + 1;
+    benchmark::DoNotOptimize(text_);
+    return out;
+  }
+
+  std::string_view m_;
+  std::size_t pos_ = 0;
+  char text_[1024];
+};
+
+std::uint64_t WalkAll(const Corpus& c) {
+  std::uint64_t sum = 0;
+  for (const TextRef& m : c.messages) sum += Walk(*m).Message();
+  return sum;
+}
+
+std::size_t DecodeAll(const Corpus& c, bool simple) {
+  std::size_t n = 0;
+  for (const TextRef& m : c.messages) {
+    corvane::Value result = corvane::resolver::DecodeResponse(m, simple);
+    benchmark::DoNotOptimize(result);
+    ++n;
+  }
+  return n;
+}
+
+double NsPerRecord(Clock::duration d, std::size_t passes, std::size_t records) {
+  return std::chrono::duration<double, std::nano>(d).count() /
+         static_cast<double>(passes * records);
+}
+
+// The four decoders over the whole corpus, one pass each in turn, for as long as the benchmark
+// runs. Counters: nanoseconds per record of each, and the ratios the targets are stated in.
+void BM_DecodeCorpus(benchmark::State& state) {
+  const Corpus& c = TheCorpus();
+  Clock::duration objects{}, simple{}, ldns{}, walk{};
+  for (auto _ : state) {
+    auto t0 = Clock::now();
+    DecodeAll(c, false);
+    auto t1 = Clock::now();
+    DecodeAll(c, true);
+    auto t2 = Clock::now();
+    if (ldns_peer_parse_all(c.bytes.data(), c.lengths.data(), c.messages.size()) != c.records) {
+      state.SkipWithError("ldns refused the corpus");
+      break;
+    }
+    auto t3 = Clock::now();
+    benchmark::DoNotOptimize(WalkAll(c));
+    auto t4 = Clock::now();
+    objects += t1 - t0;
+    simple += t2 - t1;
+    ldns += t3 - t2;
+    walk += t4 - t3;
+  }
+  const auto passes = static_cast<std::size_t>(state.iterations());
+  const double o = NsPerRecord(objects, passes, c.records);
+  const double s = NsPerRecord(simple, passes, c.records);
+  const double l = NsPerRecord(ldns, passes, c.records);
+  const double w = NsPerRecord(walk, passes, c.records);
+  state.counters["records"] = static_cast<double>(c.records);
+  state.counters["objects_ns"] = o;
+  state.counters["simple_ns"] = s;
+  state.counters["ldns_ns"] = l;
+  state.counters["walk_ns"] = w;
+  state.counters["objects_speed_vs_ldns"] = l / o;
+  state.counters["simple_speed_vs_ldns"] = l / s;
+  state.counters["objects_over_walk"] = o / w;
+}
+BENCHMARK(BM_DecodeCorpus)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+
+// Heap allocations of one pass over the corpus, per record, in each mode.
+void BM_AllocationsPerRecord(benchmark::State& state) {
+  const Corpus& c = TheCorpus();
+  std::uint64_t objects = 0, simple = 0;
+  for (auto _ : state) {
+    std::uint64_t before = corvane::bench::AllocationCount();
+    DecodeAll(c, false);
+    std::uint64_t middle = corvane::bench::AllocationCount();
+    DecodeAll(c, true);
+    objects += middle - before;
+    simple += corvane::bench::AllocationCount() - middle;
+  }
+  const auto records =
+      static_cast<double>(c.records * static_cast<std::size_t>(state.iterations()));
+  state.counters["objects_per_record"] = static_cast<double>(objects) / records;
+  state.counters["simple_per_record"] = static_cast<double>(simple) / records;
+}
+BENCHMARK(BM_AllocationsPerRecord)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// Bytes of heap in use per record while 10,000 decoded records are held, by Corvane (the result
+// collections) and by ldns (its packets). The datagrams themselves are counted for Corvane, whose
+// records share them; ldns keeps no copy.
+void BM_MemoryPerHeldRecord(benchmark::State& state) {
+  const Corpus& c = TheCorpus();
+  constexpr std::size_t kHeld = 10000;
+  std::size_t count = 0, held = 0;
+  while (held < kHeld && count < c.messages.size()) held += RecordCount(*c.messages[count++]);
+  double corvane_bytes = 0, ldns_bytes = 0;
+  for (auto _ : state) {
+    {
+      const std::size_t before = mallinfo2().uordblks;
+      std::vector<corvane::Value> results;
+      results.reserve(count);
+      for (std::size_t i = 0; i < count; ++i) {
+        // A copy of the datagram, as the resolver receives each into a buffer of its own.
+        auto datagram = std::make_shared<const std::string>(*c.messages[i]);
+        results.push_back(corvane::resolver::DecodeResponse(datagram, false));
+      }
+      corvane_bytes = static_cast<double>(mallinfo2().uordblks - before);
+    }
+    {
+      const std::size_t before = mallinfo2().uordblks;
+      std::size_t records = 0;
+      void* packets = ldns_peer_hold(c.bytes.data(), c.lengths.data(), count, &records);
+      ldns_bytes = static_cast<double>(mallinfo2().uordblks - before);
+      ldns_peer_release(packets);
+      if (records != held) state.SkipWithError("ldns refused the corpus");
+    }
+  }
+  state.counters["records"] = static_cast<double>(held);
+  state.counters["corvane_bytes_per_record"] = corvane_bytes / static_cast<double>(held);
+  state.counters["ldns_bytes_per_record"] = ldns_bytes / static_cast<double>(held);
+}
+BENCHMARK(BM_MemoryPerHeldRecord)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The bytes of a query: the header's Raw and the question's Raw, as the resolver sends them.
+void BM_ComposeQuery(benchmark::State& state) {
+  corvane::NS_MessageHeader header;
+  header.ID(4660);
+  header.RD(1);
+  header.QDCOUNT(1);
+  corvane::NS_Question question;
+  question.QTYPE(1);
+  question.QCLASS(1);
+  question.QNAME("www.corvane.test");
+  for (auto _ : state) {
+    std::string wire = header.Raw();
+    wire += question.Raw();
+    benchmark::DoNotOptimize(wire);
+  }
+}
+BENCHMARK(BM_ComposeQuery);
+
+}  // namespace
+
+BENCHMARK_MAIN();
