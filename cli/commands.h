@@ -1,0 +1,41 @@
+#pragma once
+
+#include <CLI/CLI.hpp>
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+#include "corvane/automation/error.h"
+
+// The subcommands of the `corvane` tool. Each adds itself to the application and hands back
+// what runs it once the arguments have been parsed.
+namespace corvane::cli {
+
+inline constexpr int kExitOk = 0;
+inline constexpr int kExitFailure = 1;  // the library or the network failed
+inline constexpr int kExitUsage = 2;    // the arguments are wrong
+
+// An argument found wrong only after parsing (a file that is not there); the tool prints it with
+// a usage hint and exits with kExitUsage.
+struct UsageError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+struct Command {
+  CLI::App* app;
+  std::function<int()> run;
+};
+
+Command AddLookup(CLI::App& app);
+Command AddWhois(CLI::App& app);
+Command AddTelnet(CLI::App& app);
+Command AddDecode(CLI::App& app);
+
+// "corvane: WHAT: TEXT" on standard error.
+void Note(std::string_view what, std::string_view text);
+// Runs `body`; a library error is reported as "corvane: WHAT: DESCRIPTION (error N)" and any
+// other failure as "corvane: WHAT: TEXT", both with kExitFailure.
+int Guarded(std::string_view what, const std::function<int()>& body);
+
+}  // namespace corvane::cli

@@ -1,0 +1,28 @@
+#include <exception>
+#include <iostream>
+
+#include "commands.h"
+
+namespace corvane::cli {
+
+void Note(std::string_view what, std::string_view text) {
+  std::cerr << "corvane: " << what << ": " << text << '\n';
+}
+
+int Guarded(std::string_view what, const std::function<int()>& body) {
+  try {
+    return body();
+  } catch (const UsageError&) {
+    throw;
+  } catch (const Error& e) {
+    std::cout.flush();
+    std::cerr << "corvane: " << what << ": " << e.description() << " (error " << e.number()
+              << ")\n";
+  } catch (const std::exception& e) {
+    std::cout.flush();
+    Note(what, e.what());
+  }
+  return kExitFailure;
+}
+
+}  // namespace corvane::cli

@@ -1,0 +1,88 @@
+#include "json_output.h"
+
+#include "corvane/automation/object.h"
+#include "mnemonics.h"
+#include "record_text.h"
+
+namespace corvane::cli {
+
+namespace {
+
+Json ValueJson(const Value& v) {
+  if (v.IsText()) return BytesToUtf8(v.ToText());
+  return Unsigned(v);
+}
+
+Json RecordJson(const NS_ResourceRecord& r) {
+  const auto type = static_cast<std::uint16_t>(r.R_TYPE());
+  const auto klass = static_cast<std::uint16_t>(r.R_CLASS());
+  Json j = {{"NAME", BytesToUtf8(r.NAME())},
+            {"TTL", Unsigned(r.TTL())},
+            {"CLASS", ClassName(klass)},
+            {"TYPE", TypeName(type)},
+            {"R_CLASS", klass},
+            {"R_TYPE", type},
+            {"RDLENGTH", static_cast<std::uint16_t>(r.RDLENGTH())}};
+  if (r.RDATA().ToObject()) {
+    Json data = Json::object();
+    for (const DataField& f : DataFields(r)) data[std::string(f.name)] = ValueJson(f.value);
+    j["RDATA"] = std::move(data);
+  } else {
+    j["RDATA"] = nullptr;
+  }
+  j["text"] = BytesToUtf8(DataText(r));
+  return j;
+}
+
+Json SectionJson(const std::vector<RecordRef>& records) {
+  Json j = Json::array();
+  for (const RecordRef& r : records) j.push_back(RecordJson(*r));
+  return j;
+}
+
+}  // namespace
+
+std::string BytesToUtf8(std::string_view bytes) {
+  std::string out;
+  out.reserve(bytes.size());
+  for (const char ch : bytes) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (c < 0x80) {
+      out += ch;
+    } else {
+      out += static_cast<char>(0xC0 | (c >> 6));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+  }
+  return out;
+}
+
+Json HeaderJson(const NS_MessageHeader& header) {
+  Json j = Json::object();
+  for (const MemberInfo& m : header.Type().members) {
+    if (m.kind != MemberKind::PropertyGet || NamesEqual(m.name, "Raw")) continue;
+    j[std::string(m.name)] = Unsigned(const_cast<NS_MessageHeader&>(header).Get(m.name));
+  }
+  j["opcode"] = OpcodeName(static_cast<std::uint16_t>(header.OPCODE()));
+  j["status"] = RcodeName(static_cast<std::uint16_t>(header.RCODE()));
+  return j;
+}
+
+Json MessageJson(const MessageView& message) {
+  Json j = {{"header", HeaderJson(*message.header)}};
+  if (message.question) {
+    j["question"] = {{"QNAME", BytesToUtf8(message.question->name)},
+                     {"QTYPE", message.question->type},
+                     {"QCLASS", message.question->klass},
+                     {"TYPE", TypeName(message.question->type)},
+                     {"CLASS", ClassName(message.question->klass)}};
+  } else {
+    j["question"] = nullptr;
+  }
+  j["answer"] = SectionJson(message.answer);
+  j["authority"] = SectionJson(message.authority);
+  j["additional"] = SectionJson(message.additional);
+  return j;
+}
+
+}  // namespace corvane::cli

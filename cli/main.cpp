@@ -1,0 +1,32 @@
+// corvane: look names up, ask WHOIS servers, run Telnet-style scripts and decode DNS messages,
+// with the Corvane library.
+#include <iostream>
+#include <utility>
+#include <vector>
+
+#include "commands.h"
+
+int main(int argc, char** argv) {
+  using namespace corvane::cli;
+  CLI::App app{"DNS, WHOIS and Telnet-style clients of the Corvane library.", "corvane"};
+  app.set_version_flag("--version", "corvane " CORVANE_VERSION);
+  app.require_subcommand(1);
+  app.footer("Run 'corvane COMMAND --help' for the options of a command.");
+
+  const std::vector<Command> commands = {AddLookup(app), AddWhois(app), AddTelnet(app),
+                                         AddDecode(app)};
+  try {
+    app.parse(argc, argv);
+    for (const Command& c : commands) {
+      if (c.app->parsed()) return c.run();
+    }
+    return kExitUsage;
+  } catch (const CLI::ParseError& e) {
+    if (e.get_exit_code() == 0) return app.exit(e);  // --help and --version, on standard output
+    std::cerr << "corvane: " << e.what() << "\nRun 'corvane --help' for usage.\n";
+    return kExitUsage;
+  } catch (const UsageError& e) {
+    std::cerr << "corvane: " << e.what() << "\nRun 'corvane --help' for usage.\n";
+    return kExitUsage;
+  }
+}

@@ -1,0 +1,65 @@
+#include "mnemonics.h"
+
+#include <array>
+#include <charconv>
+
+#include "corvane/automation/object.h"
+
+namespace corvane::cli {
+
+namespace {
+
+// Index = value; index 0 is no mnemonic.
+constexpr std::array<std::string_view, 17> kTypes = {"",    "A",     "NS",    "MD", "MF",   "CNAME",
+                                                     "SOA", "MB",    "MG",    "MR", "NULL", "WKS",
+                                                     "PTR", "HINFO", "MINFO", "MX", "TXT"};
+constexpr std::array<std::string_view, 5> kClasses = {"", "IN", "CS", "CH", "HS"};
+constexpr std::array<std::string_view, 6> kRcodes = {"NOERROR",  "FORMERR", "SERVFAIL",
+                                                     "NXDOMAIN", "NOTIMP",  "REFUSED"};
+constexpr std::array<std::string_view, 3> kOpcodes = {"QUERY", "IQUERY", "STATUS"};
+
+template <std::size_t N>
+std::string NameOf(const std::array<std::string_view, N>& names, std::uint16_t value,
+                   std::string_view generic) {
+  if (value < N && !names[value].empty()) return std::string(names[value]);
+  return std::string(generic) + std::to_string(value);
+}
+
+std::optional<std::uint16_t> ParseNumber(std::string_view text) {
+  std::uint16_t value = 0;
+  const char* end = text.data() + text.size();
+  const auto [ptr, ec] = std::from_chars(text.data(), end, value);
+  if (text.empty() || ec != std::errc() || ptr != end) return std::nullopt;
+  return value;
+}
+
+bool StartsWithIgnoringCase(std::string_view text, std::string_view prefix) {
+  return text.size() >= prefix.size() && NamesEqual(text.substr(0, prefix.size()), prefix);
+}
+
+template <std::size_t N>
+std::optional<std::uint16_t> ParseName(const std::array<std::string_view, N>& names,
+                                       std::string_view text, std::string_view generic) {
+  for (std::size_t i = 0; i < N; ++i) {
+    if (!names[i].empty() && NamesEqual(names[i], text)) return static_cast<std::uint16_t>(i);
+  }
+  if (StartsWithIgnoringCase(text, generic)) return ParseNumber(text.substr(generic.size()));
+  return ParseNumber(text);
+}
+
+}  // namespace
+
+std::string TypeName(std::uint16_t type) { return NameOf(kTypes, type, "TYPE"); }
+std::string ClassName(std::uint16_t klass) { return NameOf(kClasses, klass, "CLASS"); }
+std::string RcodeName(std::uint16_t rcode) { return NameOf(kRcodes, rcode, "RCODE"); }
+std::string OpcodeName(std::uint16_t opcode) { return NameOf(kOpcodes, opcode, "OPCODE"); }
+
+std::optional<std::uint16_t> ParseType(std::string_view text) {
+  return ParseName(kTypes, text, "TYPE");
+}
+
+std::optional<std::uint16_t> ParseClass(std::string_view text) {
+  return ParseName(kClasses, text, "CLASS");
+}
+
+}  // namespace corvane::cli

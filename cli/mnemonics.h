@@ -1,0 +1,26 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+// The names of DNS types, classes and response codes as dig prints and accepts them.
+namespace corvane::cli {
+
+// "A" ... "TXT" for the types 1-16, "TYPEn" for any other value.
+std::string TypeName(std::uint16_t type);
+// "IN", "CS", "CH", "HS" for the classes 1-4, "CLASSn" for any other value.
+std::string ClassName(std::uint16_t klass);
+// "NOERROR", "FORMERR", "SERVFAIL", "NXDOMAIN", "NOTIMP", "REFUSED", "RCODEn" beyond.
+std::string RcodeName(std::uint16_t rcode);
+// "QUERY", "IQUERY", "STATUS", "OPCODEn" beyond.
+std::string OpcodeName(std::uint16_t opcode);
+
+// A type given as a mnemonic (any letter case), a number or "TYPEn"; nothing when the text is
+// none of these or the number does not fit 16 bits.
+std::optional<std::uint16_t> ParseType(std::string_view text);
+// The same for classes: a mnemonic, a number or "CLASSn".
+std::optional<std::uint16_t> ParseClass(std::string_view text);
+
+}  // namespace corvane::cli

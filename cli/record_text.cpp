@@ -1,0 +1,175 @@
+#include "record_text.h"
+
+#include <cstdio>
+
+#include "corvane/automation/object.h"
+#include "mnemonics.h"
+
+namespace corvane::cli {
+
+namespace {
+
+constexpr std::uint16_t kTypeA = 1;
+constexpr std::uint16_t kTypeHINFO = 13;
+
+bool IsDataField(const MemberInfo& m) {
+  return m.kind == MemberKind::PropertyGet && !NamesEqual(m.name, "Raw") &&
+         !NamesEqual(m.name, "Reference");
+}
+
+std::string Decimal3(unsigned char c) {
+  char buffer[5];
+  std::snprintf(buffer, sizeof buffer, "\\%03u", static_cast<unsigned>(c));
+  return buffer;
+}
+
+// A character-string in double quotes, with quote and backslash escaped and bytes outside
+// printable ASCII as \DDD.
+std::string Quoted(std::string_view text) {
+  std::string out = "\"";
+  for (const char ch : text) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += ch;
+    } else if (c < 0x20 || c >= 0x7f) {
+      out += Decimal3(c);
+    } else {
+      out += ch;
+    }
+  }
+  return out + "\"";
+}
+
+std::string TabbedColumns(const std::vector<std::string>& fields,
+                          const std::vector<std::size_t>& columns) {
+  // Tabs count to the next multiple of 8; each field starts at its column or one tab later.
+  std::string line;
+  std::size_t width = 0;
+  for (std::size_t i = 0; i < fields.size(); ++i) {
+    if (i > 0) {
+      const std::size_t column = columns[i - 1];
+      do {
+        line += '\t';
+        width = (width / 8 + 1) * 8;
+      } while (width < column);
+    }
+    line += fields[i];
+    width += fields[i].size();
+  }
+  return line;
+}
+
+void PrintSection(std::ostream& out, std::string_view title, const std::vector<RecordRef>& rs) {
+  if (rs.empty()) return;
+  out << "\n;; " << title << " SECTION:\n";
+  for (const RecordRef& r : rs) out << RecordLine(*r) << '\n';
+}
+
+}  // namespace
+
+std::vector<DataField> DataFields(const NS_ResourceRecord& record) {
+  std::vector<DataField> fields;
+  const ObjectRef data = record.RDATA().ToObject();
+  if (!data) return fields;
+  for (const MemberInfo& m : data->Type().members) {
+    if (IsDataField(m)) fields.push_back({m.name, data->Get(m.name)});
+  }
+  return fields;
+}
+
+std::string DataBytes(const NS_ResourceRecord& record) {
+  const std::string& raw = record.Raw();
+  const auto length = static_cast<std::size_t>(static_cast<std::uint16_t>(record.RDLENGTH()));
+  return raw.substr(raw.size() >= length ? raw.size() - length : 0);
+}
+
+std::uint32_t Unsigned(const Value& v) {
+  if (v.kind() == Value::Kind::Int16) return static_cast<std::uint16_t>(v.ToInt16());
+  return static_cast<std::uint32_t>(v.ToInt32());
+}
+
+std::string PresentName(std::string_view name) {
+  if (name.empty()) return ".";
+  std::string out;
+  out.reserve(name.size() + 1);
+  for (const char ch : name) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (c <= 0x20 || c >= 0x7f) {
+      out += Decimal3(c);
+    } else {
+      if (ch == '"' || ch == '(' || ch == ')' || ch == ';' || ch == '\\' || ch == '@' ||
+          ch == '$') {
+        out += '\\';
+      }
+      out += ch;
+    }
+  }
+  return out + ".";
+}
+
+std::string GenericData(std::string_view bytes) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out = "\\# " + std::to_string(bytes.size());
+  if (!bytes.empty()) out += ' ';
+  for (const char ch : bytes) {
+    const auto c = static_cast<unsigned char>(ch);
+    out += kHex[c >> 4];
+    out += kHex[c & 0x0f];
+  }
+  return out;
+}
+
+std::string DataText(const NS_ResourceRecord& record) {
+  const auto type = static_cast<std::uint16_t>(record.R_TYPE());
+  if (!record.RDATA().ToObject()) return GenericData(DataBytes(record));
+  std::string out;
+  for (const DataField& f : DataFields(record)) {
+    if (!out.empty()) out += ' ';
+    if (!f.value.IsText()) {
+      out += std::to_string(Unsigned(f.value));
+    } else if (type == kTypeA) {
+      out += f.value.ToText();
+    } else if (type == kTypeHINFO) {
+      out += Quoted(f.value.ToText());
+    } else {
+      out += PresentName(f.value.ToText());
+    }
+  }
+  return out;
+}
+
+std::string RecordLine(const NS_ResourceRecord& record) {
+  return TabbedColumns({PresentName(record.NAME()), std::to_string(Unsigned(record.TTL())),
+                        ClassName(static_cast<std::uint16_t>(record.R_CLASS())),
+                        TypeName(static_cast<std::uint16_t>(record.R_TYPE())), DataText(record)},
+                       {24, 32, 40, 48});
+}
+
+void PrintMessage(std::ostream& out, const MessageView& message) {
+  const NS_MessageHeader& h = *message.header;
+  out << ";; ->>HEADER<<- opcode: " << OpcodeName(static_cast<std::uint16_t>(h.OPCODE()))
+      << ", status: " << RcodeName(static_cast<std::uint16_t>(h.RCODE()))
+      << ", id: " << static_cast<std::uint16_t>(h.ID()) << '\n';
+  out << ";; flags:";
+  const std::pair<const char*, std::int16_t> flags[] = {
+      {"qr", h.QR()}, {"aa", h.AA()}, {"tc", h.TC()}, {"rd", h.RD()}, {"ra", h.RA()}};
+  for (const auto& [name, value] : flags) {
+    if (value != 0) out << ' ' << name;
+  }
+  out << "; QUERY: " << static_cast<std::uint16_t>(h.QDCOUNT())
+      << ", ANSWER: " << static_cast<std::uint16_t>(h.ANCOUNT())
+      << ", AUTHORITY: " << static_cast<std::uint16_t>(h.NSCOUNT())
+      << ", ADDITIONAL: " << static_cast<std::uint16_t>(h.ARCOUNT()) << '\n';
+  if (message.question) {
+    const QuestionView& q = *message.question;
+    out << "\n;; QUESTION SECTION:\n"
+        << TabbedColumns({";" + PresentName(q.name), ClassName(q.klass), TypeName(q.type)}, {32, 40})
+        << '\n';
+  }
+  PrintSection(out, "ANSWER", message.answer);
+  PrintSection(out, "AUTHORITY", message.authority);
+  PrintSection(out, "ADDITIONAL", message.additional);
+}
+
+}  // namespace corvane::cli

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <cstdint>
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "corvane/automation/value.h"
+#include "corvane/codec/ns_resource_record.h"
+#include "message_view.h"
+
+// Records and messages in zone-file presentation form, as dig prints them.
+namespace corvane::cli {
+
+// One field of a record's data: its member name and value, in the class's slot order.
+struct DataField {
+  std::string_view name;
+  Value value;
+};
+
+// The fields of the record's data object (nothing for the types without a record-data class).
+std::vector<DataField> DataFields(const NS_ResourceRecord& record);
+// The record's data bytes as they stood in the message.
+std::string DataBytes(const NS_ResourceRecord& record);
+// A wire field read as the unsigned number it is on the wire.
+std::uint32_t Unsigned(const Value& v);
+
+// A name with its trailing dot ("." for the root), bytes that would end or break the name
+// escaped as dig escapes them.
+std::string PresentName(std::string_view name);
+// The generic form of RFC 3597: "\# LENGTH HEX".
+std::string GenericData(std::string_view bytes);
+// The data in its standard text form: addresses, names with their dot, numbers, quoted strings;
+// the generic form for the types without a record-data class.
+std::string DataText(const NS_ResourceRecord& record);
+// "owner TTL CLASS TYPE data", tab-separated in dig's columns.
+std::string RecordLine(const NS_ResourceRecord& record);
+
+// The header lines, the question and the three sections, as dig lays them out.
+void PrintMessage(std::ostream& out, const MessageView& message);
+
+}  // namespace corvane::cli

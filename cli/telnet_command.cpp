@@ -1,0 +1,137 @@
+// corvane telnet: connect, run the steps in the order given, print everything received.
+#include <iostream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "commands.h"
+#include "corvane/telnet/telnet.h"
+#include "text_escapes.h"
+
+namespace corvane::cli {
+
+namespace {
+
+struct Step {
+  enum Kind { kSend, kWaitFor, kWait } kind;
+  std::string text;      // what to send or wait for
+  std::int16_t seconds;  // the wait, or the give-up time of a wait-for
+};
+
+struct TelnetOptions {
+  std::string host;
+  std::int32_t port = Telnet::kDefaultPort;
+  std::int16_t timeout = Telnet::kDefaultTimeout;
+  CLI::Option* send = nullptr;
+  CLI::Option* wait_for = nullptr;
+  CLI::Option* give_up = nullptr;
+  CLI::Option* wait = nullptr;
+};
+
+std::string Unescaped(const std::string& option, const std::string& text) {
+  std::optional<std::string> bytes = Unescape(text);
+  if (!bytes)
+    throw UsageError(option + ": bad escape in \"" + text + "\" (\\r \\n \\t \\\\ \\xHH)");
+  return *bytes;
+}
+
+std::int16_t Seconds(const std::string& option, const std::string& text) {
+  try {
+    std::size_t used = 0;
+    const int value = std::stoi(text, &used);
+    if (used == text.size() && value >= 0 && value <= 32767)
+      return static_cast<std::int16_t>(value);
+  } catch (const std::exception&) {
+  }
+  throw UsageError(option + ": " + text + " is not a number of seconds (0-32767)");
+}
+
+// The steps in the order their options stand on the command line; a --give-up belongs to the
+// --wait-for before it.
+std::vector<Step> Steps(CLI::App& cmd, const TelnetOptions& o) {
+  std::vector<Step> steps;
+  std::size_t sends = 0, wait_fors = 0, give_ups = 0, waits = 0;
+  for (const CLI::Option* opt : cmd.parse_order()) {
+    if (opt == o.send) {
+      steps.push_back({Step::kSend, Unescaped("--send", o.send->results()[sends++]), 0});
+    } else if (opt == o.wait_for) {
+      steps.push_back(
+          {Step::kWaitFor, Unescaped("--wait-for", o.wait_for->results()[wait_fors++]), o.timeout});
+    } else if (opt == o.give_up) {
+      if (steps.empty() || steps.back().kind != Step::kWaitFor) {
+        throw UsageError("--give-up must follow a --wait-for");
+      }
+      steps.back().seconds = Seconds("--give-up", o.give_up->results()[give_ups++]);
+    } else if (opt == o.wait) {
+      steps.push_back({Step::kWait, {}, Seconds("--wait", o.wait->results()[waits++])});
+    }
+  }
+  return steps;
+}
+
+int RunTelnet(CLI::App& cmd, const TelnetOptions& o) {
+  const std::vector<Step> steps = Steps(cmd, o);
+  const std::string where = o.host + ":" + std::to_string(o.port);
+  Telnet telnet;
+  telnet.TruncateOnRead(false);
+  int status = kExitOk;
+  const int guarded = Guarded(where, [&] {
+    telnet.Timeout(o.timeout);
+    telnet.Connect(o.host, o.port);
+    for (const Step& step : steps) {
+      if (step.kind == Step::kSend) {
+        telnet.Send(step.text);
+      } else if (step.kind == Step::kWait) {
+        telnet.Wait(step.seconds);
+      } else {
+        telnet.WaitForText(step.text, step.seconds);
+        if (telnet.Received().find(step.text) == std::string::npos) {
+          Note(where, "gave up waiting for \"" + step.text + "\"");
+          status = kExitFailure;
+          break;
+        }
+      }
+    }
+    return kExitOk;
+  });
+  // What arrived is printed whatever ended the script.
+  std::cout << telnet.Received();
+  std::cout.flush();
+  telnet.Disconnect();
+  return guarded != kExitOk ? guarded : status;
+}
+
+}  // namespace
+
+Command AddTelnet(CLI::App& app) {
+  auto o = std::make_shared<TelnetOptions>();
+  CLI::App* cmd = app.add_subcommand(
+      "telnet", "Connect over TCP, run the steps in the order given, print what was received.");
+  cmd->footer(
+      "TEXT may hold the escapes \\r \\n \\t \\\\ and \\xHH. Nothing is added to what is sent:\n"
+      "give the line end yourself, e.g. --send 'guest\\r\\n'. A --wait-for whose text does not\n"
+      "arrive ends the script with status 1.");
+  cmd->add_option("HOST", o->host, "host name or address")->required();
+  cmd->add_option("PORT", o->port, "port (1-32767)")
+      ->check(CLI::Range(1, 32767))
+      ->capture_default_str();
+  cmd->add_option("-t,--timeout", o->timeout,
+                  "seconds allowed for connecting; also the default --give-up")
+      ->check(CLI::Range(0, 32767))
+      ->capture_default_str();
+  o->send = cmd->add_option("--send", "send TEXT")->type_name("TEXT")->expected(1);
+  o->wait_for =
+      cmd->add_option("--wait-for", "wait until TEXT has arrived")->type_name("TEXT")->expected(1);
+  o->give_up = cmd->add_option("--give-up", "seconds the --wait-for before it waits at most")
+                   ->type_name("S")
+                   ->expected(1);
+  o->wait = cmd->add_option("--wait", "wait S seconds, or until the peer closes")
+                ->type_name("S")
+                ->expected(1);
+  for (CLI::Option* step : {o->send, o->wait_for, o->give_up, o->wait}) {
+    step->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)->allow_extra_args(false);
+  }
+  return {cmd, [o, cmd] { return RunTelnet(*cmd, *o); }};
+}
+
+}  // namespace corvane::cli
