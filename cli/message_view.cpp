@@ -2,7 +2,7 @@
 
 #include "corvane/automation/collection.h"
 #include "corvane/codec/ns_question.h"
-#include "corvane/resolver/response_decoder.h"
+#include "corvane/resolver/internal/response_decoder.h"
 
 namespace corvane::cli {
 

@@ -1,22 +1,38 @@
 // The creatable classes of the library, registered under "Corvane." and the class name.
+#include <atomic>
 #include <memory>
 
 #include "corvane/automation/error.h"
-#include "corvane/automation/registry.h"
 #include "corvane/codec/ns_rdata_hinfo.h"
+#include "corvane/library/registry.h"
 #include "corvane/resolver/ns_lookup.h"
 #include "corvane/telnet/telnet.h"
 #include "corvane/whois/whois.h"
 
 namespace corvane {
 
-namespace automation {
+namespace library {
 
 namespace {
+
 template <class C>
 CreatableClass Creatable(std::string_view prog_id) {
   return {prog_id, &C::TypeInformation, [] { return ObjectRef(std::make_shared<C>()); }};
 }
+
+// Whether the classes are registered. The one piece of process-wide state besides the entry
+// points' counts: registering is what the entry points are for, and it must be seen by every
+// thread. All four classes are registered and unregistered together.
+std::atomic<bool>& Registered() noexcept {
+  static std::atomic<bool> registered{true};
+  return registered;
+}
+
+std::string_view WithoutBraces(std::string_view id) noexcept {
+  if (id.size() >= 2 && id.front() == '{' && id.back() == '}') return id.substr(1, id.size() - 2);
+  return id;
+}
+
 }  // namespace
 
 const std::vector<CreatableClass>& CreatableClasses() {
@@ -29,11 +45,35 @@ const std::vector<CreatableClass>& CreatableClasses() {
   return classes;
 }
 
-}  // namespace automation
+bool SameId(std::string_view a, std::string_view b) noexcept {
+  return NamesEqual(WithoutBraces(a), WithoutBraces(b));
+}
+
+const CreatableClass* FindByClassId(std::string_view class_id) {
+  for (const CreatableClass& c : CreatableClasses()) {
+    if (SameId(c.type().class_id, class_id)) return &c;
+  }
+  return nullptr;
+}
+
+void RegisterClasses() noexcept { Registered().store(true); }
+void UnregisterClasses() noexcept { Registered().store(false); }
+
+bool IsRegistered(std::string_view prog_id) noexcept {
+  if (!Registered().load()) return false;
+  for (const CreatableClass& c : CreatableClasses()) {
+    if (NamesEqual(c.prog_id, prog_id)) return true;
+  }
+  return false;
+}
+
+}  // namespace library
 
 ObjectRef CreateObject(std::string_view prog_id) {
-  for (const automation::CreatableClass& c : automation::CreatableClasses()) {
-    if (NamesEqual(c.prog_id, prog_id)) return c.create();
+  if (library::Registered().load()) {
+    for (const library::CreatableClass& c : library::CreatableClasses()) {
+      if (NamesEqual(c.prog_id, prog_id)) return c.create();
+    }
   }
   errors::RaiseCannotCreate(prog_id);
 }

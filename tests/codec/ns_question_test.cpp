@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "corvane/automation/registry.h"
+#include "corvane/library/registry.h"
 #include "support/bytes.h"
 #include "support/errors.h"
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "corvane/automation/registry.h"
+#include "corvane/library/registry.h"
 #include "corvane/corvane.h"
 #include "support/bytes.h"
 #include "support/errors.h"

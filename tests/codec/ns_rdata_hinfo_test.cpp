@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "corvane/automation/registry.h"
+#include "corvane/library/registry.h"
 #include "support/bytes.h"
 #include "support/errors.h"
 

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "corvane/automation/registry.h"
+#include "corvane/library/registry.h"
 #include "corvane/codec/ns_rdata_a.h"
 #include "corvane/codec/ns_rdata_hinfo.h"
 #include "corvane/codec/single_name_rdata.h"

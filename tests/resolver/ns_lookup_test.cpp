@@ -16,7 +16,7 @@
 
 #include "corvane/automation/collection.h"
 #include "corvane/automation/event_pump.h"
-#include "corvane/automation/registry.h"
+#include "corvane/library/registry.h"
 #include "corvane/codec/ns_resource_record.h"
 #include "corvane/resolver/internal/response_decoder.h"
 #include "fixtures/dns_responder.h"

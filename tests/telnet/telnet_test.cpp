@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "corvane/automation/error.h"
-#include "corvane/automation/registry.h"
+#include "corvane/library/registry.h"
 #include "corvane/telnet/incremental_search.h"
 #include "fixtures/tcp_servers.h"
 #include "support/errors.h"

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "corvane/automation/error.h"
-#include "corvane/automation/registry.h"
+#include "corvane/library/registry.h"
 #include "corvane/whois/internal/referral.h"
 #include "fixtures/tcp_servers.h"
 #include "support/errors.h"
