@@ -1,0 +1,168 @@
+// What a burst of junk costs a waiting resolver: before each real answer the server's side sends
+// 1,000 datagrams that must be dropped (another identifier, another port, cut short, pointer
+// loops, counts far past the data, random bytes). Reports the resolver thread's CPU time per
+// dropped datagram, and how many real answers were taken, beside a bare recvfrom client that
+// drops the same flood by identifier.
+#include <arpa/inet.h>
+#include <benchmark/benchmark.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <random>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "corvane/automation/error.h"
+#include "corvane/resolver/ns_lookup.h"
+#include "fixtures/dns_responder.h"
+
+namespace {
+
+using corvane::NSLookup;
+using corvane::test::DnsResponder;
+using corvane::test::ReplySource;
+using corvane::test::ScriptedReply;
+namespace dns = corvane::test::dns;
+
+constexpr const char* kName = "www.corvane.test";
+constexpr int kJunkPerAnswer = 1000;
+
+double ThreadCpuSeconds() {
+  timespec t{};
+  ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
+
+dns::Sections OneAddress() {
+  dns::Sections s;
+  s.answer.push_back(dns::ARecord(dns::kQuestionName, "192.0.2.1"));
+  return s;
+}
+
+// The flood that precedes each real answer, in a fixed mix of kinds.
+std::vector<ScriptedReply> Flood(std::string_view query, std::mt19937& random, int junk) {
+  std::vector<ScriptedReply> out;
+  out.reserve(static_cast<std::size_t>(junk) + 1);
+  const std::string real = dns::AnswerTo(query, OneAddress());
+  for (int i = 0; i < junk; ++i) {
+    std::string bytes;
+    ReplySource from = ReplySource::kServer;
+    switch (i % 6) {
+      case 0:  // another identifier
+        bytes = dns::AnswerWithId(static_cast<std::uint16_t>(dns::IdOf(query) ^ 0x5A5A), query,
+                                  OneAddress());
+        break;
+      case 1:  // the right answer from another port
+        bytes = real;
+        from = ReplySource::kOtherPort;
+        break;
+      case 2:  // cut short somewhere
+        bytes = real.substr(0, random() % real.size());
+        break;
+      case 3: {  // the question's name points at itself
+        bytes = dns::Header(dns::IdOf(query), dns::kFlagQR, 1, 1, 0, 0) + "\xC0\x0C" +
+                std::string("\0\x01\0\x01", 4);
+        break;
+      }
+      case 4:  // counts far past the data
+        bytes = dns::Header(dns::IdOf(query), dns::kFlagQR, 1, 30000, 30000, 30000) +
+                std::string(query.substr(12));
+        break;
+      default:  // random bytes
+        bytes.resize(12 + random() % 100);
+        for (char& c : bytes) c = static_cast<char>(random());
+        break;
+    }
+    out.push_back(ScriptedReply{std::move(bytes), {}, from});
+  }
+  out.push_back(ScriptedReply{real});
+  return out;
+}
+
+DnsResponder FloodingServer(int junk) {
+  auto random = std::make_shared<std::mt19937>(1234);
+  return DnsResponder(
+      [random, junk](std::string_view query) { return Flood(query, *random, junk); });
+}
+
+// CPU of the resolver's thread per dropped datagram: a query behind a flood, less a query
+// without one. Counts the real answers taken.
+void BM_ResolverUnderFlood(benchmark::State& state) {
+  DnsResponder quiet = FloodingServer(0);
+  DnsResponder flooding = FloodingServer(kJunkPerAnswer);
+  NSLookup ns;
+  ns.Server(DnsResponder::kAddress);
+  ns.Timeout(2);
+  double flood_cpu = 0, quiet_cpu = 0;
+  std::int64_t taken = 0, lost = 0;
+  for (auto _ : state) {
+    ns.ServerPort(quiet.Port());
+    double before = ThreadCpuSeconds();
+    ns.Query(kName);
+    quiet_cpu += ThreadCpuSeconds() - before;
+
+    ns.ServerPort(flooding.Port());
+    before = ThreadCpuSeconds();
+    try {
+      ns.Query(kName);
+      ++taken;
+    } catch (const corvane::Error&) {
+      ++lost;  // the real answer was pushed out of the socket's buffer
+    }
+    flood_cpu += ThreadCpuSeconds() - before;
+  }
+  const auto n = static_cast<double>(state.iterations());
+  state.counters["cpu_us_per_junk"] = (flood_cpu - quiet_cpu) / n / kJunkPerAnswer * 1e6;
+  state.counters["answers_taken"] = static_cast<double>(taken);
+  state.counters["answers_lost"] = static_cast<double>(lost);
+}
+BENCHMARK(BM_ResolverUnderFlood)->Iterations(50)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same flood read by a bare blocking client that keeps the datagram with its identifier.
+void BM_RawClientUnderFlood(benchmark::State& state) {
+  DnsResponder flooding = FloodingServer(kJunkPerAnswer);
+  const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  sockaddr_in server{};
+  server.sin_family = AF_INET;
+  server.sin_port = htons(flooding.Port());
+  ::inet_pton(AF_INET, DnsResponder::kAddress, &server.sin_addr);
+  timeval two_seconds{2, 0};
+  ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &two_seconds, sizeof two_seconds);
+  std::vector<char> buffer(65536);
+  std::uint16_t id = 0;
+  std::int64_t taken = 0, lost = 0;
+  for (auto _ : state) {
+    ++id;
+    const std::string query = dns::Header(id, dns::kFlagRD, 1, 0, 0, 0) + dns::Question(kName, 1);
+    ::sendto(fd, query.data(), query.size(), 0, reinterpret_cast<const sockaddr*>(&server),
+             sizeof server);
+    bool found = false;
+    for (;;) {
+      sockaddr_in from{};
+      socklen_t from_len = sizeof from;
+      const ssize_t n = ::recvfrom(fd, buffer.data(), buffer.size(), 0,
+                                   reinterpret_cast<sockaddr*>(&from), &from_len);
+      if (n < 0) break;
+      if (from.sin_port == server.sin_port && n > 12 &&
+          dns::IdOf(std::string_view(buffer.data(), 2)) == id &&
+          static_cast<std::size_t>(n) == query.size() + 16 &&
+          (static_cast<unsigned char>(buffer[2]) & 0x80) != 0) {
+        found = true;
+        break;
+      }
+    }
+    found ? ++taken : ++lost;
+  }
+  ::close(fd);
+  state.counters["answers_taken"] = static_cast<double>(taken);
+  state.counters["answers_lost"] = static_cast<double>(lost);
+}
+BENCHMARK(BM_RawClientUnderFlood)->Iterations(50)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();
