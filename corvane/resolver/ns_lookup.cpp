@@ -5,8 +5,7 @@
 #include <string_view>
 #include <utility>
 
-#include "corvane/automation/event_pump.h"
-#include "corvane/automation/internal/clock.h"
+#include "corvane/automation/internal/wait.h"
 #include "corvane/codec/ns_message_header.h"
 #include "corvane/resolver/internal/query_message.h"
 #include "corvane/resolver/internal/record_types.h"
@@ -114,12 +113,12 @@ bool NSLookup::Query(const Value& criteria) {
   std::string server_address = AimAtServer();
   socket_->SendData(Value(message.Wire()));
 
-  const std::int64_t start = automation::NowSeconds();
   bool completed = false;
   {
     WaitScope scope(*this, std::move(server_address));
-    while (automation::NowSeconds() - start < timeout_ && !wait_.completed) PumpEvents();
-    completed = wait_.completed;
+    // Timeout is read on every pass: an event handler may change it while the query waits.
+    completed =
+        automation::WaitFor([this] { return timeout_; }, [this] { return wait_.completed; });
   }
   if (!completed) errors::Raise(std::string(kTimeoutExpired));
   return true;

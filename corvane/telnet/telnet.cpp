@@ -1,12 +1,10 @@
 #include "corvane/telnet/telnet.h"
 
-#include <cstdlib>
 #include <string_view>
 #include <utility>
 
 #include "corvane/automation/error.h"
-#include "corvane/automation/event_pump.h"
-#include "corvane/automation/internal/clock.h"
+#include "corvane/automation/internal/wait.h"
 #include "corvane/transport/internal/socket_control.h"
 
 namespace corvane {
@@ -15,11 +13,6 @@ namespace {
 
 constexpr std::string_view kCouldNotConnect = "WinSock could not connect.";
 constexpr std::string_view kConnectionClosed = "Connection is closed.";
-
-using automation::NowSeconds;
-
-// Waits count whole seconds in either direction from their start.
-std::int64_t SecondsSince(std::int64_t start) { return std::llabs(NowSeconds() - start); }
 
 }  // namespace
 
@@ -55,10 +48,13 @@ std::string Telnet::Received() {
 void Telnet::Connect(const Value& hostname, const Value& port) {
   if (!hostname.TextFormIsEmpty()) Host(hostname);
   if (!port.TextFormIsEmpty()) Port(port);
-  const std::int64_t start = NowSeconds();
+  // Timed from before the request, as the request itself may take a while; Timeout is read on
+  // every pass.
+  const automation::Stopwatch since;
   socket_->Connect(host_, port_);
   // Only an established connection ends the wait early: a refused attempt still waits it out.
-  while (NowSeconds() - start < timeout_ && !Connected()) PumpEvents();
+  automation::WaitWithin(
+      since, [this] { return timeout_; }, [this] { return Connected(); });
   if (Connected()) return;
   socket_->Close();
   errors::Raise(std::string(kCouldNotConnect));
@@ -73,19 +69,20 @@ void Telnet::Disconnect() { socket_->Close(); }
 
 void Telnet::Wait(const Value& seconds) {
   const std::int16_t limit = seconds.TextFormIsEmpty() ? kLongestWait : seconds.ToInt16();
-  const std::int64_t start = NowSeconds();
-  while (Connected() && SecondsSince(start) < limit) PumpEvents();
+  automation::WaitFor(limit, [this] { return !Connected(); });
 }
 
 void Telnet::WaitForText(const Value& criteria, const Value& giveup_seconds) {
   const std::int16_t limit = giveup_seconds.ToInt16();
-  const std::int64_t start = NowSeconds();
+  TextRef text;  // the criteria's text form, taken at the first search
   bool found = false;
-  while (!found && SecondsSince(start) < limit && Connected()) {
-    if (search_.Contains(received_, *criteria.ToTextRef())) found = true;
-    // Events run on the pass that found the text as well.
-    PumpEvents();
-  }
+  // Events run on the pass that found the text as well; the next test then ends the wait.
+  automation::WaitFor(limit, [&] {
+    if (found || !Connected()) return true;
+    if (!text) text = criteria.ToTextRef();
+    found = search_.Contains(received_, *text);
+    return false;
+  });
 }
 
 const TypeInfo& Telnet::TypeInformation() {

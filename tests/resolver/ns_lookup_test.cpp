@@ -306,6 +306,34 @@ TEST(NSLookupTest, TimeoutOfZeroOrLessSendsAndFailsWithoutLettingEventsRun) {
   EXPECT_TRUE(responder.WaitForRepliesSent(2, 5s));  // both datagrams were sent
 }
 
+TEST(NSLookupTest, ATimeoutOfOneSecondLastsOneSecond) {
+  // A server that answers after 300 ms is always in time for a one-second timeout.
+  DnsResponder slow([](std::string_view q) {
+    return std::vector<ScriptedReply>{{AnswerTo(q, Addresses({"192.0.2.1"})), 300ms}};
+  });
+  NSLookup ns;
+  AimAt(ns, slow);
+  ns.Timeout(1);
+  int timeouts = 0;
+  for (int i = 0; i < 10; ++i) {
+    try {
+      ns.Query("www.corvane.test");
+    } catch (const Error&) {
+      ++timeouts;
+    }
+  }
+  EXPECT_EQ(timeouts, 0);
+
+  // A server that never answers: the wait lasts the whole second, and not much more.
+  DnsResponder silent([](std::string_view) { return std::vector<ScriptedReply>{}; });
+  AimAt(ns, silent);
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(test::DescriptionOf([&] { ns.Query("www.corvane.test"); }), kTimeoutExpired);
+  const auto taken = std::chrono::steady_clock::now() - start;
+  EXPECT_GE(taken, 1s);
+  EXPECT_LT(taken, 2s);
+}
+
 TEST(NSLookupTest, SimpleAndObjectResultsFromALoopbackServer) {
   Sections s = Addresses({"192.0.2.1", "192.0.2.2"});
   s.additional.push_back(test::dns::Record(kQuestionName, 28, 1, 60, std::string(16, '\x20')));

@@ -25,7 +25,7 @@ namespace sessions = test::sessions;
 constexpr std::string_view kCouldNotConnect = "WinSock could not connect.";
 constexpr std::string_view kConnectionClosed = "Connection is closed.";
 
-// Seconds that f takes, measured finely (the library itself counts whole seconds).
+// Seconds that f takes.
 double SecondsTaken(const std::function<void()>& f) {
   const auto start = std::chrono::steady_clock::now();
   f();
@@ -115,7 +115,7 @@ TEST(TelnetConnect, RefusedConnectionStillWaitsOutTheTimeout) {
     ExpectError([&] { t.Connect(closed.address(), closed.port()); }, errors::kLibrary,
                 kCouldNotConnect);
   });
-  EXPECT_GE(taken, 1.0);  // a 2-second wait counted in whole seconds lasts between 1 and 2
+  EXPECT_GE(taken, 2.0);  // a wait of N seconds lasts N seconds, never less
   EXPECT_LT(taken, 3.0);
   EXPECT_FALSE(t.ConnectionOpen());
 
@@ -256,7 +256,7 @@ TEST(TelnetWait, LastsItsSecondsOnAQuietConnection) {
   Telnet t;
   ConnectTo(t, server);
   const double taken = SecondsTaken([&] { t.Wait(2); });
-  EXPECT_GE(taken, 1.0);
+  EXPECT_GE(taken, 2.0);
   EXPECT_LT(taken, 3.0);
 }
 
@@ -310,7 +310,7 @@ TEST(TelnetWaitForText, GivesUpWithoutErrorWhenTheTextNeverComes) {
   for (const char* criteria : {"never", ""}) {  // empty criteria: the received text is empty
     SCOPED_TRACE(criteria);
     const double taken = SecondsTaken([&] { t.WaitForText(criteria, 2); });
-    EXPECT_GE(taken, 1.0);
+    EXPECT_GE(taken, 2.0);
     EXPECT_LT(taken, 3.0);
   }
   EXPECT_LT(SecondsTaken([&] { t.WaitForText("never", 0); }), 1.0);
