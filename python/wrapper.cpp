@@ -1,0 +1,162 @@
+#include "wrapper.h"
+
+#include <utility>
+#include <vector>
+
+#include "corvane/automation/collection.h"
+#include "corvane/automation/error.h"
+#include "extensions.h"
+#include "values.h"
+
+namespace corvane::python {
+
+namespace {
+
+constexpr std::string_view kOtherThread =
+    "Corvane objects belong to the thread that created them; this one is used from another.";
+
+std::vector<Value> ToValues(const py::args& args) {
+  std::vector<Value> values;
+  values.reserve(args.size());
+  for (const py::handle& a : args) values.push_back(ToValue(a));
+  return values;
+}
+
+// Runs a call into the library with Corvane errors turned into Python ones. The interpreter
+// lock is let go meanwhile, so other Python threads run while this one waits on the network.
+template <class F>
+auto Dispatch(F&& f) {
+  try {
+    py::gil_scoped_release release;
+    return f();
+  } catch (const Error& e) {
+    RaisePython(e);
+  }
+}
+
+void RaiseMemberError(const std::string& name, const std::string& class_name) {
+  try {
+    errors::RaiseMemberNotSupported();
+  } catch (const Error& e) {
+    py::object error = py::module_::import("corvane").attr("MemberError")(
+        e.number(), e.source(), e.description(), name, class_name);
+    PyErr_SetObject(error.get_type().ptr(), error.ptr());
+    throw py::error_already_set();
+  }
+}
+
+}  // namespace
+
+void RaisePython(const Error& e) {
+  py::gil_scoped_acquire acquire;
+  const char* type = e.number() == errors::kMemberNotSupported ? "MemberError" : "Error";
+  py::object error =
+      py::module_::import("corvane").attr(type)(e.number(), e.source(), e.description());
+  PyErr_SetObject(error.get_type().ptr(), error.ptr());
+  throw py::error_already_set();
+}
+
+Wrapper::Wrapper(ObjectRef object)
+    : object_(std::move(object)), owner_(std::this_thread::get_id()) {}
+
+const ObjectRef& Wrapper::object() const {
+  if (std::this_thread::get_id() != owner_)
+    RaisePython(Error(errors::kLibrary, std::string(kOtherThread)));
+  return object_;
+}
+
+py::object Wrapper::GetAttribute(const std::string& name) const {
+  const ObjectRef& o = object();
+  const TypeInfo& type = o->Type();
+  if (const MemberInfo* m = type.Find(name, MemberKind::Method)) {
+    return py::cast(BoundMethod(*this, std::string(m->name)));
+  }
+  if (type.Find(name, MemberKind::PropertyGet) != nullptr) {
+    return FromValue(Dispatch([&] { return o->Get(name); }));
+  }
+  if (const Extension* e = FindExtension(*o, name); e != nullptr && e->get) {
+    return FromValue(Dispatch([&] { return e->get(*o); }));
+  }
+  RaiseMemberError(name, ClassName());
+  return py::none();
+}
+
+void Wrapper::SetAttribute(const std::string& name, const py::handle& value) const {
+  const ObjectRef& o = object();
+  const Value v = ToValue(value);
+  if (o->Type().Find(name, MemberKind::PropertyPut) != nullptr) {
+    Dispatch([&] { o->Put(name, v); });
+    return;
+  }
+  if (const Extension* e = FindExtension(*o, name); e != nullptr && e->put) {
+    Dispatch([&] { e->put(*o, v); });
+    return;
+  }
+  RaiseMemberError(name, ClassName());
+}
+
+py::list Wrapper::Members() const {
+  py::list names;
+  std::vector<std::string_view> seen;
+  auto add = [&](std::string_view name) {
+    for (std::string_view s : seen) {
+      if (s == name) return;
+    }
+    seen.push_back(name);
+    names.append(py::str(std::string(name)));
+  };
+  for (const MemberInfo& m : object()->Type().members) add(m.name);
+  for (const Extension* e : ExtensionsOf(*object_)) add(e->name);
+  return names;
+}
+
+std::size_t CollectionWrapper::Length() const {
+  return static_cast<std::size_t>(std::static_pointer_cast<Collection>(object())->Count());
+}
+
+py::object CollectionWrapper::Item(std::ptrdiff_t index) const {
+  const auto& c = static_cast<const Collection&>(*object());
+  const std::ptrdiff_t count = c.Count();
+  if (index < 0) index += count;
+  if (index < 0 || index >= count) throw py::index_error("collection index out of range");
+  return FromValue(*(c.begin() + index));
+}
+
+py::list CollectionWrapper::Items() const {
+  py::list items;
+  for (const Value& v : static_cast<const Collection&>(*object())) items.append(FromValue(v));
+  return items;
+}
+
+py::object BoundMethod::Call(const py::args& args) const {
+  const ObjectRef& o = target_.object();
+  std::vector<Value> values = ToValues(args);
+  return FromValue(Dispatch([&] { return o->Call(name_, std::move(values)); }));
+}
+
+void DefineWrappers(py::module_& m) {
+  py::class_<Wrapper>(m, "Object",
+                      "A Corvane object. Its properties and methods are reached by name, in any "
+                      "letter case; an unknown name raises corvane.MemberError (error 438).")
+      .def("__getattr__", &Wrapper::GetAttribute)
+      .def("__setattr__", &Wrapper::SetAttribute)
+      .def("__dir__", &Wrapper::Members)
+      .def("__eq__",
+           [](const Wrapper& a, const py::object& b) {
+             return py::isinstance<Wrapper>(b) && a.SameObject(b.cast<const Wrapper&>());
+           })
+      .def("__hash__", &Wrapper::Hash)
+      .def("__repr__", [](const Wrapper& w) { return "<corvane." + w.ClassName() + " object>"; })
+      .def_property_readonly("ClassName", &Wrapper::ClassName, "the Corvane class name");
+  py::class_<CollectionWrapper, Wrapper>(m, "Collection",
+                                         "An ordered collection: len(), iteration and indexing "
+                                         "from 0; Count and Item (from 1) as in the library.")
+      .def("__len__", &CollectionWrapper::Length)
+      .def("__getitem__", &CollectionWrapper::Item)
+      .def("__iter__", [](const CollectionWrapper& c) { return py::iter(c.Items()); });
+  py::class_<BoundMethod>(m, "Method", "A method of a Corvane object, bound to it.")
+      .def("__call__", &BoundMethod::Call)
+      .def("__repr__", [](const BoundMethod& b) { return "<corvane method " + b.name() + ">"; });
+}
+
+}  // namespace corvane::python

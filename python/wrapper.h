@@ -1,0 +1,66 @@
+#pragma once
+
+#include <pybind11/pybind11.h>
+
+#include <string>
+#include <thread>
+
+#include "corvane/automation/error.h"
+#include "corvane/automation/object.h"
+
+namespace corvane::python {
+
+namespace py = pybind11;
+
+// A Python handle on one Corvane object. Attribute access goes through the object's dispatch by
+// name (any letter case); the C++-only members of a few classes are reached the same way.
+// The object belongs to the thread that made the handle: a use from any other thread is refused,
+// since the object's socket and events live on that thread.
+class Wrapper {
+ public:
+  explicit Wrapper(ObjectRef object);
+
+  const ObjectRef& object() const;  // checks the thread
+  std::string ClassName() const { return std::string(object_->Type().class_name); }
+
+  py::object GetAttribute(const std::string& name) const;
+  void SetAttribute(const std::string& name, const py::handle& value) const;
+  py::list Members() const;
+  bool SameObject(const Wrapper& other) const { return object_ == other.object_; }
+  std::size_t Hash() const { return std::hash<Object*>()(object_.get()); }
+
+ private:
+  ObjectRef object_;
+  std::thread::id owner_;
+};
+
+// A Collection as a Python sequence: len(), iteration in order and indexing from 0 (negative
+// indices count from the end). Its automation members (Count, Item from 1, Add) stay reachable.
+class CollectionWrapper : public Wrapper {
+ public:
+  using Wrapper::Wrapper;
+  std::size_t Length() const;
+  py::object Item(std::ptrdiff_t index) const;
+  py::list Items() const;
+};
+
+// A method of an object, bound to it: calling it calls the method by name.
+class BoundMethod {
+ public:
+  BoundMethod(Wrapper target, std::string name)
+      : target_(std::move(target)), name_(std::move(name)) {}
+  py::object Call(const py::args& args) const;
+  const std::string& name() const { return name_; }
+
+ private:
+  Wrapper target_;
+  std::string name_;
+};
+
+// Raises corvane.Error (or corvane.MemberError, an AttributeError too, for error 438) for a
+// Corvane error caught in C++.
+[[noreturn]] void RaisePython(const Error& e);
+
+void DefineWrappers(py::module_& m);
+
+}  // namespace corvane::python
