@@ -1,6 +1,7 @@
 #include "corvane/automation/collection.h"
 
 #include "corvane/automation/error.h"
+#include "corvane/automation/identifiers.h"
 
 namespace corvane {
 
@@ -15,8 +16,8 @@ const TypeInfo& Collection::TypeInformation() {
   static const TypeInfo info{
       "Collection",
       "_Collection",
-      "8e5b1f3a-2c4d-4e6f-9a01-c0a7e0000001",
-      "8e5b1f3a-2c4d-4e6f-9a01-c0a7e1000001",
+      identifiers::kCollection.class_id,
+      identifiers::kCollection.interface_id,
       false,
       {
           M::Method("Add", 1, 1,

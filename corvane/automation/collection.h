@@ -14,7 +14,7 @@ class Collection : public Object {
   const TypeInfo& Type() const override { return TypeInformation(); }
 
   std::int32_t Count() const noexcept { return static_cast<std::int32_t>(items_.size()); }
-  // 1-based; a position outside 1..Count raises 9.
+  // 1-based; a position outside 1..Count raises kSubscriptOutOfRange.
   const Value& Item(const Value& index) const;
   void Add(Value item) { items_.push_back(std::move(item)); }
 

@@ -16,24 +16,29 @@ Error::Error(std::int32_t number, std::string description, std::string source)
       source_(std::move(source)),
       description_(std::move(description)) {}
 
+Error::Error(const ErrorCode& error) : Error(error.number, std::string(error.description)) {}
+
 namespace errors {
 
+void Raise(const ErrorCode& error) { throw Error(error); }
+
+void Raise(const ErrorCode& error, std::string_view subject) {
+  std::string description(error.description);
+  if (std::size_t at = description.find("{}"); at != std::string::npos) {
+    description.replace(at, 2, subject);
+  }
+  throw Error(error.number, std::move(description));
+}
+
 void Raise(std::string description) { throw Error(kLibrary, std::move(description)); }
-void RaiseInvalidArgument() { throw Error(kInvalidArgument, "Invalid procedure call or argument"); }
-void RaiseOverflow() { throw Error(kOverflow, "Overflow"); }
-void RaiseSubscriptOutOfRange() { throw Error(kSubscriptOutOfRange, "Subscript out of range"); }
-void RaiseTypeMismatch() { throw Error(kTypeMismatch, "Type mismatch"); }
-void RaiseCannotCreate(std::string_view prog_id) {
-  throw Error(kCannotCreateObject, "ActiveX component can't create object: '" +
-                                       std::string(prog_id) + "' is not a creatable class");
-}
-void RaiseMemberNotSupported() {
-  throw Error(kMemberNotSupported, "Object doesn't support this property or method");
-}
-void RaiseArgumentNotOptional() { throw Error(kArgumentNotOptional, "Argument not optional"); }
-void RaiseWrongArgumentCount() {
-  throw Error(kWrongArgumentCount, "Wrong number of arguments or invalid property assignment");
-}
+void RaiseInvalidArgument() { Raise(kInvalidArgument); }
+void RaiseOverflow() { Raise(kOverflow); }
+void RaiseSubscriptOutOfRange() { Raise(kSubscriptOutOfRange); }
+void RaiseTypeMismatch() { Raise(kTypeMismatch); }
+void RaiseCannotCreate(std::string_view prog_id) { Raise(kCannotCreateObject, prog_id); }
+void RaiseMemberNotSupported() { Raise(kMemberNotSupported); }
+void RaiseArgumentNotOptional() { Raise(kArgumentNotOptional); }
+void RaiseWrongArgumentCount() { Raise(kWrongArgumentCount); }
 
 }  // namespace errors
 }  // namespace corvane

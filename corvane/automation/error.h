@@ -7,11 +7,15 @@
 
 namespace corvane {
 
+struct ErrorCode;
+
 // An automation error: a number, a source and a description. The library's own errors are number
 // 1; the standard value errors keep the platform's numbers and texts so scripts can test for them.
 class Error : public std::runtime_error {
  public:
   Error(std::int32_t number, std::string description, std::string source = "Corvane");
+  // The error of a table entry (see ErrorCode), its description as it stands.
+  explicit Error(const ErrorCode& error);
 
   std::int32_t number() const noexcept { return number_; }
   const std::string& source() const noexcept { return source_; }
@@ -23,28 +27,61 @@ class Error : public std::runtime_error {
   std::string description_;
 };
 
+// One caller-visible error: its number and its fixed description (the source is always
+// "Corvane"). A description may hold one "{}", where the raise puts the text of what the error is
+// about ("17 is an unsupported RR type.").
+//
+// Every error the library raises is defined once, as an ErrorCode in its layer's table:
+//   corvane/automation/error.h   the platform's standard errors (below)
+//   corvane/codec/errors.h       the DNS message classes
+//   corvane/resolver/errors.h    NSLookup
+//   corvane/transport/errors.h   the socket control
+//   corvane/telnet/errors.h      Telnet (and WhoIs through it)
+// and raised through errors::Raise. These tables are frozen: callers test the numbers and texts,
+// so an entry is never changed, renumbered or reused; a new error gets a new entry.
+struct ErrorCode {
+  std::int32_t number;
+  std::string_view description;
+
+  // Where a number is wanted (a comparison with Error::number()), an error stands for its number.
+  constexpr operator std::int32_t() const noexcept { return number; }
+};
+
 namespace errors {
 
+// The number of every error that the library raises itself.
 inline constexpr std::int32_t kLibrary = 1;
-inline constexpr std::int32_t kInvalidArgument = 5;
-inline constexpr std::int32_t kOverflow = 6;
-inline constexpr std::int32_t kSubscriptOutOfRange = 9;
-inline constexpr std::int32_t kTypeMismatch = 13;
-inline constexpr std::int32_t kCannotCreateObject = 429;
-inline constexpr std::int32_t kMemberNotSupported = 438;
-inline constexpr std::int32_t kArgumentNotOptional = 449;
-inline constexpr std::int32_t kWrongArgumentCount = 450;
 
-// One helper per error, so that no description is spelled twice.
-[[noreturn]] void Raise(std::string description);               // number 1, the library's own
-[[noreturn]] void RaiseInvalidArgument();                       // 5
-[[noreturn]] void RaiseOverflow();                              // 6
-[[noreturn]] void RaiseSubscriptOutOfRange();                   // 9
-[[noreturn]] void RaiseTypeMismatch();                          // 13
-[[noreturn]] void RaiseCannotCreate(std::string_view prog_id);  // 429
-[[noreturn]] void RaiseMemberNotSupported();                    // 438
-[[noreturn]] void RaiseArgumentNotOptional();                   // 449
-[[noreturn]] void RaiseWrongArgumentCount();                    // 450
+// The platform's standard errors, with the platform's own descriptions.
+inline constexpr ErrorCode kInvalidArgument{5, "Invalid procedure call or argument"};
+inline constexpr ErrorCode kOverflow{6, "Overflow"};
+inline constexpr ErrorCode kSubscriptOutOfRange{9, "Subscript out of range"};
+inline constexpr ErrorCode kTypeMismatch{13, "Type mismatch"};
+inline constexpr ErrorCode kCannotCreateObject{
+    429, "ActiveX component can't create object: '{}' is not a creatable class"};
+inline constexpr ErrorCode kMemberNotSupported{438,
+                                               "Object doesn't support this property or method"};
+inline constexpr ErrorCode kArgumentNotOptional{449, "Argument not optional"};
+inline constexpr ErrorCode kWrongArgumentCount{
+    450, "Wrong number of arguments or invalid property assignment"};
+
+// Throws the error, its "{}" (if any) left as it stands.
+[[noreturn]] void Raise(const ErrorCode& error);
+// Throws the error with `subject` in place of the "{}" of its description.
+[[noreturn]] void Raise(const ErrorCode& error, std::string_view subject);
+
+// Number 1 with a description given at the call; kept for code not yet moved to a table.
+[[noreturn]] void Raise(std::string description);
+
+// Shorthands for the standard errors.
+[[noreturn]] void RaiseInvalidArgument();
+[[noreturn]] void RaiseOverflow();
+[[noreturn]] void RaiseSubscriptOutOfRange();
+[[noreturn]] void RaiseTypeMismatch();
+[[noreturn]] void RaiseCannotCreate(std::string_view prog_id);
+[[noreturn]] void RaiseMemberNotSupported();
+[[noreturn]] void RaiseArgumentNotOptional();
+[[noreturn]] void RaiseWrongArgumentCount();
 
 }  // namespace errors
 }  // namespace corvane

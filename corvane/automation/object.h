@@ -51,7 +51,7 @@ class Object : public std::enable_shared_from_this<Object> {
 
   virtual const TypeInfo& Type() const = 0;
 
-  // Dispatch by name, case-insensitive; an unknown member raises 438.
+  // Dispatch by name, case-insensitive; an unknown member raises kMemberNotSupported.
   Value Get(std::string_view name);
   void Put(std::string_view name, const Value& value);
   Value Call(std::string_view name, std::vector<Value> args = {});

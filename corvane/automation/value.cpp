@@ -63,7 +63,8 @@ std::int64_t LeadingDigitPower(std::string_view t) {
   return (integer_digits > 0 ? integer_digits - 1 : -(fraction_zeros + 1)) + exponent;
 }
 
-// Numeric text to a double; raises 13 for text that is not numeric, 6 for a value no double holds.
+// Numeric text to a double; raises kTypeMismatch for text that is not numeric,
+// kOverflow for a value no double holds.
 double TextToDouble(std::string_view text) {
   if (!automation::IsNumeric(text)) errors::RaiseTypeMismatch();
   std::string_view t = TrimBlanks(text);

@@ -66,7 +66,8 @@ class Value {
   bool IsText() const noexcept { return kind() == Kind::Text; }
 
   // Conversions by the automation rules: numbers round to nearest, halves to even; out of range
-  // raises 6; text that is not numeric (or an object, or a missing marker) raises 13.
+  // raises kOverflow; text that is not numeric (or an object, or a missing marker) raises
+  // kTypeMismatch.
   bool ToBool() const;
   std::int16_t ToInt16() const;
   std::int32_t ToInt32() const;

@@ -3,6 +3,7 @@
 #include <limits>
 
 #include "corvane/automation/error.h"
+#include "corvane/automation/identifiers.h"
 #include "corvane/codec/internal/binary_utilities.h"
 #include "corvane/codec/internal/wire.h"
 
@@ -72,8 +73,8 @@ const TypeInfo& NS_MessageHeader::TypeInformation() {
     using M = Members<NS_MessageHeader>;
     TypeInfo t{"NS_MessageHeader",
                "_NS_MessageHeader",
-               "3f0c2a61-8d4e-4b7a-9c15-5a1e00000102",
-               "3f0c2a61-8d4e-4b7a-9c15-5a1e10000102",
+               identifiers::kNS_MessageHeader.class_id,
+               identifiers::kNS_MessageHeader.interface_id,
                false,
                {}};
     for (int f = 0; f < kFieldCount; ++f) {

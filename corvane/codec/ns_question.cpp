@@ -1,5 +1,6 @@
 #include "corvane/codec/ns_question.h"
 
+#include "corvane/automation/identifiers.h"
 #include "corvane/codec/internal/binary_utilities.h"
 #include "corvane/codec/internal/wire.h"
 
@@ -34,8 +35,8 @@ const TypeInfo& NS_Question::TypeInformation() {
   static const TypeInfo info{
       "NS_Question",
       "_NS_Question",
-      "3f0c2a61-8d4e-4b7a-9c15-5a1e00000103",
-      "3f0c2a61-8d4e-4b7a-9c15-5a1e10000103",
+      identifiers::kNS_Question.class_id,
+      identifiers::kNS_Question.interface_id,
       false,
       {
           M::Get("QNAME", [](NS_Question& q) { return q.QNAME(); }),

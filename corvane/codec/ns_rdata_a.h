@@ -18,13 +18,13 @@ class NS_RDATA_A : public Object {
   // The text exactly as written (007.0.0.1 stays so).
   const std::string& ADDRESS() const noexcept { return address_; }
   // Stores the text, then checks for four whole-number parts: a wrong shape leaves "0.0.0.0", a
-  // part that does not convert (13, 6) leaves the rejected text. Parts outside 0-255 are only
-  // refused when Raw is read.
+  // part that does not convert (kTypeMismatch, kOverflow) leaves the rejected text. Parts outside
+  // 0-255 are only refused when Raw is read.
   void ADDRESS(const Value& v);
 
   // The four address bytes, first part first.
   std::string Raw() const;
-  // Takes the first four bytes of the value; fewer raise error 5.
+  // Takes the first four bytes of the value; fewer raise kInvalidArgument.
   void Raw(const Value& v);
 
   // Stored only: an address holds no names to resolve.

@@ -2,15 +2,14 @@
 
 #include <string_view>
 
+#include "corvane/automation/identifiers.h"
+#include "corvane/codec/errors.h"
 #include "corvane/codec/internal/binary_utilities.h"
 #include "corvane/codec/internal/wire.h"
 
 namespace corvane {
 
 namespace {
-
-constexpr std::string_view kCPUTooLong = "CPU too long.";
-constexpr std::string_view kOSTooLong = "OS too long.";
 
 // A character-string: its length byte and its bytes. The fields never exceed 255 characters.
 void AppendCharacterString(std::string& out, std::string_view text) {
@@ -20,9 +19,9 @@ void AppendCharacterString(std::string& out, std::string_view text) {
 
 }  // namespace
 
-void NS_RDATA_HINFO::CPU(const Value& v) { rdata::StoreLimitedText(cpu_, v, kCPUTooLong); }
+void NS_RDATA_HINFO::CPU(const Value& v) { rdata::StoreLimitedText(cpu_, v, errors::kCPUTooLong); }
 
-void NS_RDATA_HINFO::OS(const Value& v) { rdata::StoreLimitedText(os_, v, kOSTooLong); }
+void NS_RDATA_HINFO::OS(const Value& v) { rdata::StoreLimitedText(os_, v, errors::kOSTooLong); }
 
 std::string NS_RDATA_HINFO::Raw() const {
   std::string out;
@@ -35,7 +34,8 @@ void NS_RDATA_HINFO::Raw(const Value& v) {
   reference_.RequireForDecoding();
   TextRef bytes = v.ToTextRef();
   std::string_view s = *bytes;
-  // Each string is cut short by the end of the bytes; a missing length byte raises 5.
+  // Each string is cut short by the end of the bytes; a missing length byte raises
+  // kInvalidArgument.
   auto cpu_length = static_cast<std::size_t>(modBinaryUtilities::GetByte(s, 1));
   cpu_ = wire::Take(s, 2, cpu_length);
   std::size_t c = cpu_.size();
@@ -49,8 +49,8 @@ const TypeInfo& NS_RDATA_HINFO::TypeInformation() {
   static const TypeInfo info{
       "NS_RDATA_HINFO",
       "_NS_RDATA_HINFO",
-      "3f0c2a61-8d4e-4b7a-9c15-5a1e00000109",
-      "3f0c2a61-8d4e-4b7a-9c15-5a1e10000109",
+      identifiers::kNS_RDATA_HINFO.class_id,
+      identifiers::kNS_RDATA_HINFO.interface_id,
       true,
       {
           M::Get("CPU", [](NS_RDATA_HINFO& o) { return o.CPU(); }),

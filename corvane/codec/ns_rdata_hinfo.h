@@ -15,7 +15,8 @@ class NS_RDATA_HINFO : public Object {
   const TypeInfo& Type() const override { return TypeInformation(); }
 
   const std::string& CPU() const noexcept { return cpu_; }
-  // At most 255 characters: longer text empties the field and raises error 1.
+  // At most 255 characters: longer text empties the field and raises
+  // kCPUTooLong or kOSTooLong.
   void CPU(const Value& v);
   const std::string& OS() const noexcept { return os_; }
   void OS(const Value& v);

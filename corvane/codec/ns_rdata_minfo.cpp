@@ -2,24 +2,21 @@
 
 #include <string_view>
 
+#include "corvane/automation/identifiers.h"
+#include "corvane/codec/errors.h"
 #include "corvane/codec/internal/binary_utilities.h"
 #include "corvane/codec/internal/wire.h"
 
 namespace corvane {
 
-namespace {
-constexpr std::string_view kRMAILBXTooLong = "RMAILBX too long.";
-constexpr std::string_view kEMAILBXTooLong = "EMAILBX too long.";
-}  // namespace
-
 namespace mb = modBinaryUtilities;
 
 void NS_RDATA_MINFO::RMAILBX(const Value& v) {
-  rdata::StoreLimitedText(rmailbx_, v, kRMAILBXTooLong);
+  rdata::StoreLimitedText(rmailbx_, v, errors::kRMAILBXTooLong);
 }
 
 void NS_RDATA_MINFO::EMAILBX(const Value& v) {
-  rdata::StoreLimitedText(emailbx_, v, kEMAILBXTooLong);
+  rdata::StoreLimitedText(emailbx_, v, errors::kEMAILBXTooLong);
 }
 
 std::string NS_RDATA_MINFO::Raw() const {
@@ -42,8 +39,8 @@ const TypeInfo& NS_RDATA_MINFO::TypeInformation() {
   static const TypeInfo info{
       "NS_RDATA_MINFO",
       "_NS_RDATA_MINFO",
-      "3f0c2a61-8d4e-4b7a-9c15-5a1e00000171",
-      "3f0c2a61-8d4e-4b7a-9c15-5a1e10000171",
+      identifiers::kNS_RDATA_MINFO.class_id,
+      identifiers::kNS_RDATA_MINFO.interface_id,
       false,
       {
           M::Get("RMAILBX", [](NS_RDATA_MINFO& o) { return o.RMAILBX(); }),

@@ -14,7 +14,8 @@ class NS_RDATA_MINFO : public Object {
   const TypeInfo& Type() const override { return TypeInformation(); }
 
   const std::string& RMAILBX() const noexcept { return rmailbx_; }
-  // At most 255 characters: a longer name empties the field and raises error 1.
+  // At most 255 characters: a longer name empties the field and raises
+  // kRMAILBXTooLong or kEMAILBXTooLong.
   void RMAILBX(const Value& v);
   const std::string& EMAILBX() const noexcept { return emailbx_; }
   void EMAILBX(const Value& v);

@@ -2,19 +2,17 @@
 
 #include <string_view>
 
+#include "corvane/automation/identifiers.h"
+#include "corvane/codec/errors.h"
 #include "corvane/codec/internal/binary_utilities.h"
 #include "corvane/codec/internal/wire.h"
 
 namespace corvane {
 
-namespace {
-constexpr std::string_view kEXCHANGETooLong = "EXCHANGE too long.";
-}  // namespace
-
 namespace mb = modBinaryUtilities;
 
 void NS_RDATA_MX::EXCHANGE(const Value& v) {
-  rdata::StoreLimitedText(exchange_, v, kEXCHANGETooLong);
+  rdata::StoreLimitedText(exchange_, v, errors::kEXCHANGETooLong);
 }
 
 std::string NS_RDATA_MX::Raw() const {
@@ -28,7 +26,7 @@ void NS_RDATA_MX::Raw(const Value& v) {
   reference_.RequireForDecoding();
   TextRef bytes = v.ToTextRef();
   std::string_view s = *bytes;
-  // A preference of 32768 or more raises 6 here, before anything is stored.
+  // A preference of 32768 or more raises kOverflow here, before anything is stored.
   preference_ = wire::Word16At(s, 1);
   exchange_ = mb::LabelsToName(wire::From(s, 3), reference_.View());
 }
@@ -38,8 +36,8 @@ const TypeInfo& NS_RDATA_MX::TypeInformation() {
   static const TypeInfo info{
       "NS_RDATA_MX",
       "_NS_RDATA_MX",
-      "3f0c2a61-8d4e-4b7a-9c15-5a1e00000172",
-      "3f0c2a61-8d4e-4b7a-9c15-5a1e10000172",
+      identifiers::kNS_RDATA_MX.class_id,
+      identifiers::kNS_RDATA_MX.interface_id,
       false,
       {
           M::Get("PREFERENCE", [](NS_RDATA_MX& o) { return o.PREFERENCE(); }),

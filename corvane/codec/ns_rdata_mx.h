@@ -14,11 +14,12 @@ class NS_RDATA_MX : public Object {
   static const TypeInfo& TypeInformation();
   const TypeInfo& Type() const override { return TypeInformation(); }
 
-  // Signed: a wire preference of 32768 or more cannot be decoded (error 6).
+  // Signed: a wire preference of 32768 or more cannot be decoded (kOverflow).
   std::int16_t PREFERENCE() const noexcept { return preference_; }
   void PREFERENCE(const Value& v) { preference_ = v.ToInt16(); }
   const std::string& EXCHANGE() const noexcept { return exchange_; }
-  // At most 255 characters: a longer name empties the field and raises error 1.
+  // At most 255 characters: a longer name empties the field and raises
+  // kEXCHANGETooLong.
   void EXCHANGE(const Value& v);
 
   // The preference's two bytes, then the name as uncompressed labels.

@@ -3,21 +3,22 @@
 #include <array>
 #include <string_view>
 
+#include "corvane/automation/identifiers.h"
+#include "corvane/codec/errors.h"
 #include "corvane/codec/internal/binary_utilities.h"
 #include "corvane/codec/internal/wire.h"
 
 namespace corvane {
 
-namespace {
-constexpr std::string_view kMNAMETooLong = "MNAME too long.";
-constexpr std::string_view kRNAMETooLong = "RNAME too long.";
-}  // namespace
-
 namespace mb = modBinaryUtilities;
 
-void NS_RDATA_SOA::MNAME(const Value& v) { rdata::StoreLimitedText(mname_, v, kMNAMETooLong); }
+void NS_RDATA_SOA::MNAME(const Value& v) {
+  rdata::StoreLimitedText(mname_, v, errors::kMNAMETooLong);
+}
 
-void NS_RDATA_SOA::RNAME(const Value& v) { rdata::StoreLimitedText(rname_, v, kRNAMETooLong); }
+void NS_RDATA_SOA::RNAME(const Value& v) {
+  rdata::StoreLimitedText(rname_, v, errors::kRNAMETooLong);
+}
 
 std::string NS_RDATA_SOA::Raw() const {
   std::string out = mb::NameToLabels(mname_) + mb::NameToLabels(rname_);
@@ -49,8 +50,8 @@ const TypeInfo& NS_RDATA_SOA::TypeInformation() {
   static const TypeInfo info{
       "NS_RDATA_SOA",
       "_NS_RDATA_SOA",
-      "3f0c2a61-8d4e-4b7a-9c15-5a1e00000108",
-      "3f0c2a61-8d4e-4b7a-9c15-5a1e10000108",
+      identifiers::kNS_RDATA_SOA.class_id,
+      identifiers::kNS_RDATA_SOA.interface_id,
       false,
       {
           M::Get("MNAME", [](NS_RDATA_SOA& o) { return o.MNAME(); }),

@@ -15,12 +15,13 @@ class NS_RDATA_SOA : public Object {
   const TypeInfo& Type() const override { return TypeInformation(); }
 
   const std::string& MNAME() const noexcept { return mname_; }
-  // At most 255 characters: a longer name empties the field and raises error 1.
+  // At most 255 characters: a longer name empties the field and raises
+  // kMNAMETooLong or kRNAMETooLong.
   void MNAME(const Value& v);
   const std::string& RNAME() const noexcept { return rname_; }
   void RNAME(const Value& v);
 
-  // Signed 32-bit: a wire number with its top bit set cannot be decoded (error 6); a negative
+  // Signed 32-bit: a wire number with its top bit set cannot be decoded (kOverflow); a negative
   // number is written as its two's-complement pattern.
   std::int32_t SERIAL() const noexcept { return serial_; }
   void SERIAL(const Value& v) { serial_ = v.ToInt32(); }

@@ -2,44 +2,29 @@
 
 #include <string_view>
 
-#include "corvane/automation/error.h"
+#include "corvane/automation/identifiers.h"
+#include "corvane/codec/errors.h"
 #include "corvane/codec/internal/binary_utilities.h"
 #include "corvane/codec/internal/rdata_factory.h"
+#include "corvane/codec/internal/record_types.h"
 #include "corvane/codec/internal/wire.h"
 
 namespace corvane {
 
-namespace {
-
-constexpr std::string_view kNameTooLong = "NAME too long.";
-constexpr std::string_view kUnsupportedType = " is an unsupported RR type.";
-constexpr std::string_view kUnsupportedClass = " is an unsupported RR class.";
-constexpr std::int16_t kFirstType = 1, kLastType = 16;
-constexpr std::int16_t kFirstClass = 1, kLastClass = 4;
-
-// Converts and stores a checked 16-bit field; a value outside [first, last] leaves the field 1
-// and raises error 1 naming the value as it was written.
-void StoreChecked(std::int16_t& field, const Value& v, std::int16_t first, std::int16_t last,
-                  std::string_view unsupported) {
-  field = v.ToInt16();
-  if (field < first || field > last) {
-    field = 1;
-    errors::Raise(v.ToText() + std::string(unsupported));
-  }
-}
-
-}  // namespace
-
 namespace mb = modBinaryUtilities;
 
-void NS_ResourceRecord::NAME(const Value& v) { rdata::StoreLimitedText(name_, v, kNameTooLong); }
+void NS_ResourceRecord::NAME(const Value& v) {
+  rdata::StoreLimitedText(name_, v, errors::kNAMETooLong);
+}
 
 void NS_ResourceRecord::R_TYPE(const Value& v) {
-  StoreChecked(type_, v, kFirstType, kLastType, kUnsupportedType);
+  codec::StoreInRange(type_, v, codec::kFirstRecordType, codec::kLastRecordType,
+                      errors::kUnsupportedRRType);
 }
 
 void NS_ResourceRecord::R_CLASS(const Value& v) {
-  StoreChecked(class_, v, kFirstClass, kLastClass, kUnsupportedClass);
+  codec::StoreInRange(class_, v, codec::kFirstClass, codec::kLastClass,
+                      errors::kUnsupportedRRClass);
 }
 
 const std::string& NS_ResourceRecord::Raw() const noexcept {
@@ -49,8 +34,8 @@ const std::string& NS_ResourceRecord::Raw() const noexcept {
 
 void NS_ResourceRecord::Initialise() {
   NAME("");
-  R_TYPE(kFirstType);
-  R_CLASS(kFirstClass);
+  R_TYPE(codec::kFirstRecordType);
+  R_CLASS(codec::kFirstClass);
   TTL(0);
   RDLENGTH(0);
   RDATA(nullptr);
@@ -86,8 +71,8 @@ const TypeInfo& NS_ResourceRecord::TypeInformation() {
   static const TypeInfo info{
       "NS_ResourceRecord",
       "_NS_ResourceRecord",
-      "3f0c2a61-8d4e-4b7a-9c15-5a1e00000104",
-      "3f0c2a61-8d4e-4b7a-9c15-5a1e10000104",
+      identifiers::kNS_ResourceRecord.class_id,
+      identifiers::kNS_ResourceRecord.interface_id,
       false,
       {
           M::Get("NAME", [](NS_ResourceRecord& r) { return r.NAME(); }),

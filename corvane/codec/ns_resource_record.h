@@ -19,13 +19,15 @@ class NS_ResourceRecord : public Object {
   const TypeInfo& Type() const override { return TypeInformation(); }
 
   const std::string& NAME() const noexcept { return name_; }
-  // At most 255 characters: a longer name empties NAME and raises error 1.
+  // At most 255 characters: a longer name empties NAME and raises kNAMETooLong.
   void NAME(const Value& v);
   std::int16_t R_TYPE() const noexcept { return type_; }
-  // Only the types 1-16 are accepted; another leaves R_TYPE at 1 and raises error 1.
+  // Only the types 1-16 are accepted; another leaves R_TYPE at 1 and raises
+  // kUnsupportedRRType.
   void R_TYPE(const Value& v);
   std::int16_t R_CLASS() const noexcept { return class_; }
-  // Only the classes 1-4 are accepted; another leaves R_CLASS at 1 and raises error 1.
+  // Only the classes 1-4 are accepted; another leaves R_CLASS at 1 and raises
+  // kUnsupportedRRClass.
   void R_CLASS(const Value& v);
   std::int32_t TTL() const noexcept { return ttl_; }
   void TTL(const Value& v) { ttl_ = v.ToInt32(); }

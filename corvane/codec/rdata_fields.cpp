@@ -1,14 +1,14 @@
 #include "corvane/codec/rdata_fields.h"
 
-#include "corvane/automation/error.h"
+#include "corvane/codec/errors.h"
 
 namespace corvane::rdata {
 
-void StoreLimitedText(std::string& field, const Value& v, std::string_view too_long) {
+void StoreLimitedText(std::string& field, const Value& v, const ErrorCode& too_long) {
   field = v.ToText();
   if (field.size() > kMaxTextLength) {
     field.clear();
-    errors::Raise(std::string(too_long));
+    errors::Raise(too_long);
   }
 }
 
@@ -18,7 +18,7 @@ const std::string& MessageReference::Text() const noexcept {
 }
 
 void MessageReference::RequireForDecoding() const {
-  if (IsEmpty()) errors::Raise(std::string(kReferenceNotSet));
+  if (IsEmpty()) errors::Raise(errors::kReferenceNotSet);
 }
 
 }  // namespace corvane::rdata

@@ -4,21 +4,20 @@
 #include <string>
 #include <string_view>
 
+#include "corvane/automation/error.h"
 #include "corvane/automation/value.h"
 
 // Pieces shared by the record-data classes (and the resource record): the limited text fields
 // that callers write, and the message reference that compressed names are resolved against.
 namespace corvane::rdata {
 
-inline constexpr std::string_view kReferenceNotSet =
-    "Raw cannot be set until the reference property is set.";
-
 // Names (and HINFO's character-strings) that a caller writes hold at most this many characters.
 inline constexpr std::size_t kMaxTextLength = 255;
 
 // Converts the value to text and stores it; text longer than kMaxTextLength empties the field and
-// raises error 1 with `too_long`. Decoders store into the field directly and skip this check.
-void StoreLimitedText(std::string& field, const Value& v, std::string_view too_long);
+// raises `too_long` (the field's error, kNAMETooLong ...). Decoders store into the field directly
+// and skip this check.
+void StoreLimitedText(std::string& field, const Value& v, const ErrorCode& too_long);
 
 // The whole message a record was read from. Held as a shared immutable text, so every record and
 // record-data object of one datagram points at the same buffer.
@@ -35,7 +34,8 @@ class MessageReference {
   const TextRef& Shared() const noexcept { return text_; }
   bool IsEmpty() const noexcept { return View().empty(); }
 
-  // Decoding a name needs the message: refuses with error 1 while the reference is empty.
+  // Decoding a name needs the message: refuses with kReferenceNotSet while the reference is
+  // empty.
   void RequireForDecoding() const;
 
  private:

@@ -36,7 +36,7 @@ const TypeInfo& SingleNameRData<K>::TypeInformation() {
   return info;
 }
 
-#define CORVANE_INSTANTIATE_SINGLE_NAME_RDATA(Class, Field, Serial) \
+#define CORVANE_INSTANTIATE_SINGLE_NAME_RDATA(Class, Field) \
   template class SingleNameRData<k##Class##Kind>;
 
 CORVANE_SINGLE_NAME_RDATA_CLASSES(CORVANE_INSTANTIATE_SINGLE_NAME_RDATA)

@@ -3,7 +3,9 @@
 #include <string>
 #include <string_view>
 
+#include "corvane/automation/identifiers.h"
 #include "corvane/automation/object.h"
+#include "corvane/codec/errors.h"
 #include "corvane/codec/rdata_fields.h"
 
 namespace corvane {
@@ -16,7 +18,7 @@ struct SingleNameKind {
   std::string_view class_id;
   std::string_view interface_id;
   std::string_view field;
-  std::string_view too_long;
+  const ErrorCode& too_long;
 };
 
 // Record data that is exactly one domain name (CNAME, NS, PTR ...). Written once; each record
@@ -29,7 +31,8 @@ class SingleNameRData : public Object {
 
   // The one field under its generic name; each class also offers it under its own name.
   const std::string& Name() const noexcept { return name_; }
-  // At most 255 characters: a longer name empties the field and raises error 1.
+  // At most 255 characters: a longer name empties the field and raises the
+  // field's error (kCNAMETooLong ...).
   void Name(const Value& v) { rdata::StoreLimitedText(name_, v, K.too_long); }
 
   // The name as uncompressed labels.
@@ -46,29 +49,29 @@ class SingleNameRData : public Object {
   rdata::MessageReference reference_;
 };
 
-// The classes, one line each: class, field, serial of the fixed identifiers.
+// The classes, one line each: class and field (identifiers in corvane/automation/identifiers.h).
 #define CORVANE_SINGLE_NAME_RDATA_CLASSES(X) \
-  X(NS_RDATA_CNAME, CNAME, 0161)             \
-  X(NS_RDATA_MB, MADNAME, 0162)              \
-  X(NS_RDATA_MD, MADNAME, 0163)              \
-  X(NS_RDATA_MF, MADNAME, 0164)              \
-  X(NS_RDATA_MG, MADNAME, 0165)              \
-  X(NS_RDATA_MR, NEWNAME, 0166)              \
-  X(NS_RDATA_NS, NSDNAME, 0167)              \
-  X(NS_RDATA_PTR, PTRDNAME, 0168)
+  X(NS_RDATA_CNAME, CNAME)                   \
+  X(NS_RDATA_MB, MADNAME)                    \
+  X(NS_RDATA_MD, MADNAME)                    \
+  X(NS_RDATA_MF, MADNAME)                    \
+  X(NS_RDATA_MG, MADNAME)                    \
+  X(NS_RDATA_MR, NEWNAME)                    \
+  X(NS_RDATA_NS, NSDNAME)                    \
+  X(NS_RDATA_PTR, PTRDNAME)
 
-#define CORVANE_DECLARE_SINGLE_NAME_RDATA(Class, Field, Serial)                              \
-  inline constexpr SingleNameKind k##Class##Kind{#Class,                                     \
-                                                 "_" #Class,                                 \
-                                                 "3f0c2a61-8d4e-4b7a-9c15-5a1e0000" #Serial, \
-                                                 "3f0c2a61-8d4e-4b7a-9c15-5a1e1000" #Serial, \
-                                                 #Field,                                     \
-                                                 #Field " too long."};                       \
-  extern template class SingleNameRData<k##Class##Kind>;                                     \
-  class Class final : public SingleNameRData<k##Class##Kind> {                               \
-   public:                                                                                   \
-    const std::string& Field() const noexcept { return Name(); }                             \
-    void Field(const Value& v) { Name(v); }                                                  \
+#define CORVANE_DECLARE_SINGLE_NAME_RDATA(Class, Field)                              \
+  inline constexpr SingleNameKind k##Class##Kind{#Class,                             \
+                                                 "_" #Class,                         \
+                                                 identifiers::k##Class.class_id,     \
+                                                 identifiers::k##Class.interface_id, \
+                                                 #Field,                             \
+                                                 errors::k##Field##TooLong};         \
+  extern template class SingleNameRData<k##Class##Kind>;                             \
+  class Class final : public SingleNameRData<k##Class##Kind> {                       \
+   public:                                                                           \
+    const std::string& Field() const noexcept { return Name(); }                     \
+    void Field(const Value& v) { Name(v); }                                          \
   };
 
 CORVANE_SINGLE_NAME_RDATA_CLASSES(CORVANE_DECLARE_SINGLE_NAME_RDATA)

@@ -5,10 +5,12 @@
 #include <string_view>
 #include <utility>
 
+#include "corvane/automation/identifiers.h"
 #include "corvane/automation/internal/wait.h"
+#include "corvane/codec/internal/record_types.h"
 #include "corvane/codec/ns_message_header.h"
+#include "corvane/resolver/errors.h"
 #include "corvane/resolver/internal/query_message.h"
-#include "corvane/resolver/internal/record_types.h"
 #include "corvane/resolver/internal/response_decoder.h"
 #include "corvane/transport/internal/socket_control.h"
 
@@ -16,28 +18,10 @@ namespace corvane {
 
 namespace {
 
-constexpr std::string_view kUnsupportedQueryType = "Unsupported query type.";
-constexpr std::string_view kUnsupportedQueryClass = "Unsupported query class.";
-constexpr std::string_view kServerNotSet = "Server property not set.";
-constexpr std::string_view kTimeoutExpired = "Timeout expired.";
-// Kept for diagnostics when something other than an error object stops the decoding.
-constexpr std::string_view kUnknownDecodeFailure = "The answer could not be decoded.";
-
 constexpr double kFirstLocalPort = 1024, kLocalPortSpan = 20000;    // 1024-21024
 constexpr double kFirstIdentifier = 1000, kIdentifierSpan = 10000;  // 1000-11000
 // A header ID is a signed 16-bit field: an identifier past this would fail every query.
 constexpr std::int32_t kLastIdentifier = 32767;
-
-// Converts and stores a checked 16-bit property; a value outside [first, last] stores 1 and
-// raises error 1. A value that does not convert leaves the property as it was.
-void StoreInRange(std::int16_t& field, const Value& v, std::int32_t first, std::int32_t last,
-                  std::string_view unsupported) {
-  field = v.ToInt16();
-  if (field < first || field > last) {
-    field = 1;
-    errors::Raise(std::string(unsupported));
-  }
-}
 
 }  // namespace
 
@@ -74,13 +58,13 @@ NSLookup::~NSLookup() = default;
 std::int32_t NSLookup::LocalPort() const noexcept { return socket_->LocalPort(); }
 
 void NSLookup::QueryType(const Value& v) {
-  StoreInRange(query_type_, v, resolver::kFirstRecordType, resolver::kLastRecordType,
-               kUnsupportedQueryType);
+  codec::StoreInRange(query_type_, v, codec::kFirstRecordType, codec::kLastRecordType,
+                      errors::kUnsupportedQueryType);
 }
 
 void NSLookup::QueryClass(const Value& v) {
-  StoreInRange(query_class_, v, resolver::kFirstClass, resolver::kLastClass,
-               kUnsupportedQueryClass);
+  codec::StoreInRange(query_class_, v, codec::kFirstClass, codec::kLastClass,
+                      errors::kUnsupportedQueryClass);
 }
 
 Value NSLookup::Result() const {
@@ -109,7 +93,7 @@ bool NSLookup::Query(const Value& criteria) {
   answer_.reset();
   const resolver::QueryMessage message(identifier_, criteria, simple_results_, query_type_,
                                        query_class_);
-  if (server_.empty()) errors::Raise(std::string(kServerNotSet));
+  if (server_.empty()) errors::Raise(errors::kServerNotSet);
   std::string server_address = AimAtServer();
   socket_->SendData(Value(message.Wire()));
 
@@ -120,7 +104,7 @@ bool NSLookup::Query(const Value& criteria) {
     completed =
         automation::WaitFor([this] { return timeout_; }, [this] { return wait_.completed; });
   }
-  if (!completed) errors::Raise(std::string(kTimeoutExpired));
+  if (!completed) errors::Raise(errors::kTimeoutExpired);
   return true;
 }
 
@@ -167,7 +151,7 @@ void NSLookup::OnDataArrival() {
   } catch (const std::exception& e) {
     last_decode_error_ = Error(errors::kLibrary, e.what());
   } catch (...) {
-    last_decode_error_ = Error(errors::kLibrary, std::string(kUnknownDecodeFailure));
+    last_decode_error_ = Error(errors::kUnknownDecodeFailure);
   }
 }
 
@@ -176,8 +160,8 @@ const TypeInfo& NSLookup::TypeInformation() {
   static const TypeInfo info{
       "NSLookup",
       "_NSLookup",
-      "3f0c2a61-8d4e-4b7a-9c15-5a1e00000201",
-      "3f0c2a61-8d4e-4b7a-9c15-5a1e10000201",
+      identifiers::kNSLookup.class_id,
+      identifiers::kNSLookup.interface_id,
       true,
       {
           M::Get("SimpleResults", [](NSLookup& n) { return n.SimpleResults(); }),

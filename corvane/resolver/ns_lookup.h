@@ -32,20 +32,20 @@ class NSLookup : public Object {
 
   bool SimpleResults() const noexcept { return simple_results_; }
   void SimpleResults(const Value& v) { simple_results_ = v.ToBool(); }
-  // 1-16; another value stores 1 and raises error 1.
+  // 1-16; another value stores 1 and raises kUnsupportedQueryType.
   std::int16_t QueryType() const noexcept { return query_type_; }
   void QueryType(const Value& v);
-  // 1-4; another value stores 1 and raises error 1.
+  // 1-4; another value stores 1 and raises kUnsupportedQueryClass.
   std::int16_t QueryClass() const noexcept { return query_class_; }
   void QueryClass(const Value& v);
   const std::string& Server() const noexcept { return server_; }
   void Server(const Value& v) { server_ = v.ToText(); }
   // Simple mode: the held value. Object mode: the held value as an object reference, which is
-  // the last answer's collection itself (a text held from before raises 13).
+  // the last answer's collection itself (a text held from before raises kTypeMismatch).
   Value Result() const;
   std::int16_t Timeout() const noexcept { return timeout_; }
   void Timeout(const Value& v) { timeout_ = v.ToInt16(); }
-  // Sends one query and waits for its answer: true, or error 1 "Timeout expired.".
+  // Sends one query and waits for its answer: true, or kTimeoutExpired.
   bool Query(const Value& criteria);
 
   // C++ only, outside the automation interface.

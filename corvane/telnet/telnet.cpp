@@ -3,18 +3,12 @@
 #include <string_view>
 #include <utility>
 
-#include "corvane/automation/error.h"
+#include "corvane/automation/identifiers.h"
 #include "corvane/automation/internal/wait.h"
+#include "corvane/telnet/errors.h"
 #include "corvane/transport/internal/socket_control.h"
 
 namespace corvane {
-
-namespace {
-
-constexpr std::string_view kCouldNotConnect = "WinSock could not connect.";
-constexpr std::string_view kConnectionClosed = "Connection is closed.";
-
-}  // namespace
 
 Telnet::Telnet() : socket_(std::make_unique<transport::SocketControl>()) {
   socket_->OnDataArrival([this](std::int32_t) { OnDataArrival(); });
@@ -57,11 +51,11 @@ void Telnet::Connect(const Value& hostname, const Value& port) {
       since, [this] { return timeout_; }, [this] { return Connected(); });
   if (Connected()) return;
   socket_->Close();
-  errors::Raise(std::string(kCouldNotConnect));
+  errors::Raise(errors::kCouldNotConnect);
 }
 
 void Telnet::Send(const Value& stream) {
-  if (!Connected()) errors::Raise(std::string(kConnectionClosed));
+  if (!Connected()) errors::Raise(errors::kConnectionClosed);
   socket_->SendData(stream);
 }
 
@@ -90,8 +84,8 @@ const TypeInfo& Telnet::TypeInformation() {
   static const TypeInfo info{
       "Telnet",
       "_Telnet",
-      "3f0c2a61-8d4e-4b7a-9c15-5a1e00000401",
-      "3f0c2a61-8d4e-4b7a-9c15-5a1e10000401",
+      identifiers::kTelnet.class_id,
+      identifiers::kTelnet.interface_id,
       true,
       {
           M::Get("Host", [](Telnet& t) { return t.Host(); }),

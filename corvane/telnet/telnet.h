@@ -44,9 +44,9 @@ class Telnet : public Object {
   std::string Received();
 
   // Stores the arguments that are given into Host and Port, then connects and waits up to
-  // Timeout seconds for the connection. Raises "WinSock could not connect." when it is not up.
+  // Timeout seconds for the connection. Raises kCouldNotConnect when it is not up.
   void Connect(const Value& hostname = Value::Missing(), const Value& port = Value::Missing());
-  // Sends the value's bytes as they are; raises "Connection is closed." unless connected.
+  // Sends the value's bytes as they are; raises kConnectionClosed unless connected.
   void Send(const Value& stream);
   void Disconnect();
   bool ConnectionOpen() const noexcept;

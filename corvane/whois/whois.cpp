@@ -3,6 +3,7 @@
 #include <optional>
 #include <utility>
 
+#include "corvane/automation/identifiers.h"
 #include "corvane/telnet/telnet.h"
 #include "corvane/whois/internal/referral.h"
 
@@ -50,8 +51,8 @@ const TypeInfo& WhoIs::TypeInformation() {
   static const TypeInfo info{
       "WhoIs",
       "_WhoIs",
-      "3f0c2a61-8d4e-4b7a-9c15-5a1e00000301",
-      "3f0c2a61-8d4e-4b7a-9c15-5a1e10000301",
+      identifiers::kWhoIs.class_id,
+      identifiers::kWhoIs.interface_id,
       true,
       {
           M::Get("Recurse", [](WhoIs& w) { return w.Recurse(); }),

@@ -154,7 +154,7 @@ TEST(LabelsToNameTest, PointerLoopsEndWithAnError) {
       ADD_FAILURE() << "no error for " << test::Hex(reference);
     } catch (const Error& e) {
       EXPECT_EQ(e.number(), 1);
-      EXPECT_EQ(e.description(), mb::kPointerLoop);
+      EXPECT_EQ(e.description(), "Compression pointers form a loop.");
       EXPECT_EQ(e.source(), "Corvane");
     }
   }
@@ -204,7 +204,7 @@ TEST(LabelsToNameTest, NamesPastTheLengthCapAreRefused) {
       ADD_FAILURE() << "no error for " << test::Hex(c.first);
     } catch (const Error& e) {
       EXPECT_EQ(e.number(), 1);
-      EXPECT_EQ(e.description(), mb::kNameTooLong);
+      EXPECT_EQ(e.description(), "Decoded name is too long.");
     }
   }
 }

@@ -21,6 +21,7 @@ using namespace test::dns;
 
 const std::string kQuery = Header(0x1234, kFlagRD, 1, 0, 0, 0) + Question("www.corvane.test", 1);
 const std::string kOwner = Name("www.corvane.test");
+const std::string kMessageTooShort = "DNS message is shorter than its header and section counts.";
 
 TextRef Message(std::string bytes) { return std::make_shared<const std::string>(std::move(bytes)); }
 
@@ -174,24 +175,23 @@ TEST(ResponseDecoderTest, MalformedMessagesRaise) {
   };
   const Case cases[] = {
       {"shorter than a header", Header(0x1234, kFlagQR, 0, 0, 0, 0).substr(0, 8), 1,
-       std::string(resolver::kMessageTooShort)},
+       kMessageTooShort},
       {"fewer records than counted", Header(0x1234, kFlagQR, 1, 2, 0, 0) + question + a, 1,
-       std::string(resolver::kMessageTooShort)},
+       kMessageTooShort},
       {"fewer questions than counted", Header(0x1234, kFlagQR, 2, 0, 0, 0) + question, 1,
-       std::string(resolver::kMessageTooShort)},
+       kMessageTooShort},
       {"record data cut short",
        Header(0x1234, kFlagQR, 1, 1, 0, 0) + question + a.substr(0, a.size() - 2), 1,
-       std::string(resolver::kMessageTooShort)},
+       kMessageTooShort},
       // A record that would be skipped is no exception: its bytes must be there.
       {"a skipped type cut short",
-       Header(0x1234, kFlagQR, 1, 1, 0, 0) + question + Aaaa().substr(0, 20), 1,
-       std::string(resolver::kMessageTooShort)},
+       Header(0x1234, kFlagQR, 1, 1, 0, 0) + question + Aaaa().substr(0, 20), 1, kMessageTooShort},
       {"a class outside 1-4", Answer({{Record(kQuestionName, 1, 255, 60, Address("192.0.2.1"))}}),
        1, "255 is an unsupported RR class."},
       {"compression pointers in a loop",
        Header(0x1234, kFlagQR, 1, 1, 0, 0) + question +
            Record("\xC0\x22", 1, 1, 60, Address("192.0.2.1")),
-       1, std::string(modBinaryUtilities::kPointerLoop)},
+       1, "Compression pointers form a loop."},
       {"a pointer past the end", Answer({{Record("\xC0\xFF", 1, 1, 60, Address("192.0.2.1"))}}), 5,
        ""},
       {"an address of three bytes", Answer({{Record(kQuestionName, 1, 1, 60, "\xC0\x00\x02")}}), 5,

@@ -4,7 +4,7 @@
 #include <limits>
 #include <vector>
 
-#include "corvane/automation/error.h"
+#include "corvane/codec/errors.h"
 
 namespace corvane::modBinaryUtilities {
 
@@ -24,7 +24,7 @@ std::int16_t Add16(std::int32_t a, std::int32_t b) {
 }
 
 // The "Label" measure: the bytes up to and including the zero byte or the two-byte pointer that
-// ends the name. A name that runs past the end raises 5 before any sum can overflow.
+// ends the name. A name that runs past the end raises kInvalidArgument before any sum can overflow.
 std::int16_t MeasureLabels(std::string_view data) {
   std::size_t pos = 0;
   std::int32_t total = 0;
@@ -109,7 +109,7 @@ std::string LabelsToName(std::string_view labels, std::string_view reference) {
       std::size_t offset =
           (static_cast<std::size_t>(b & 0x3F) << 8) + (cur.size() > 1 ? At(cur, 1) : 0);
       if (offset >= reference.size()) errors::RaiseInvalidArgument();
-      if (visited.test(offset)) errors::Raise(std::string(kPointerLoop));
+      if (visited.test(offset)) errors::Raise(errors::kPointerLoop);
       visited.set(offset);
       cur = reference.substr(offset);
       continue;
@@ -117,7 +117,7 @@ std::string LabelsToName(std::string_view labels, std::string_view reference) {
     if (b == 0) break;
     // The joined text is the labels with a dot after each but the last.
     decoded_length += static_cast<std::size_t>(b) + 1;
-    if (decoded_length > kMaxDecodedNameLength + 1) errors::Raise(std::string(kNameTooLong));
+    if (decoded_length > kMaxDecodedNameLength + 1) errors::Raise(errors::kDecodedNameTooLong);
     parts.push_back(cur.substr(1, b));
     cur.remove_prefix(std::min<std::size_t>(cur.size(), static_cast<std::size_t>(b) + 1));
   }
@@ -157,7 +157,7 @@ std::int16_t MeasureEntity(std::string_view data, std::string_view kind) {
     return Add16(Add16(n, 10), rdlen);
   }
   if (kind == "Label") return MeasureLabels(data);
-  errors::Raise(std::string(kUnknownEntity));
+  errors::Raise(errors::kUnknownEntity);
 }
 
 }  // namespace corvane::modBinaryUtilities

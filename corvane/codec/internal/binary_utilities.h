@@ -9,11 +9,12 @@
 // 0-based from its first header byte, as DNS compression pointers count them.
 namespace corvane::modBinaryUtilities {
 
-// The value (0-255) of the byte at a 1-based position; raises 5 when there is no byte there.
+// The value (0-255) of the byte at a 1-based position; raises kInvalidArgument when there is no
+// byte there.
 std::int16_t GetByte(std::string_view data, std::int32_t position);
 
-// The bytes combined most significant first in checked 32-bit arithmetic (6 past 2147483647);
-// with clear_top_bit the top bit of the first byte is dropped. Empty data gives 0.
+// The bytes combined most significant first in checked 32-bit arithmetic (kOverflow past
+// 2147483647); with clear_top_bit the top bit of the first byte is dropped. Empty data gives 0.
 std::int32_t BytesToNumber(std::string_view data, bool clear_top_bit);
 
 // One byte of a 32-bit two's-complement pattern: position 1 is the most significant, 4 the
@@ -21,22 +22,19 @@ std::int32_t BytesToNumber(std::string_view data, bool clear_top_bit);
 std::string NumberToByte(std::int32_t value, std::int32_t position);
 
 // Dotted text to uncompressed labels. Every piece becomes a label, empty ones included; a piece of
-// 256 characters or more raises 5.
+// 256 characters or more raises kInvalidArgument.
 std::string NameToLabels(std::string_view name);
 
 // Labels (possibly compressed) to dotted text, following pointers into the message reference.
-// Raises 5 for a name that runs out before its end or a pointer outside the reference, error 1
-// kPointerLoop for pointers that lead back to a place already visited, and error 1 kNameTooLong
-// for a name longer than kMaxDecodedNameLength characters.
+// Raises kInvalidArgument for a name that runs out before its end or a pointer outside the
+// reference, kPointerLoop for pointers that lead back to a place already visited, and
+// kDecodedNameTooLong for a name longer than kMaxDecodedNameLength characters.
 std::string LabelsToName(std::string_view labels, std::string_view reference);
 
 // The wire length of the entity at the start of data: "Question", "ResourceRecord" or "Label".
-// Pointers are not followed; lengths past 32767 raise 6; another kind raises error 1.
+// Pointers are not followed; lengths past 32767 raise kOverflow; another kind raises
+// kUnknownEntity.
 std::int16_t MeasureEntity(std::string_view data, std::string_view kind);
-
-inline constexpr std::string_view kUnknownEntity = "Cannot measure unknown/unsupported entity.";
-inline constexpr std::string_view kPointerLoop = "Compression pointers form a loop.";
-inline constexpr std::string_view kNameTooLong = "Decoded name is too long.";
 
 // Pointers may make a decoded name longer than the 255 octets a DNS name can have, and such names
 // are kept; but label bytes that hide length bytes let loop-free pointer chains reuse one stretch

@@ -3,6 +3,7 @@
 #include <array>
 #include <memory>
 
+#include "corvane/codec/internal/record_types.h"
 #include "corvane/codec/ns_rdata_a.h"
 #include "corvane/codec/ns_rdata_hinfo.h"
 #include "corvane/codec/ns_rdata_minfo.h"
@@ -22,7 +23,7 @@ ObjectRef Make() {
 }
 
 // Indexed by the RFC 1035 type value; NULL (10), WKS (11) and TXT (16) carry no object.
-constexpr std::array<Factory, 17> kByType = {
+constexpr std::array<Factory, codec::kLastRecordType + 1> kByType = {
     nullptr,               // 0
     Make<NS_RDATA_A>,      // 1 A
     Make<NS_RDATA_NS>,     // 2 NS

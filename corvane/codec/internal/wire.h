@@ -22,7 +22,7 @@ inline std::string_view From(std::string_view s, std::size_t position) {
   return Take(s, position, std::string_view::npos);
 }
 
-// A 16-bit wire field into a signed 16-bit field: 32768 or more raises 6.
+// A 16-bit wire field into a signed 16-bit field: 32768 or more raises kOverflow.
 inline std::int16_t Word16At(std::string_view s, std::size_t position) {
   return Value(modBinaryUtilities::BytesToNumber(Take(s, position, 2), false)).ToInt16();
 }

@@ -3,7 +3,8 @@
 #include <vector>
 
 #include "corvane/automation/error.h"
-#include "corvane/resolver/internal/record_types.h"
+#include "corvane/codec/internal/dotted_text.h"
+#include "corvane/codec/internal/record_types.h"
 
 namespace corvane::resolver {
 
@@ -12,23 +13,10 @@ namespace {
 constexpr std::string_view kReverseZone = "in-addr.arpa";
 constexpr std::size_t kAddressParts = 4;
 
-// Every stretch between dots is a part, empty ones included; the empty text has no parts at all.
-std::vector<std::string_view> SplitAtDots(std::string_view text) {
-  std::vector<std::string_view> parts;
-  if (text.empty()) return parts;
-  for (;;) {
-    const std::size_t dot = text.find('.');
-    parts.push_back(text.substr(0, dot));
-    if (dot == std::string_view::npos) break;
-    text.remove_prefix(dot + 1);
-  }
-  return parts;
-}
-
 }  // namespace
 
 std::optional<std::string> ReverseName(std::string_view criteria) {
-  const std::vector<std::string_view> parts = SplitAtDots(criteria);
+  const std::vector<std::string_view> parts = codec::SplitAtDots(criteria);
   for (std::string_view part : parts) {
     if (!automation::IsNumeric(part)) return std::nullopt;
   }
@@ -49,11 +37,11 @@ QueryMessage::QueryMessage(std::int32_t identifier, const Value& criteria, bool 
   header_.QDCOUNT(1);
 
   if (simple_results) {
-    question_.QTYPE(kTypeA);
-    question_.QCLASS(kClassIN);
+    question_.QTYPE(codec::kTypeA);
+    question_.QCLASS(codec::kClassIN);
     const std::string text = criteria.ToText();
     if (std::optional<std::string> reverse = ReverseName(text)) {
-      question_.QTYPE(kTypePTR);
+      question_.QTYPE(codec::kTypePTR);
       question_.QNAME(*reverse);
     } else {
       question_.QNAME(text);

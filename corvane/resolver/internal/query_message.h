@@ -15,7 +15,7 @@ namespace corvane::resolver {
 // The "in-addr.arpa" name of a dotted numeric criteria: its first four parts in reverse order, each
 // exactly as written (010.0.0.1 gives 1.0.0.010.in-addr.arpa). Nothing when a part is not numeric
 // text (an empty part is not); an all-numeric criteria of fewer than four parts, the empty one
-// included, raises 9.
+// included, raises kSubscriptOutOfRange.
 std::optional<std::string> ReverseName(std::string_view criteria);
 
 // The header (identifier, RD set, one question) and the question of one query, their fields
@@ -29,7 +29,7 @@ class QueryMessage {
                std::int16_t query_type, std::int16_t query_class);
 
   // The one datagram: the header's bytes followed by the question's. A label of 256 characters
-  // or more raises 5 here.
+  // or more raises kInvalidArgument here.
   std::string Wire() const { return header_.Raw() + question_.Raw(); }
 
  private:

@@ -8,10 +8,11 @@
 #include "corvane/automation/collection.h"
 #include "corvane/automation/error.h"
 #include "corvane/codec/internal/binary_utilities.h"
+#include "corvane/codec/internal/record_types.h"
 #include "corvane/codec/internal/wire.h"
 #include "corvane/codec/ns_question.h"
 #include "corvane/codec/ns_resource_record.h"
-#include "corvane/resolver/internal/record_types.h"
+#include "corvane/resolver/errors.h"
 
 namespace corvane::resolver {
 
@@ -40,7 +41,7 @@ class SectionWalk {
     const std::string_view bytes = Next("ResourceRecord");
     const auto name_length = static_cast<std::size_t>(mb::MeasureEntity(bytes, "Label"));
     const std::int32_t type = mb::BytesToNumber(wire::Take(bytes, name_length + 1, 2), false);
-    if (type < kFirstRecordType || type > kLastRecordType) return nullptr;
+    if (type < codec::kFirstRecordType || type > codec::kLastRecordType) return nullptr;
     auto record = std::make_shared<NS_ResourceRecord>();
     record->Reference(Value(datagram_));
     record->Raw(Value(bytes));
@@ -52,9 +53,9 @@ class SectionWalk {
   // the end of the datagram means the message was cut short.
   std::string_view Next(std::string_view kind) {
     const std::string_view rest = wire::From(message_, position_);
-    if (rest.empty()) errors::Raise(std::string(kMessageTooShort));
+    if (rest.empty()) errors::Raise(errors::kMessageTooShort);
     const auto length = static_cast<std::size_t>(mb::MeasureEntity(rest, kind));
-    if (length > rest.size()) errors::Raise(std::string(kMessageTooShort));
+    if (length > rest.size()) errors::Raise(errors::kMessageTooShort);
     // The read position is a 16-bit position, as in every other field of the codec.
     if (position_ + length > static_cast<std::size_t>(std::numeric_limits<std::int16_t>::max())) {
       errors::RaiseOverflow();
@@ -70,8 +71,8 @@ class SectionWalk {
 
 // The record-data field that simple mode lists for a record, or none for other types.
 std::string_view ListedField(std::int16_t type) {
-  if (type == kTypeA) return "ADDRESS";
-  if (type == kTypePTR) return "PTRDNAME";
+  if (type == codec::kTypeA) return "ADDRESS";
+  if (type == codec::kTypePTR) return "PTRDNAME";
   return {};
 }
 
@@ -107,14 +108,14 @@ Value RecordCollection(SectionWalk& walk, const NS_MessageHeader& header) {
 }  // namespace
 
 Value DecodeResponse(const TextRef& datagram, bool simple_results) {
-  if (!datagram) errors::Raise(std::string(kMessageTooShort));
+  if (!datagram) errors::Raise(errors::kMessageTooShort);
   NS_MessageHeader header;
   header.Raw(Value(datagram));
   return DecodeResponse(datagram, header, simple_results);
 }
 
 Value DecodeResponse(const TextRef& datagram, const NS_MessageHeader& header, bool simple_results) {
-  if (!datagram || datagram->size() < kHeaderLength) errors::Raise(std::string(kMessageTooShort));
+  if (!datagram || datagram->size() < kHeaderLength) errors::Raise(errors::kMessageTooShort);
   SectionWalk walk(datagram);
   for (std::int32_t i = 0; i < header.QDCOUNT(); ++i) walk.StepOverQuestion();
   return simple_results ? SimpleText(walk, header) : RecordCollection(walk, header);

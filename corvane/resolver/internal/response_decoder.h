@@ -10,8 +10,6 @@
 namespace corvane::resolver {
 
 inline constexpr std::string_view kNonExistentDomain = "Non-existent domain";
-inline constexpr std::string_view kMessageTooShort =
-    "DNS message is shorter than its header and section counts.";
 
 // Simple mode: the text of the ADDRESS of every A record and the PTRDNAME of every PTR record of
 // the answer section, in wire order, joined by ","; "Non-existent domain" when there is none.
@@ -20,7 +18,7 @@ inline constexpr std::string_view kMessageTooShort =
 //
 // A record whose type has no record class (outside 1-16: AAAA, SRV, OPT ...) is stepped over by
 // its measured length and left out. Any other failure raises: a message shorter than its header
-// or than its counts promise raises error 1 kMessageTooShort, and the errors of the message classes
+// or than its counts promise raises kMessageTooShort, and the errors of the message classes
 // (bad names, classes outside 1-4, values too large for their fields) reach the caller unchanged.
 Value DecodeResponse(const TextRef& datagram, bool simple_results);
 

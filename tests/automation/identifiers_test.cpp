@@ -1,0 +1,34 @@
+#include "corvane/automation/identifiers.h"
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <set>
+#include <string_view>
+
+namespace corvane {
+namespace {
+
+// 8-4-4-4-12 lower-case hexadecimal digits.
+bool IsUuidText(std::string_view id) {
+  if (id.size() != 36) return false;
+  for (std::size_t i = 0; i < id.size(); ++i) {
+    const bool dash = i == 8 || i == 13 || i == 18 || i == 23;
+    const auto c = static_cast<unsigned char>(id[i]);
+    if (dash ? c != '-' : !(std::isdigit(c) || (c >= 'a' && c <= 'f'))) return false;
+  }
+  return true;
+}
+
+TEST(IdentifiersTest, EveryClassAndInterfaceHasItsOwnWellFormedIdentifier) {
+  std::set<std::string_view> seen;
+  for (const identifiers::ClassIdentifiers& entry : identifiers::kAll) {
+    for (std::string_view id : {entry.class_id, entry.interface_id}) {
+      EXPECT_TRUE(IsUuidText(id)) << id;
+      EXPECT_TRUE(seen.insert(id).second) << id << " is used twice";
+    }
+  }
+}
+
+}  // namespace
+}  // namespace corvane
