@@ -28,14 +28,13 @@ std::int32_t KeptBefore(const std::string& datagram, bool keep_authority) {
 }  // namespace
 
 MessageView ViewMessage(const TextRef& datagram, const Value& records) {
+  // The decoder first: it tells a short message in its own words.
+  std::shared_ptr<Collection> all;
+  if (records.IsObject()) all = std::dynamic_pointer_cast<Collection>(records.ToObject());
+  if (!all) all = Decode(datagram);
   MessageView view;
   view.header = std::make_shared<NS_MessageHeader>();
   view.header->Raw(Value(datagram));
-
-  std::shared_ptr<Collection> all = records.IsObject()
-                                        ? std::dynamic_pointer_cast<Collection>(records.ToObject())
-                                        : Decode(datagram);
-  if (!all) all = Decode(datagram);
 
   if (view.header->QDCOUNT() != 0) {
     NS_Question question;

@@ -164,7 +164,8 @@ void PrintMessage(std::ostream& out, const MessageView& message) {
   if (message.question) {
     const QuestionView& q = *message.question;
     out << "\n;; QUESTION SECTION:\n"
-        << TabbedColumns({";" + PresentName(q.name), ClassName(q.klass), TypeName(q.type)}, {32, 40})
+        << TabbedColumns({";" + PresentName(q.name), ClassName(q.klass), TypeName(q.type)},
+                         {32, 40})
         << '\n';
   }
   PrintSection(out, "ANSWER", message.answer);

@@ -1,0 +1,393 @@
+"""The installed `corvane` command, run as a user runs it, against the loopback servers of
+tests/fixtures (Knot DNS with the test zones, a WHOIS pair with a referral, a Telnet-style
+host). The program is $CORVANE_CLI; dig (bind9-dnsutils) is the peer for the record lines."""
+
+import json
+import os
+import re
+import shutil
+import socket
+import subprocess
+import sys
+import tempfile
+import unittest
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+FIXTURES = os.path.join(HERE, "..", "fixtures")
+sys.path.insert(0, FIXTURES)
+import servers  # noqa: E402
+
+CLI = os.environ.get("CORVANE_CLI", "corvane")
+DIG = shutil.which("dig")
+IN_CI = "CI" in os.environ
+
+
+def run(*args, stdin=None, env=None):
+    """Runs the command; returns (status, stdout, stderr), the outputs as text."""
+    full_env = dict(os.environ)
+    # No test may fall back to this machine's resolver configuration.
+    full_env["CORVANE_RESOLV_CONF"] = os.path.join(FIXTURES, "does-not-exist.conf")
+    full_env.update(env or {})
+    p = subprocess.run([CLI, *args], input=stdin, capture_output=True, env=full_env, timeout=60)
+    return p.returncode, p.stdout.decode("latin-1"), p.stderr.decode("latin-1")
+
+
+def answer_lines(output):
+    """The record lines of the answer section of object-mode output."""
+    lines, inside = [], False
+    for line in output.splitlines():
+        if line.startswith(";; ") and line.endswith(" SECTION:"):
+            inside = line == ";; ANSWER SECTION:"
+        elif inside and line and not line.startswith(";"):
+            lines.append(line)
+    return lines
+
+
+def silent_udp_port():
+    """A bound UDP socket that never answers, and its port."""
+    s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+    s.bind(("127.0.0.1", 0))
+    return s, s.getsockname()[1]
+
+
+class WithKnot(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        if servers.knotd() is None:
+            if IN_CI:
+                raise AssertionError("knotd is not installed; scripts/setup should have")
+            raise unittest.SkipTest("knotd is not installed")
+        cls.knot = servers.KnotServer()
+        cls.server = ["--server", "127.0.0.1", "--port", str(cls.knot.port)]
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.knot.stop()
+
+    def lookup(self, *args, **kwargs):
+        return run("lookup", *args, *self.server, **kwargs)
+
+
+class SimpleLookupTest(WithKnot):
+    def test_prints_the_result_on_one_line(self):
+        cases = [
+            ("www.corvane.test", "192.0.2.1"),
+            ("www.corvane.test.", "192.0.2.1"),  # a trailing dot is accepted
+            ("multi.corvane.test", "192.0.2.10,192.0.2.11,192.0.2.12"),
+            ("alias.corvane.test", "192.0.2.1"),  # through a CNAME chain
+            ("192.0.2.1", "www.corvane.test"),  # reverse
+            ("192.0.2.10", "multi.corvane.test,multi-alt.corvane.test"),
+            ("nowhere.corvane.test", "Non-existent domain"),
+        ]
+        for name, expected in cases:
+            with self.subTest(name=name):
+                self.assertEqual(self.lookup(name), (0, expected + "\n", ""))
+
+    def test_says_on_standard_error_what_the_result_cannot_tell(self):
+        # Knot refuses names outside its zones: the result reads like a missing name.
+        status, out, err = self.lookup("example.org")
+        self.assertEqual((status, out), (0, "Non-existent domain\n"))
+        self.assertEqual(err, "corvane: 127.0.0.1: server answered REFUSED\n")
+        # 60 addresses do not fit 512 bytes: Knot sends a truncated answer without records.
+        status, out, err = self.lookup("big.corvane.test")
+        self.assertEqual((status, out), (0, "Non-existent domain\n"))
+        self.assertEqual(err, "corvane: 127.0.0.1: answer truncated (TC set); no retry over TCP\n")
+
+    def test_json_carries_the_result_and_the_header(self):
+        status, out, _ = self.lookup("www.corvane.test", "--json")
+        self.assertEqual(status, 0)
+        doc = json.loads(out)
+        self.assertEqual(doc["result"], "192.0.2.1")
+        self.assertEqual(doc["header"]["RCODE"], 0)
+        self.assertEqual(doc["header"]["status"], "NOERROR")
+        self.assertEqual(doc["header"]["QR"], 1)
+        self.assertEqual(doc["server"], f"127.0.0.1#{self.knot.port}")
+
+    def test_default_server_is_the_first_nameserver_line(self):
+        with tempfile.NamedTemporaryFile("w", suffix=".conf") as conf:
+            conf.write("# a comment\nsearch corvane.test\nnameserver 127.0.0.1\n"
+                       "nameserver 127.0.0.9\n")
+            conf.flush()
+            p = subprocess.run([CLI, "lookup", "www.corvane.test", "--port", str(self.knot.port)],
+                               capture_output=True, text=True, timeout=60,
+                               env={**os.environ, "CORVANE_RESOLV_CONF": conf.name})
+            self.assertEqual((p.returncode, p.stdout), (0, "192.0.2.1\n"), p.stderr)
+        status, out, err = run("lookup", "www.corvane.test")  # a file that is not there
+        self.assertEqual((status, out), (2, ""))
+        self.assertIn("no nameserver line", err)
+
+
+class ObjectLookupTest(WithKnot):
+    # Types that Corvane and dig print alike, with a name of the zone that holds one.
+    LIKE_DIG = [("www.corvane.test", "A"), ("corvane.test", "NS"), ("md.corvane.test", "MD"),
+                ("mf.corvane.test", "MF"), ("alias.corvane.test", "CNAME"),
+                ("corvane.test", "SOA"), ("mb.corvane.test", "MB"), ("mg.corvane.test", "MG"),
+                ("mr.corvane.test", "MR"), ("null.corvane.test", "NULL"),
+                ("1.2.0.192.in-addr.arpa", "PTR"), ("hinfo.corvane.test", "HINFO"),
+                ("minfo.corvane.test", "MINFO"), ("corvane.test", "MX"),
+                ("multi.corvane.test", "A")]
+
+    def test_answer_lines_are_the_lines_dig_prints(self):
+        if DIG is None:
+            self.fail("dig is not installed (bind9-dnsutils)") if IN_CI else self.skipTest("no dig")
+        for name, rtype in self.LIKE_DIG:
+            with self.subTest(name=name, type=rtype):
+                status, out, err = self.lookup(name, "--type", rtype)
+                self.assertEqual(status, 0, err)
+                dig = subprocess.run(
+                    [DIG, "+norec", "+noall", "+answer", "-p", str(self.knot.port), "@127.0.0.1",
+                     name, rtype], capture_output=True, text=True, timeout=30)
+                self.assertEqual(dig.returncode, 0, dig.stderr)
+                self.assertEqual(answer_lines(out), dig.stdout.splitlines())
+                self.assertNotEqual(answer_lines(out), [])
+
+    def test_generic_form_for_the_types_without_a_record_class(self):
+        cases = [
+            ("wks.corvane.test", "WKS",
+             "wks.corvane.test.\t3600\tIN\tWKS\t\\# 16 C0000219060000004000000000000080"),
+            ("txt.corvane.test", "TXT",
+             "txt.corvane.test.\t3600\tIN\tTXT\t\\# 12 0B68656C6C6F20776F726C64"),
+        ]
+        for name, rtype, line in cases:
+            with self.subTest(type=rtype):
+                status, out, _ = self.lookup(name, "--type", rtype)
+                self.assertEqual((status, answer_lines(out)), (0, [line]))
+
+    def test_sections_header_and_server_lines(self):
+        status, out, err = self.lookup("corvane.test", "--type", "MX")
+        self.assertEqual((status, err), (0, ""))
+        self.assertRegex(out, r"^;; ->>HEADER<<- opcode: QUERY, status: NOERROR, id: \d+\n"
+                              r";; flags: qr aa rd; QUERY: 1, ANSWER: 1, AUTHORITY: 0, "
+                              r"ADDITIONAL: 2\n")
+        self.assertIn(";; QUESTION SECTION:\n;corvane.test.\t\t\tIN\tMX\n", out)
+        self.assertIn(";; ANSWER SECTION:\ncorvane.test.\t\t3600\tIN\tMX\t10 mail.corvane.test.\n",
+                      out)
+        # The AAAA record beside mail's A record has no record class and is left out.
+        self.assertIn(";; ADDITIONAL SECTION:\nmail.corvane.test.\t3600\tIN\tA\t192.0.2.25\n",
+                      out)
+        self.assertNotIn("AUTHORITY SECTION", out)
+        self.assertTrue(out.endswith(f"\n;; SERVER: 127.0.0.1#{self.knot.port}\n"), out)
+
+    def test_types_and_classes_in_every_accepted_form(self):
+        _, expected, _ = self.lookup("corvane.test", "--type", "MX")
+        for args in (["--type", "mx"], ["--type", "15"], ["--type", "TYPE15"],
+                     ["--type", "type15", "--class", "in"], ["--type", "MX", "--class", "CLASS1"],
+                     ["--type", "Mx", "--class", "1"]):
+            with self.subTest(args=args):
+                status, out, _ = self.lookup("corvane.test", *args)
+                self.assertEqual(status, 0)
+                self.assertEqual(re.sub(r"id: \d+", "", out), re.sub(r"id: \d+", "", expected))
+        status, out, _ = self.lookup("www.corvane.test", "--records")
+        self.assertEqual(answer_lines(out), ["www.corvane.test.\t3600\tIN\tA\t192.0.2.1"])
+
+    def test_classes_ch_and_hs(self):
+        # Knot answers its version in class CH, and serves nothing in class HS.
+        status, out, _ = self.lookup("version.server", "--type", "TXT", "--class", "CH")
+        self.assertEqual(status, 0)
+        [line] = answer_lines(out)
+        self.assertRegex(line, r"^version\.server\.\t\t0\tCH\tTXT\t\\# \d+ [0-9A-F]+$")
+        status, out, _ = self.lookup("www.corvane.test", "--type", "A", "--class", "HS")
+        self.assertEqual(status, 0)
+        self.assertIn("status: REFUSED", out)
+        self.assertIn(";www.corvane.test.\t\tHS\tA\n", out)
+        self.assertEqual(answer_lines(out), [])
+
+    def test_json_has_every_section_with_fields_by_name(self):
+        status, out, _ = self.lookup("corvane.test", "--type", "SOA", "--json")
+        self.assertEqual(status, 0)
+        doc = json.loads(out)
+        self.assertEqual(doc["header"]["ANCOUNT"], 1)
+        self.assertEqual(doc["question"], {"QNAME": "corvane.test", "QTYPE": 6, "QCLASS": 1,
+                                           "TYPE": "SOA", "CLASS": "IN"})
+        [soa] = doc["answer"]
+        self.assertEqual(soa["TYPE"], "SOA")
+        self.assertEqual(soa["TTL"], 3600)
+        self.assertEqual(soa["RDATA"], {"MNAME": "ns1.corvane.test",
+                                        "RNAME": "hostmaster.corvane.test",
+                                        "SERIAL": 2024052001, "REFRESH": 7200, "RETRY": 900,
+                                        "EXPIRE": 1209600, "MINIMUM": 300})
+        self.assertEqual(doc["authority"], [])
+        status, out, _ = self.lookup("null.corvane.test", "--type", "NULL", "--json")
+        [null] = json.loads(out)["answer"]
+        self.assertIsNone(null["RDATA"])
+        self.assertEqual(null["text"], "\\# 4 C0FFEE00")
+
+    def test_bad_arguments_exit_2_with_a_usage_hint(self):
+        cases = [["--type", "AAAA"], ["--type", "TYPE17"], ["--type", "70000"],
+                 ["--class", "ANY"], ["--class", "CLASS5"], ["--port", "70000"],
+                 ["--port", "0"], ["--timeout", "x"]]
+        for args in cases:
+            with self.subTest(args=args):
+                status, out, err = self.lookup("www.corvane.test", *args)
+                self.assertEqual((status, out), (2, ""))
+                self.assertIn("Run 'corvane --help' for usage.", err)
+
+
+class LookupErrorTest(unittest.TestCase):
+    def test_timeout_exits_1_with_the_error(self):
+        sock, port = silent_udp_port()
+        with sock:
+            status, out, err = run("lookup", "www.corvane.test", "--server", "127.0.0.1",
+                                   "--port", str(port), "--timeout", "1", "--type", "A")
+        self.assertEqual((status, out), (1, ""))
+        self.assertEqual(err, "corvane: 127.0.0.1: Timeout expired. (error 1)\n")
+
+    def test_a_short_reverse_address_is_the_resolvers_error(self):
+        sock, port = silent_udp_port()
+        with sock:
+            status, out, err = run("lookup", "1.2.3", "--server", "127.0.0.1", "--port", str(port))
+        self.assertEqual((status, out), (1, ""))
+        self.assertEqual(err, "corvane: 127.0.0.1: Subscript out of range (error 9)\n")
+
+
+class DecodeTest(unittest.TestCase):
+    DNS = os.path.join(FIXTURES, "dns")
+
+    def test_every_captured_answer_decodes(self):
+        for name in sorted(os.listdir(self.DNS)):
+            if not name.endswith(".bin"):
+                continue
+            with self.subTest(fixture=name):
+                status, out, err = run("decode", os.path.join(self.DNS, name))
+                self.assertEqual((status, err), (0, ""))
+                ancount = int(re.search(r"ANSWER: (\d+)", out).group(1))
+                self.assertEqual(len(answer_lines(out)), ancount)
+
+    def test_lines_of_captured_answers(self):
+        cases = {
+            "a.bin": ["www.corvane.test.\t3600\tIN\tA\t192.0.2.1",
+                      "www.corvane.test.\t3600\tIN\tA\t192.0.2.2"],
+            "soa.bin": ["corvane.test.\t\t3600\tIN\tSOA\tns1.corvane.test. "
+                        "hostmaster.corvane.test. 2024010101 7200 900 1209600 300"],
+            "null.bin": ["null.corvane.test.\t3600\tIN\tNULL\t\\# 4 DEADBEEF"],
+        }
+        for name, lines in cases.items():
+            with self.subTest(fixture=name):
+                self.assertEqual(answer_lines(run("decode", os.path.join(self.DNS, name))[1]),
+                                 lines)
+
+    def test_standard_input_and_json(self):
+        with open(os.path.join(self.DNS, "mx.bin"), "rb") as f:
+            message = f.read()
+        from_file = run("decode", os.path.join(self.DNS, "mx.bin"))
+        self.assertEqual(run("decode", stdin=message), from_file)
+        self.assertEqual(run("decode", "-", stdin=message), from_file)
+        status, out, _ = run("decode", "--json", stdin=message)
+        doc = json.loads(out)
+        self.assertEqual(doc["header"]["ID"], int.from_bytes(message[:2], "big"))
+        self.assertEqual(doc["answer"][0]["RDATA"]["PREFERENCE"], 10)
+        self.assertEqual(len(doc["additional"]), doc["header"]["ARCOUNT"])
+
+    def test_hostile_messages_are_errors_not_crashes(self):
+        header = bytes.fromhex("00018180")
+        cases = [
+            b"",
+            b"abc",
+            header + bytes.fromhex("0000000100000000"),  # an answer promised, none there
+            # a name that points at itself
+            header + bytes.fromhex("00000001 00000000 c00c 0001 0001 00000001 0004 01020304"
+                                   .replace(" ", "")),
+            header + bytes.fromhex("00010000 00000000 3f") + b"a" * 10,  # label past the end
+            bytes(range(256)) * 4,
+        ]
+        for message in cases:
+            with self.subTest(message=message[:24]):
+                status, out, err = run("decode", stdin=message)
+                self.assertEqual(status, 1, err)
+                self.assertRegex(err, r"^corvane: standard input: .+ \(error \d+\)\n$")
+
+    def test_a_missing_file_is_a_bad_argument(self):
+        status, out, err = run("decode", os.path.join(self.DNS, "missing.bin"))
+        self.assertEqual((status, out), (2, ""))
+        self.assertIn("missing.bin: No such file or directory", err)
+        self.assertIn("--help", err)
+
+
+class WhoisTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.pair = servers.WhoisPair()
+        cls.host = ["--host", servers.WhoisPair.REGISTRY, "--port", str(cls.pair.port)]
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.pair.stop()
+
+    def test_with_and_without_recurse(self):
+        self.assertEqual(run("whois", "example.test", *self.host),
+                         (0, servers.WhoisPair.registry_reply("example.test"), ""))
+        self.assertEqual(run("whois", "example.test", *self.host, "--recurse"),
+                         (0, servers.WhoisPair.registrar_reply("example.test"), ""))
+        # A reply without a referral is the result, recursing or not.
+        self.assertEqual(run("whois", "other.test", *self.host, "-r"),
+                         (0, servers.WhoisPair.registry_reply("other.test"), ""))
+
+    def test_a_server_that_is_down(self):
+        port = servers.free_port()
+        status, out, err = run("whois", "example.test", "--host", "127.0.0.1", "--port",
+                               str(port), "--timeout", "1")
+        self.assertEqual((status, out), (1, ""))
+        self.assertEqual(err, "corvane: 127.0.0.1: WinSock could not connect. (error 1)\n")
+
+    def test_ports_the_client_cannot_hold_are_bad_arguments(self):
+        status, _, err = run("whois", "x", *self.host[:2], "--port", "40000")
+        self.assertEqual(status, 2, err)
+
+
+class TelnetTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.host = servers.TelnetHost()
+        cls.target = ["127.0.0.1", str(cls.host.port)]
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.host.stop()
+
+    def test_a_script_runs_in_order_and_everything_received_is_printed(self):
+        status, out, err = run("telnet", *self.target, "--wait-for", "login: ",
+                               "--send", "guest\\r\\n", "--wait-for", "$ ",
+                               "--send", "echo \\x41\\tB\\\\\\r\\n", "--wait-for", "$ ",
+                               "--send", "exit\\n", "--wait", "5")
+        self.assertEqual((status, err), (0, ""))
+        self.assertEqual(out, "Corvane test host\r\nlogin: Welcome, guest.\r\n$ A\tB\\\r\n$ Bye.\r\n")
+
+    def test_text_that_never_comes_ends_the_script_with_status_1(self):
+        status, out, err = run("telnet", *self.target, "--wait-for", "password:", "--give-up",
+                               "1", "--send", "never sent\\n")
+        self.assertEqual(status, 1)
+        self.assertEqual(out, "Corvane test host\r\nlogin: ")
+        self.assertIn('gave up waiting for "password:"', err)
+
+    def test_bad_scripts_are_bad_arguments(self):
+        for args in (["--send", "\\q"], ["--send", "\\x4"], ["--give-up", "1"],
+                     ["--wait", "soon"]):
+            with self.subTest(args=args):
+                status, out, err = run("telnet", *self.target, *args)
+                self.assertEqual((status, out), (2, ""), err)
+
+    def test_a_refused_connection(self):
+        port = servers.free_port()
+        status, out, err = run("telnet", "127.0.0.1", str(port), "--timeout", "1")
+        self.assertEqual((status, out), (1, ""))
+        self.assertEqual(err, f"corvane: 127.0.0.1:{port}: WinSock could not connect. (error 1)\n")
+
+
+class HelpTest(unittest.TestCase):
+    def test_help_and_version(self):
+        status, out, _ = run("--version")
+        self.assertEqual(status, 0)
+        self.assertRegex(out, r"^corvane \d+\.\d+\.\d+\n$")
+        for command in ([], ["lookup"], ["whois"], ["telnet"], ["decode"]):
+            with self.subTest(command=command):
+                status, out, err = run(*command, "--help")
+                self.assertEqual((status, err), (0, ""))
+                self.assertIn("Usage:", out)
+        status, out, err = run()
+        self.assertEqual((status, out), (2, ""))
+        status, out, err = run("frobnicate")
+        self.assertEqual((status, out), (2, ""))
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,240 @@
+"""The corvane Python module, imported from its install location ($PYTHONPATH), driving the
+creatable classes end to end against the loopback servers of tests/fixtures."""
+
+import os
+import socket
+import sys
+import threading
+import unittest
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "fixtures"))
+import servers  # noqa: E402
+
+import corvane  # noqa: E402
+
+IN_CI = "CI" in os.environ
+ALL_BYTES = "".join(chr(i) for i in range(256))
+
+
+class NSLookupTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        if servers.knotd() is None:
+            if IN_CI:
+                raise AssertionError("knotd is not installed; scripts/setup should have")
+            raise unittest.SkipTest("knotd is not installed")
+        cls.knot = servers.KnotServer()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.knot.stop()
+
+    def resolver(self):
+        ns = corvane.CreateObject("Corvane.NSLookup")
+        ns.Server = "127.0.0.1"
+        ns.ServerPort = self.knot.port
+        return ns
+
+    def test_simple_mode(self):
+        ns = self.resolver()
+        self.assertIs(ns.Query("multi.corvane.test"), True)
+        self.assertEqual(ns.Result, "192.0.2.10,192.0.2.11,192.0.2.12")
+        self.assertTrue(ns.query("192.0.2.1"))  # any letter case
+        self.assertEqual(ns.RESULT, "www.corvane.test")
+        self.assertEqual(ns.AnswerHeader.RCODE, 0)
+        self.assertEqual(ns.AnswerHeader.ID, int.from_bytes(ns.AnswerDatagram[:2].encode("latin-1"),
+                                                           "big"))
+        ns.Query("nowhere.corvane.test")
+        self.assertEqual((ns.Result, ns.AnswerHeader.RCODE), ("Non-existent domain", 3))
+
+    def test_object_mode(self):
+        ns = corvane.NSLookup()
+        ns.Server, ns.ServerPort = "127.0.0.1", self.knot.port
+        ns.SimpleResults = False
+        ns.QueryType = 15
+        ns.Query("corvane.test")
+        records = ns.Result
+        self.assertIsInstance(records, corvane.Collection)
+        self.assertEqual(len(records), records.Count)
+        self.assertEqual([r.R_TYPE for r in records], [15, 1])  # MX, then mail's A
+        mx = records[0].RDATA
+        self.assertEqual((mx.PREFERENCE, mx.EXCHANGE), (10, "mail.corvane.test"))
+        self.assertEqual(records[-1].RDATA.ADDRESS, "192.0.2.25")
+        self.assertEqual(records.Item(2), records[1])  # Item counts from 1
+        self.assertEqual(ns.Result, records)  # the held collection itself
+        with self.assertRaises(IndexError):
+            records[2]
+
+        ns.QueryType = 16
+        ns.Query("txt.corvane.test")
+        [txt] = ns.Result
+        self.assertIs(txt.RDATA, corvane.Nothing)  # TXT has no record-data class
+        self.assertFalse(txt.RDATA)
+
+    def test_errors(self):
+        ns = self.resolver()
+        with self.assertRaises(corvane.Error) as caught:
+            ns.QueryType = 17
+        self.assertEqual((caught.exception.number, caught.exception.source,
+                          caught.exception.description), (1, "Corvane", "Unsupported query type."))
+        self.assertEqual(ns.QueryType, 1)
+        silent = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+        silent.bind(("127.0.0.1", 0))
+        with silent:
+            ns.ServerPort = silent.getsockname()[1]
+            ns.Timeout = 1
+            with self.assertRaises(corvane.Error) as caught:
+                ns.Query("www.corvane.test")
+        self.assertEqual((caught.exception.number, caught.exception.description),
+                         (1, "Timeout expired."))
+        self.assertEqual(str(caught.exception), "Timeout expired. (error 1)")
+        self.assertIs(ns.AnswerHeader, corvane.Nothing)
+
+
+class ValueTest(unittest.TestCase):
+    def test_unknown_members_raise_attribute_error_carrying_438(self):
+        ns = corvane.NSLookup()
+        for action in (lambda: ns.Nonsense, lambda: setattr(ns, "Result", "x"),
+                       lambda: setattr(ns, "Nonsense", 1)):
+            with self.assertRaises(AttributeError) as caught:
+                action()
+            self.assertIsInstance(caught.exception, corvane.Error)
+            self.assertEqual(caught.exception.number, 438)
+            self.assertEqual(caught.exception.description,
+                             "Object doesn't support this property or method")
+        self.assertFalse(hasattr(ns, "Nonsense"))
+        self.assertIn("Query", dir(ns))
+        self.assertIn("ServerPort", dir(ns))
+
+    def test_create_object_refuses_other_names(self):
+        with self.assertRaises(corvane.Error) as caught:
+            corvane.CreateObject("Corvane.NS_Question")
+        self.assertEqual(caught.exception.number, 429)
+        self.assertEqual(corvane.CreateObject("corvane.whois").ClassName, "WhoIs")
+
+    def test_values_map_both_ways(self):
+        # A Collection holds any value as it is given.
+        ns = corvane.NSLookup()
+        collection = self._empty_collection()
+        values = [None, True, False, 7, -32768, 32767, 32768, -2**31, 2**31 - 1, 1.5, "",
+                  ALL_BYTES, ns, corvane.Nothing]
+        for v in values:
+            collection.Add(v)
+        self.assertEqual(len(collection), len(values))
+        for given, back in zip(values, collection):
+            with self.subTest(value=given):
+                self.assertEqual(type(back), type(given))
+                self.assertEqual(back, given)
+        collection.Add(b"\x00\xff")
+        collection.Add(bytearray(b"ab"))
+        self.assertEqual(list(collection)[-2:], ["\x00\xff", "ab"])
+        with self.assertRaises(ValueError):
+            collection.Add("\u0100")
+        with self.assertRaises(TypeError):
+            collection.Add([1])
+
+    def test_integers_keep_their_width(self):
+        ns = corvane.NSLookup()
+        ns.Timeout = 32767
+        with self.assertRaises(corvane.Error) as caught:
+            ns.Timeout = 32768  # a 16-bit property
+        self.assertEqual((caught.exception.number, caught.exception.description), (6, "Overflow"))
+        with self.assertRaises(corvane.Error) as caught:
+            ns.Timeout = "soon"
+        self.assertEqual(caught.exception.number, 13)
+
+    def _empty_collection(self):
+        # An answer without records gives an empty collection; a scripted server sends one.
+        server = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+        server.bind(("127.0.0.1", 0))
+
+        def answer():
+            query, peer = server.recvfrom(512)
+            server.sendto(query[:2] + b"\x81\x80" + query[4:], peer)
+
+        thread = threading.Thread(target=answer)
+        thread.start()
+        ns = corvane.NSLookup()
+        ns.Server, ns.ServerPort, ns.SimpleResults, ns.QueryType = (
+            "127.0.0.1", server.getsockname()[1], False, 1)
+        ns.Query("empty.corvane.test")
+        thread.join()
+        server.close()
+        self.assertEqual(len(ns.Result), 0)
+        return ns.Result
+
+    def test_objects_stay_on_their_thread(self):
+        hinfo = corvane.NS_RDATA_HINFO()
+        caught = []
+
+        def use():
+            try:
+                hinfo.CPU = "x"
+            except corvane.Error as e:
+                caught.append(e)
+
+        thread = threading.Thread(target=use)
+        thread.start()
+        thread.join()
+        self.assertEqual(len(caught), 1)
+        self.assertEqual(caught[0].number, 1)
+        self.assertEqual(hinfo.CPU, "")
+
+
+class HinfoTest(unittest.TestCase):
+    def test_every_byte_round_trips_through_raw(self):
+        source = corvane.NS_RDATA_HINFO()
+        source.CPU = ALL_BYTES[:128]
+        source.OS = ALL_BYTES[128:]
+        raw = source.Raw
+        self.assertEqual(raw, "\x80" + ALL_BYTES[:128] + "\x80" + ALL_BYTES[128:])
+        copy = corvane.NS_RDATA_HINFO()
+        copy.Reference = raw
+        copy.Raw = raw.encode("latin-1")  # bytes are accepted where text is expected
+        self.assertEqual((copy.CPU, copy.OS), (ALL_BYTES[:128], ALL_BYTES[128:]))
+        with self.assertRaises(corvane.Error) as caught:
+            copy.CPU = ALL_BYTES  # 256 characters
+        self.assertEqual(caught.exception.description, "CPU too long.")
+
+
+class WhoisTest(unittest.TestCase):
+    def test_with_and_without_a_referral(self):
+        pair = servers.WhoisPair()
+        try:
+            whois = corvane.WhoIs()
+            whois.Host, whois.Port, whois.Timeout = servers.WhoisPair.REGISTRY, pair.port, 5
+            self.assertIs(whois.Query("example.test"), True)
+            self.assertEqual(whois.Result, servers.WhoisPair.registry_reply("example.test"))
+            whois.Recurse = True
+            self.assertTrue(whois.Query("example.test"))
+            self.assertEqual(whois.Result, servers.WhoisPair.registrar_reply("example.test"))
+            self.assertEqual(whois.Host, servers.WhoisPair.REGISTRY)
+        finally:
+            pair.stop()
+
+
+class TelnetTest(unittest.TestCase):
+    def test_an_exchange(self):
+        host = servers.TelnetHost()
+        try:
+            t = corvane.Telnet()
+            t.Connect("127.0.0.1", host.port)
+            self.assertTrue(t.ConnectionOpen)
+            t.WaitForText("login: ", 5)
+            self.assertEqual(t.Received, servers.TelnetHost.BANNER + "login: ")
+            t.Send("guest\r\n")
+            t.WaitForText("$ ", 5)
+            t.Send(b"exit\n")
+            t.Wait(5)
+            self.assertFalse(t.ConnectionOpen)
+            self.assertEqual(t.Received, "Welcome, guest.\r\n$ Bye.\r\n")
+            with self.assertRaises(corvane.Error) as caught:
+                t.Send("late")
+            self.assertEqual(caught.exception.description, "Connection is closed.")
+        finally:
+            host.stop()
+
+
+if __name__ == "__main__":
+    unittest.main()
