@@ -25,4 +25,5 @@
 #include "corvane/resolver/ns_lookup.h"
 #include "corvane/telnet/errors.h"
 #include "corvane/telnet/telnet.h"
+#include "corvane/transport/errors.h"
 #include "corvane/whois/whois.h"

@@ -12,7 +12,8 @@
 #include "corvane/resolver/errors.h"
 #include "corvane/resolver/internal/query_message.h"
 #include "corvane/resolver/internal/response_decoder.h"
-#include "corvane/transport/internal/socket_control.h"
+#include "corvane/transport/internal/address.h"
+#include "corvane/transport/internal/udp_endpoint.h"
 
 namespace corvane {
 
@@ -45,9 +46,8 @@ class NSLookup::WaitScope {
   Wait outer_;
 };
 
-NSLookup::NSLookup() : socket_(std::make_unique<transport::SocketControl>()) {
+NSLookup::NSLookup() : socket_(std::make_unique<transport::UdpEndpoint>()) {
   socket_->OnDataArrival([this](std::int32_t) { OnDataArrival(); });
-  socket_->Protocol(transport::kUdp);
   socket_->Bind(automation::RoundToInt32(kFirstLocalPort + random_.Next() * kLocalPortSpan));
   socket_->RemotePort(server_port_);
   identifier_ = DrawIdentifier();
@@ -112,12 +112,12 @@ std::string NSLookup::AimAtServer() {
   // Resolved once, here: the datagram goes to this address and only this address may answer.
   sockaddr_storage address{};
   socklen_t length = 0;
-  if (transport::SocketControl::ResolveHost(server_, server_port_, SOCK_DGRAM, address, length)) {
-    std::string text = transport::SocketControl::AddressText(address);
+  if (transport::ResolveHost(server_, server_port_, SOCK_DGRAM, address, length)) {
+    std::string text = transport::AddressText(address);
     socket_->RemoteHost(text);
     return text;
   }
-  // The control's send reports the name that does not resolve, in its own words.
+  // The endpoint's send reports the name that does not resolve, in its own words.
   socket_->RemoteHost(server_);
   return {};
 }

@@ -13,7 +13,7 @@
 namespace corvane {
 
 namespace transport {
-class SocketControl;
+class UdpEndpoint;
 }
 
 // The DNS resolver. One object owns one UDP endpoint, bound at creation to a random local port
@@ -73,14 +73,14 @@ class NSLookup : public Object {
  private:
   std::int32_t DrawIdentifier();
   std::int32_t NextIdentifier();
-  // Aims the control at the server; its address as the control prints sender addresses (empty
+  // Aims the endpoint at the server; its address as the endpoint prints sender addresses (empty
   // when the name does not resolve, which the send then reports).
   std::string AimAtServer();
   bool FromServer() const;
   void OnDataArrival();
 
   automation::Random random_;
-  std::unique_ptr<transport::SocketControl> socket_;
+  std::unique_ptr<transport::UdpEndpoint> socket_;
   Value result_{""};
   std::int16_t timeout_ = 5;
   std::string server_;

@@ -6,13 +6,12 @@
 #include "corvane/automation/identifiers.h"
 #include "corvane/automation/internal/wait.h"
 #include "corvane/telnet/errors.h"
-#include "corvane/transport/internal/socket_control.h"
+#include "corvane/transport/internal/tcp_stream.h"
 
 namespace corvane {
 
-Telnet::Telnet() : socket_(std::make_unique<transport::SocketControl>()) {
+Telnet::Telnet() : socket_(std::make_unique<transport::TcpStream>()) {
   socket_->OnDataArrival([this](std::int32_t) { OnDataArrival(); });
-  socket_->Protocol(transport::kTcp);
 }
 
 Telnet::~Telnet() {

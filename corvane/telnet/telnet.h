@@ -10,7 +10,7 @@
 namespace corvane {
 
 namespace transport {
-class SocketControl;
+class TcpStream;
 }
 
 // One TCP connection used as a plain byte pipe: text goes out unchanged, everything that arrives
@@ -62,7 +62,7 @@ class Telnet : public Object {
   void OnDataArrival();
   bool Connected() const noexcept;
 
-  std::unique_ptr<transport::SocketControl> socket_;
+  std::unique_ptr<transport::TcpStream> socket_;
   std::string host_;
   std::int32_t port_ = kDefaultPort;
   std::int16_t timeout_ = kDefaultTimeout;

@@ -2,11 +2,10 @@
 
 #include <cerrno>
 
-#include "corvane/automation/error.h"
-
 namespace corvane::transport::socket_errors {
 
-SocketError FromErrno(int error_code) noexcept {
+const ErrorCode& FromErrno(int error_code) noexcept {
+  using namespace errors::socket;
   switch (error_code) {
     case EACCES:
     case EPERM:
@@ -44,8 +43,6 @@ SocketError FromErrno(int error_code) noexcept {
   }
 }
 
-void Raise(const SocketError& error) { throw Error(error.number, error.description); }
-
-void RaiseErrno(int error_code) { Raise(FromErrno(error_code)); }
+void RaiseErrno(int error_code) { errors::Raise(FromErrno(error_code)); }
 
 }  // namespace corvane::transport::socket_errors

@@ -1,0 +1,81 @@
+#include "corvane/transport/internal/address.h"
+
+#include <arpa/inet.h>
+#include <netdb.h>
+
+#include <cstring>
+
+namespace corvane::transport {
+
+bool ResolveHost(std::string_view host, std::int32_t port, int socktype, sockaddr_storage& out,
+                 socklen_t& out_len) {
+  if (host.empty() || host.find('\0') != std::string_view::npos) return false;
+  if (port < 0 || port > kMaxPort) return false;
+  addrinfo hints{};
+  hints.ai_family = AF_UNSPEC;
+  hints.ai_socktype = socktype;
+  addrinfo* list = nullptr;
+  const std::string name(host);
+  if (::getaddrinfo(name.c_str(), nullptr, &hints, &list) != 0 || list == nullptr) return false;
+  // IPv4 first: a name such as "localhost" often lists ::1 first while its servers listen on
+  // 127.0.0.1 only.
+  const addrinfo* chosen = nullptr;
+  for (const addrinfo* a = list; a != nullptr; a = a->ai_next) {
+    if (a->ai_family == AF_INET) {
+      chosen = a;
+      break;
+    }
+    if (a->ai_family == AF_INET6 && chosen == nullptr) chosen = a;
+  }
+  if (chosen != nullptr) {
+    out = sockaddr_storage{};
+    std::memcpy(&out, chosen->ai_addr, chosen->ai_addrlen);
+    out_len = chosen->ai_addrlen;
+    const auto net_port = htons(static_cast<std::uint16_t>(port));
+    if (out.ss_family == AF_INET) {
+      reinterpret_cast<sockaddr_in*>(&out)->sin_port = net_port;
+    } else {
+      reinterpret_cast<sockaddr_in6*>(&out)->sin6_port = net_port;
+    }
+  }
+  ::freeaddrinfo(list);
+  return chosen != nullptr;
+}
+
+std::string AddressText(const sockaddr_storage& addr) {
+  char text[INET6_ADDRSTRLEN] = {};
+  if (addr.ss_family == AF_INET) {
+    const auto& v4 = reinterpret_cast<const sockaddr_in&>(addr);
+    ::inet_ntop(AF_INET, &v4.sin_addr, text, sizeof text);
+  } else if (addr.ss_family == AF_INET6) {
+    const auto& v6 = reinterpret_cast<const sockaddr_in6&>(addr);
+    if (IN6_IS_ADDR_V4MAPPED(&v6.sin6_addr)) {
+      ::inet_ntop(AF_INET, &v6.sin6_addr.s6_addr[12], text, sizeof text);
+    } else {
+      ::inet_ntop(AF_INET6, &v6.sin6_addr, text, sizeof text);
+    }
+  }
+  return text;
+}
+
+std::int32_t AddressPort(const sockaddr_storage& addr) {
+  if (addr.ss_family == AF_INET) {
+    return ntohs(reinterpret_cast<const sockaddr_in&>(addr).sin_port);
+  }
+  if (addr.ss_family == AF_INET6) {
+    return ntohs(reinterpret_cast<const sockaddr_in6&>(addr).sin6_port);
+  }
+  return 0;
+}
+
+sockaddr_in6 MapToIPv6(const sockaddr_in& v4) {
+  sockaddr_in6 v6{};
+  v6.sin6_family = AF_INET6;
+  v6.sin6_port = v4.sin_port;
+  v6.sin6_addr.s6_addr[10] = 0xff;
+  v6.sin6_addr.s6_addr[11] = 0xff;
+  std::memcpy(&v6.sin6_addr.s6_addr[12], &v4.sin_addr, sizeof v4.sin_addr);
+  return v6;
+}
+
+}  // namespace corvane::transport

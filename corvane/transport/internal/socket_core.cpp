@@ -1,0 +1,76 @@
+#include "corvane/transport/internal/socket_core.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+
+#include <algorithm>
+#include <limits>
+
+#include "corvane/transport/errors.h"
+#include "corvane/transport/internal/address.h"
+
+namespace corvane::transport {
+
+namespace {
+
+std::int32_t ClampToInt32(std::size_t n) {
+  return static_cast<std::int32_t>(
+      std::min<std::size_t>(n, static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())));
+}
+
+}  // namespace
+
+SocketCore::SocketCore()
+    : pump_(&automation::EventPump::ThisThread()), alive_(std::make_shared<bool>(true)) {
+  pump_->Add(this);
+}
+
+SocketCore::~SocketCore() {
+  *alive_ = false;
+  pump_->Remove(this);
+  CloseSocket();
+}
+
+int SocketCore::OpenSocket(int family, int type) {
+  CloseSocket();
+  const int fd = ::socket(family, type | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+  if (fd < 0) return errno;
+  fd_ = fd;
+  family_ = family;
+  ++generation_;
+  return 0;
+}
+
+void SocketCore::CloseSocket() {
+  if (fd_ >= 0) {
+    ::close(fd_);
+    ++generation_;
+  }
+  fd_ = -1;
+  family_ = AF_UNSPEC;
+}
+
+void SocketCore::CheckPort(std::int32_t port) {
+  if (port < 0 || port > kMaxPort) errors::Raise(errors::socket::kInvalidArgument);
+}
+
+void SocketCore::Resolve(std::string_view host, std::int32_t port, int socktype,
+                         sockaddr_storage& out, socklen_t& out_len) {
+  CheckPort(port);
+  if (!ResolveHost(host, port, socktype, out, out_len)) {
+    errors::Raise(errors::socket::kHostNotFound);
+  }
+}
+
+bool SocketCore::RaiseDataArrival(std::size_t bytes_total) {
+  if (!on_data_arrival_) return true;
+  const std::shared_ptr<bool> alive = alive_;
+  const std::uint64_t generation = generation_;
+  // A copy: the handler may replace the handler or destroy this socket while it runs.
+  const DataArrival handler = on_data_arrival_;
+  handler(ClampToInt32(bytes_total));
+  return *alive && generation == generation_;
+}
+
+}  // namespace corvane::transport

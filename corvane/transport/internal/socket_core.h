@@ -1,0 +1,78 @@
+#pragma once
+
+#include <sys/socket.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string_view>
+
+#include "corvane/automation/event_pump.h"
+
+namespace corvane::transport {
+
+// Connection states, in the familiar socket-control numbering.
+namespace state {
+inline constexpr int kClosed = 0;
+inline constexpr int kOpen = 1;
+inline constexpr int kListening = 2;
+inline constexpr int kConnectionPending = 3;
+inline constexpr int kResolvingHost = 4;
+inline constexpr int kHostResolved = 5;
+inline constexpr int kConnecting = 6;
+inline constexpr int kConnected = 7;
+inline constexpr int kClosing = 8;
+inline constexpr int kError = 9;
+}  // namespace state
+
+// What the UDP endpoint and the TCP stream share: one non-blocking descriptor, its registration
+// with the event pump of the creating thread, the state, and the data-arrival event. A socket
+// belongs to the thread that created it: readiness is watched by that thread's pump, and the
+// handler runs only inside that thread's PumpEvents(), one event at a time.
+class SocketCore : public automation::EventSource {
+ public:
+  using DataArrival = std::function<void(std::int32_t bytes_total)>;
+
+  SocketCore(const SocketCore&) = delete;
+  SocketCore& operator=(const SocketCore&) = delete;
+
+  int State() const noexcept { return state_; }
+  void OnDataArrival(DataArrival handler) { on_data_arrival_ = std::move(handler); }
+
+  // automation::EventSource
+  int PollFd() const override { return fd_; }
+
+ protected:
+  SocketCore();
+  ~SocketCore() override;
+
+  // Opens a fresh non-blocking socket (closing the one before): 0, or the system error.
+  int OpenSocket(int family, int type);
+  // Closes the descriptor, if any; the state is left to the caller.
+  void CloseSocket();
+  // Raises kInvalidArgument for a port outside 0-65535.
+  static void CheckPort(std::int32_t port);
+  // The address of host:port, or kHostNotFound (kInvalidArgument for a bad port).
+  static void Resolve(std::string_view host, std::int32_t port, int socktype, sockaddr_storage& out,
+                      socklen_t& out_len);
+  // Raises the data-arrival event. False when the handler destroyed this socket or closed or
+  // reopened it: the caller must then leave at once.
+  bool RaiseDataArrival(std::size_t bytes_total);
+  // Changes with every socket opened or closed, so a handler's Close() or reconnect is noticed.
+  std::uint64_t Generation() const noexcept { return generation_; }
+  // Cleared by the destructor: a copy held across a handler call tells whether we outlived it.
+  const std::shared_ptr<bool>& Alive() const noexcept { return alive_; }
+
+  int fd_ = -1;
+  int family_ = AF_UNSPEC;
+  int state_ = state::kClosed;
+
+ private:
+  automation::EventPump* pump_;  // the pump of the creating thread
+  std::uint64_t generation_ = 0;
+  DataArrival on_data_arrival_;
+  std::shared_ptr<bool> alive_;
+};
+
+}  // namespace corvane::transport

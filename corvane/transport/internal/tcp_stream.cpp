@@ -1,0 +1,205 @@
+#include "corvane/transport/internal/tcp_stream.h"
+
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <utility>
+
+#include "corvane/transport/errors.h"
+#include "corvane/transport/internal/socket_errors.h"
+
+namespace corvane::transport {
+
+namespace {
+
+// One read from a stream.
+constexpr std::size_t kStreamChunk = 64 * 1024;
+// The most one delivery reads from a stream before letting the other sources run; whatever is
+// left keeps the socket readable and is read by the next pump.
+constexpr std::size_t kStreamReadPerDelivery = 16 * kStreamChunk;
+// The write queue drops its written front once that front is this large and half the queue.
+constexpr std::size_t kCompactThreshold = 64 * 1024;
+
+}  // namespace
+
+void TcpStream::Connect(std::string host, std::int32_t port) {
+  CheckPort(port);
+  remote_host_ = std::move(host);
+  remote_port_ = port;
+  sockaddr_storage dest{};
+  socklen_t dest_len = 0;
+  Resolve(remote_host_, port, SOCK_STREAM, dest, dest_len);
+
+  // A new connection starts clean, whatever the stream did before.
+  Close();
+  received_.clear();
+  if (const int error_code = OpenSocket(dest.ss_family, SOCK_STREAM); error_code != 0) {
+    socket_errors::RaiseErrno(error_code);
+  }
+  // Scripted exchanges send small pieces and wait for the answer; Nagle's delay only hurts.
+  const int on = 1;
+  ::setsockopt(fd_, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+  state_ = state::kConnecting;
+  const int rc = ::connect(fd_, reinterpret_cast<const sockaddr*>(&dest), dest_len);
+  // An interrupted connect goes on in the background, exactly as EINPROGRESS.
+  if (rc < 0 && errno != EINPROGRESS && errno != EINTR) {
+    // Failed at once (no route, say): the state says so; the caller tests it like any failure.
+    state_ = state::kError;
+  }
+  // Even a connect that completed at once is confirmed by the pump, so 7 always appears inside
+  // a PumpEvents().
+}
+
+int TcpStream::Send(std::string_view bytes, std::size_t& sent) {
+  while (sent < bytes.size()) {
+    const ssize_t n = ::send(fd_, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+    if (n > 0) {
+      sent += static_cast<std::size_t>(n);
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return 0;
+    return n < 0 ? errno : EPIPE;
+  }
+  return 0;
+}
+
+void TcpStream::SendData(const Value& data) {
+  const TextRef text = data.ToTextRef();
+  if (state_ != state::kConnected) errors::Raise(errors::socket::kWrongProtocolOrState);
+  if (text->empty()) return;
+  if (WritesWait()) {
+    // Earlier bytes still wait: keep the order.
+    pending_write_.append(*text);
+    return;
+  }
+  DropWrites();
+  std::size_t sent = 0;
+  if (const int error_code = Send(*text, sent); error_code != 0) {
+    socket_errors::RaiseErrno(error_code);
+  }
+  // The pump writes the rest when the socket drains (PollEvents asks for POLLOUT meanwhile).
+  if (sent < text->size()) pending_write_.assign(*text, sent);
+}
+
+void TcpStream::FlushWrites() {
+  if (Send(pending_write_, pending_sent_) != 0) {
+    // The peer is gone; nobody will take the rest. Data already received stays readable.
+    DropWrites();
+    if (state_ == state::kConnected) state_ = state::kError;
+    return;
+  }
+  if (!WritesWait()) {
+    DropWrites();
+  } else if (pending_sent_ >= kCompactThreshold && pending_sent_ * 2 >= pending_write_.size()) {
+    // Dropping the written front only when it is most of the queue keeps flushing linear.
+    pending_write_.erase(0, pending_sent_);
+    pending_sent_ = 0;
+  }
+}
+
+void TcpStream::DropWrites() noexcept {
+  pending_write_.clear();
+  pending_sent_ = 0;
+}
+
+std::string TcpStream::GetData() {
+  std::string out = std::move(received_);
+  received_.clear();
+  return out;
+}
+
+void TcpStream::Close() {
+  CloseSocket();
+  DropWrites();
+  state_ = state::kClosed;
+}
+
+short TcpStream::PollEvents() const {
+  if (fd_ < 0) return 0;
+  switch (state_) {
+    case state::kConnecting:
+      return POLLOUT;
+    case state::kConnected:
+      return static_cast<short>(POLLIN | (WritesWait() ? POLLOUT : 0));
+    case state::kClosing:
+      // The peer has finished sending; what we still owe it may go out.
+      return WritesWait() ? POLLOUT : 0;
+    default:
+      return 0;
+  }
+}
+
+void TcpStream::OnReady(short revents) {
+  if (fd_ < 0) return;
+  if (state_ == state::kConnecting) {
+    FinishConnect();
+    return;
+  }
+  const std::uint64_t generation = Generation();
+  if (state_ == state::kConnected && (revents & (POLLIN | POLLHUP | POLLERR)) != 0) {
+    const std::shared_ptr<bool> alive = Alive();
+    ReceiveStream();
+    if (!*alive || generation != Generation()) return;
+  }
+  if ((revents & (POLLOUT | POLLERR | POLLHUP)) != 0 && WritesWait()) FlushWrites();
+}
+
+void TcpStream::FinishConnect() {
+  // The readiness may be stale: a handler that ran earlier in the same pump can have closed the
+  // old socket and started this attempt on a new one with the same descriptor number. Only the
+  // socket itself says whether the attempt has ended.
+  pollfd now{fd_, POLLOUT, 0};
+  if (::poll(&now, 1, 0) <= 0) return;  // still under way
+  int error_code = 0;
+  socklen_t len = sizeof error_code;
+  if (::getsockopt(fd_, SOL_SOCKET, SO_ERROR, &error_code, &len) != 0) error_code = errno;
+  if (error_code == 0) {
+    // Confirm with the peer's address: a refused attempt must never look connected.
+    sockaddr_storage peer{};
+    socklen_t peer_len = sizeof peer;
+    if (::getpeername(fd_, reinterpret_cast<sockaddr*>(&peer), &peer_len) != 0) {
+      error_code = errno == ENOTCONN ? ECONNREFUSED : errno;
+    }
+  }
+  if (error_code == EINPROGRESS || error_code == EALREADY) return;  // still under way
+  state_ = error_code == 0 ? state::kConnected : state::kError;
+}
+
+void TcpStream::ReceiveStream() {
+  std::size_t read_now = 0;
+  bool peer_closed = false;
+  bool reset = false;
+  while (read_now < kStreamReadPerDelivery) {
+    const std::size_t old_size = received_.size();
+    received_.resize(old_size + kStreamChunk);
+    const ssize_t n = ::recv(fd_, received_.data() + old_size, kStreamChunk, 0);
+    received_.resize(old_size + static_cast<std::size_t>(std::max<ssize_t>(n, 0)));
+    if (n > 0) {
+      // Read on until the socket says "nothing more now" (EAGAIN) or the peer has closed.
+      read_now += static_cast<std::size_t>(n);
+      continue;
+    }
+    if (n == 0) {
+      peer_closed = true;
+      break;
+    }
+    if (errno == EINTR) continue;
+    if (errno == EAGAIN || errno == EWOULDBLOCK) break;
+    reset = true;
+    break;
+  }
+  // What the peer sent before it left is announced while the state is still 7.
+  if (read_now > 0 && !RaiseDataArrival(received_.size())) return;
+  if (peer_closed) {
+    state_ = state::kClosing;
+  } else if (reset) {
+    state_ = state::kError;
+    DropWrites();
+  }
+}
+
+}  // namespace corvane::transport

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "corvane/automation/value.h"
+#include "corvane/transport/internal/socket_core.h"
+
+namespace corvane::transport {
+
+// One TCP connection as a byte stream. States: 0 closed, 6 connecting, 7 connected, 8 closing
+// (the peer has closed), 9 error.
+class TcpStream final : public SocketCore {
+ public:
+  TcpStream() = default;
+
+  // Starts connecting and returns at once. The state is 6 while connecting and becomes 7 when
+  // the connection is up, inside a later PumpEvents(); 9 when it fails. Whatever the stream had
+  // open before is closed first. A host that does not resolve raises kHostNotFound at once.
+  void Connect(std::string host, std::int32_t port);
+  const std::string& RemoteHost() const noexcept { return remote_host_; }
+  std::int32_t RemotePort() const noexcept { return remote_port_; }
+
+  // Appended to the stream; what the kernel does not take at once is queued and written as the
+  // socket drains. Text goes out one byte per character; other values as their text form.
+  // Raises kWrongProtocolOrState unless connected.
+  void SendData(const Value& data);
+
+  // Everything received and not yet read. Nothing is handed out twice.
+  std::string GetData();
+
+  // Ends the connection; the state becomes 0. Safe in any state. Data already received stays
+  // readable through GetData().
+  void Close();
+
+  // automation::EventSource
+  short PollEvents() const override;
+  void OnReady(short revents) override;
+
+ private:
+  bool WritesWait() const noexcept { return pending_write_.size() > pending_sent_; }
+  // The one send loop: writes bytes from `sent` on until all are written or the kernel would
+  // block, advancing `sent`; 0, or the system error that stopped it.
+  int Send(std::string_view bytes, std::size_t& sent);
+  void FinishConnect();
+  void FlushWrites();
+  void ReceiveStream();
+  void DropWrites() noexcept;
+
+  std::string remote_host_;
+  std::int32_t remote_port_ = 0;
+  std::string received_;          // received and not yet read
+  std::string pending_write_;     // accepted by SendData, not yet taken by the kernel
+  std::size_t pending_sent_ = 0;  // bytes at the front of pending_write_ already written
+};
+
+}  // namespace corvane::transport
