@@ -30,7 +30,6 @@ void Raise(const ErrorCode& error, std::string_view subject) {
   throw Error(error.number, std::move(description));
 }
 
-void Raise(std::string description) { throw Error(kLibrary, std::move(description)); }
 void RaiseInvalidArgument() { Raise(kInvalidArgument); }
 void RaiseOverflow() { Raise(kOverflow); }
 void RaiseSubscriptOutOfRange() { Raise(kSubscriptOutOfRange); }

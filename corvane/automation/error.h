@@ -70,9 +70,6 @@ inline constexpr ErrorCode kWrongArgumentCount{
 // Throws the error with `subject` in place of the "{}" of its description.
 [[noreturn]] void Raise(const ErrorCode& error, std::string_view subject);
 
-// Number 1 with a description given at the call; kept for code not yet moved to a table.
-[[noreturn]] void Raise(std::string description);
-
 // Shorthands for the standard errors.
 [[noreturn]] void RaiseInvalidArgument();
 [[noreturn]] void RaiseOverflow();

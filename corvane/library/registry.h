@@ -9,7 +9,7 @@ namespace corvane {
 
 // Creates one of the library's creatable classes by its registered name ("Corvane.NSLookup",
 // any letter case); every other name, and a class unregistered with UnregisterClasses, is
-// refused with error 429.
+// refused with kCannotCreateObject.
 ObjectRef CreateObject(std::string_view prog_id);
 
 namespace library {

@@ -31,7 +31,8 @@ class Telnet : public Object {
 
   const std::string& Host() const noexcept { return host_; }
   void Host(const Value& v) { host_ = v.ToText(); }
-  // Accepts only 16-bit values and keeps them widened, so ports above 32767 are refused with 6.
+  // Accepts only 16-bit values and keeps them widened, so ports above 32767 are refused with
+  // kOverflow.
   std::int32_t Port() const noexcept { return port_; }
   void Port(const Value& v) { port_ = v.ToInt16(); }
   // Seconds that Connect waits for the connection; the waits take their own limits.
