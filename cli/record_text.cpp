@@ -163,10 +163,10 @@ void PrintMessage(std::ostream& out, const MessageView& message) {
       << ", ADDITIONAL: " << static_cast<std::uint16_t>(h.ARCOUNT()) << '\n';
   if (message.question) {
     const QuestionView& q = *message.question;
+    std::string owner = ";";
+    owner += PresentName(q.name);
     out << "\n;; QUESTION SECTION:\n"
-        << TabbedColumns({";" + PresentName(q.name), ClassName(q.klass), TypeName(q.type)},
-                         {32, 40})
-        << '\n';
+        << TabbedColumns({owner, ClassName(q.klass), TypeName(q.type)}, {32, 40}) << '\n';
   }
   PrintSection(out, "ANSWER", message.answer);
   PrintSection(out, "AUTHORITY", message.authority);

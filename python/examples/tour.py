@@ -1,0 +1,44 @@
+"""A tour of the four creatable classes from Python, against the demo's loopback servers.
+
+    python3 tour.py DNS_PORT WHOIS_PORT TELNET_PORT
+"""
+import sys
+
+import corvane
+
+dns_port, whois_port, telnet_port = (int(p) for p in sys.argv[1:4])
+
+ns = corvane.CreateObject("Corvane.NSLookup")
+ns.Server = "127.0.0.1"
+ns.ServerPort = dns_port          # C++-only extension: the port is 53 otherwise
+ns.Query("multi.corvane.test")
+print("NSLookup:", ns.Result)
+
+ns.SimpleResults = False
+ns.QueryType = 6                  # SOA
+ns.Query("corvane.test")
+soa = ns.Result[0].RDATA
+print("NSLookup:", soa.MNAME, soa.SERIAL, "status", ns.AnswerHeader.RCODE)
+
+whois = corvane.WhoIs()
+whois.Host, whois.Port, whois.Recurse = "127.0.0.1", whois_port, True
+whois.Query("example.test")
+print("WhoIs:", whois.Result.splitlines()[-1])
+
+t = corvane.Telnet()
+t.Connect("127.0.0.1", telnet_port)
+t.WaitForText("login: ", 5)
+t.Send("guest\r\n")
+t.WaitForText("$ ", 5)
+t.Send("exit\r\n")
+t.Wait(5)
+print("Telnet:", t.Received.splitlines()[1])
+
+hinfo = corvane.NS_RDATA_HINFO()
+hinfo.CPU, hinfo.OS = "PDP-11", "UNIX"
+print("NS_RDATA_HINFO:", repr(hinfo.Raw))
+
+try:
+    ns.QueryType = 99
+except corvane.Error as e:
+    print("corvane.Error:", e.number, e.description)
