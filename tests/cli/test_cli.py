@@ -374,6 +374,17 @@ class TelnetTest(unittest.TestCase):
 
 
 class HelpTest(unittest.TestCase):
+    def test_the_man_page_is_installed_and_names_every_option(self):
+        prefix = os.path.dirname(os.path.dirname(os.path.abspath(CLI)))
+        page = os.path.join(prefix, "share", "man", "man1", "corvane.1")
+        with open(page) as f:
+            text = f.read().replace("\\-", "-")
+        for command in ("lookup", "whois", "telnet", "decode"):
+            _, out, _ = run(command, "--help")
+            for option in set(re.findall(r"--[a-z][a-z-]+", out)) - {"--help"}:
+                with self.subTest(command=command, option=option):
+                    self.assertIn(option, text)
+
     def test_help_and_version(self):
         status, out, _ = run("--version")
         self.assertEqual(status, 0)
