@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "corvane/library/registry.h"
 #include "corvane/corvane.h"
+#include "corvane/library/registry.h"
 #include "support/bytes.h"
 #include "support/errors.h"
 

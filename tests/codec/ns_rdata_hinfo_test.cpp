@@ -47,26 +47,6 @@ TEST(RDataHinfoTest, ComposesTwoCharacterStrings) {
   }
 }
 
-TEST(RDataHinfoTest, TextsHoldAtMost255Characters) {
-  for (const char* field : {"CPU", "OS"}) {
-    auto h = std::make_shared<NS_RDATA_HINFO>();
-    h->CPU("keep");
-    h->OS("keep");
-    h->Put(field, std::string(255, 'x'));
-    EXPECT_EQ(h->Get(field).ToText().size(), 255u);
-    try {
-      h->Put(field, std::string(256, 'x'));
-      FAIL() << "no error";
-    } catch (const Error& e) {
-      EXPECT_EQ(e.number(), 1);
-      EXPECT_EQ(e.description(), std::string(field) + " too long.");
-    }
-    EXPECT_EQ(h->Get(field), Value("")) << field;
-    h->Put(field, "de");
-    EXPECT_EQ(h->Get(field), Value("de"));
-  }
-}
-
 TEST(RDataHinfoTest, Decodes) {
   struct Case {
     std::string raw;

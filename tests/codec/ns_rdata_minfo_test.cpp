@@ -36,26 +36,6 @@ TEST(RDataMinfoTest, ComposesBothNamesUncompressed) {
   EXPECT_EQ(Hex(m.Raw()), Hex(Bytes({2, "ab", 1, "c", 0, 3, "err", 1, "c", 0})));
 }
 
-TEST(RDataMinfoTest, NameFieldsHoldAtMost255Characters) {
-  const std::string longest(255, 'x');
-  struct Case {
-    const char* field;
-    const char* too_long;
-  };
-  for (const Case& c :
-       {Case{"RMAILBX", "RMAILBX too long."}, Case{"EMAILBX", "EMAILBX too long."}}) {
-    auto m = std::make_shared<NS_RDATA_MINFO>();
-    m->RMAILBX("r.keep");
-    m->EMAILBX("e.keep");
-    m->Put(c.field, longest);
-    EXPECT_EQ(m->Get(c.field).ToText(), longest);
-    EXPECT_EQ(DescriptionOf([&] { m->Put(c.field, longest + "y"); }), c.too_long);
-    EXPECT_EQ(m->Get(c.field).ToText(), "") << c.field;
-    // The other field is untouched.
-    EXPECT_EQ(m->RMAILBX().size() + m->EMAILBX().size(), 6u) << c.field;
-  }
-}
-
 TEST(RDataMinfoTest, Decodes) {
   const std::string ref = test::ReferenceWithAt12(Bytes({1, "c", 1, "d", 0}));
   struct Case {

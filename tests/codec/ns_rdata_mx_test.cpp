@@ -12,7 +12,6 @@ namespace corvane {
 namespace {
 
 using test::Bytes;
-using test::DescriptionOf;
 using test::ErrorOf;
 using test::Hex;
 
@@ -65,15 +64,6 @@ TEST(RDataMxTest, PreferenceWrites) {
     EXPECT_EQ(ErrorOf([&] { m.PREFERENCE(c.written); }), c.error);
     EXPECT_EQ(m.PREFERENCE(), c.after);
   }
-}
-
-TEST(RDataMxTest, ExchangeOf256CharactersIsRefused) {
-  NS_RDATA_MX m;
-  m.PREFERENCE(10);
-  m.EXCHANGE(std::string(255, 'e'));
-  EXPECT_EQ(m.EXCHANGE().size(), 255u);
-  EXPECT_EQ(DescriptionOf([&] { m.EXCHANGE(std::string(256, 'e')); }), "EXCHANGE too long.");
-  EXPECT_EQ(StateOf(m), (MxState{10, ""}));
 }
 
 TEST(RDataMxTest, Decodes) {

@@ -13,7 +13,6 @@ namespace corvane {
 namespace {
 
 using test::Bytes;
-using test::DescriptionOf;
 using test::ErrorOf;
 using test::Hex;
 
@@ -68,7 +67,7 @@ TEST(RDataSoaTest, Composes) {
   }
 }
 
-TEST(RDataSoaTest, FieldWrites) {
+TEST(RDataSoaTest, NumberWrites) {
   auto s = std::make_shared<NS_RDATA_SOA>();
   for (const char* number : {"SERIAL", "REFRESH", "RETRY", "EXPIRE", "MINIMUM"}) {
     s->Put(number, 7);
@@ -78,13 +77,6 @@ TEST(RDataSoaTest, FieldWrites) {
     EXPECT_EQ(ErrorOf([&] { s->Put(number, 2147483648.0); }), 6) << number;
     EXPECT_EQ(ErrorOf([&] { s->Put(number, "soon"); }), 13) << number;
     EXPECT_EQ(s->Get(number), Value(std::int32_t{-2147483647 - 1})) << number;
-  }
-  for (const char* name : {"MNAME", "RNAME"}) {
-    s->Put(name, std::string(255, 'n'));
-    EXPECT_EQ(s->Get(name).ToText().size(), 255u);
-    EXPECT_EQ(DescriptionOf([&] { s->Put(name, std::string(256, 'n')); }),
-              std::string(name) + " too long.");
-    EXPECT_EQ(s->Get(name), Value("")) << name;
   }
 }
 

@@ -6,10 +6,10 @@
 #include <optional>
 #include <string>
 
-#include "corvane/library/registry.h"
 #include "corvane/codec/ns_rdata_a.h"
 #include "corvane/codec/ns_rdata_hinfo.h"
 #include "corvane/codec/single_name_rdata.h"
+#include "corvane/library/registry.h"
 #include "support/bytes.h"
 #include "support/errors.h"
 

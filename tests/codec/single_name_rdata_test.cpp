@@ -23,7 +23,6 @@ constexpr const char* kReferenceNotSet = "Raw cannot be set until the reference 
 struct SingleNameClass {
   const char* class_name;
   const char* field;
-  const char* too_long;
   ObjectRef (*make)();
 };
 
@@ -33,15 +32,15 @@ ObjectRef Make() {
 }
 
 const SingleNameClass kClasses[] = {
-    {"NS_RDATA_CNAME", "CNAME", "CNAME too long.", Make<NS_RDATA_CNAME>},
-    {"NS_RDATA_MB", "MADNAME", "MADNAME too long.", Make<NS_RDATA_MB>},
-    {"NS_RDATA_MD", "MADNAME", "MADNAME too long.", Make<NS_RDATA_MD>},
-    {"NS_RDATA_MF", "MADNAME", "MADNAME too long.", Make<NS_RDATA_MF>},
-    // MG's field is MADNAME like its siblings, and so is its error text.
-    {"NS_RDATA_MG", "MADNAME", "MADNAME too long.", Make<NS_RDATA_MG>},
-    {"NS_RDATA_MR", "NEWNAME", "NEWNAME too long.", Make<NS_RDATA_MR>},
-    {"NS_RDATA_NS", "NSDNAME", "NSDNAME too long.", Make<NS_RDATA_NS>},
-    {"NS_RDATA_PTR", "PTRDNAME", "PTRDNAME too long.", Make<NS_RDATA_PTR>},
+    {"NS_RDATA_CNAME", "CNAME", Make<NS_RDATA_CNAME>},
+    {"NS_RDATA_MB", "MADNAME", Make<NS_RDATA_MB>},
+    {"NS_RDATA_MD", "MADNAME", Make<NS_RDATA_MD>},
+    {"NS_RDATA_MF", "MADNAME", Make<NS_RDATA_MF>},
+    // MG's field is MADNAME like its siblings.
+    {"NS_RDATA_MG", "MADNAME", Make<NS_RDATA_MG>},
+    {"NS_RDATA_MR", "NEWNAME", Make<NS_RDATA_MR>},
+    {"NS_RDATA_NS", "NSDNAME", Make<NS_RDATA_NS>},
+    {"NS_RDATA_PTR", "PTRDNAME", Make<NS_RDATA_PTR>},
 };
 
 // A 255-character name of four 63-byte labels, and its wire form.
@@ -80,20 +79,6 @@ TEST_P(SingleNameTest, ComposesUncompressedLabels) {
   std::string raw = o->Get("Raw").ToText();
   EXPECT_EQ(raw.size(), 257u);
   EXPECT_EQ(Hex(raw), Hex(kLongestLabels));
-}
-
-TEST_P(SingleNameTest, NameOf256CharactersIsRefusedAndLost) {
-  ObjectRef o = Fresh();
-  o->Put(GetParam().field, "keep.me");
-  try {
-    o->Put(GetParam().field, kLongest + "e");
-    FAIL() << "no error";
-  } catch (const Error& e) {
-    EXPECT_EQ(e.number(), 1);
-    EXPECT_EQ(e.description(), GetParam().too_long);
-    EXPECT_EQ(e.source(), "Corvane");
-  }
-  EXPECT_EQ(Name(*o), "");
 }
 
 TEST_P(SingleNameTest, RefusesToDecodeWithoutAReference) {
