@@ -11,7 +11,7 @@
 #include <unistd.h>
 
 #include <cstdint>
-#include <random>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -24,7 +24,6 @@ namespace {
 
 using corvane::NSLookup;
 using corvane::test::DnsResponder;
-using corvane::test::ReplySource;
 using corvane::test::ScriptedReply;
 namespace dns = corvane::test::dns;
 
@@ -43,50 +42,12 @@ dns::Sections OneAddress() {
   return s;
 }
 
-// The flood that precedes each real answer, in a fixed mix of kinds.
-std::vector<ScriptedReply> Flood(std::string_view query, std::mt19937& random, int junk) {
-  std::vector<ScriptedReply> out;
-  out.reserve(static_cast<std::size_t>(junk) + 1);
-  const std::string real = dns::AnswerTo(query, OneAddress());
-  for (int i = 0; i < junk; ++i) {
-    std::string bytes;
-    ReplySource from = ReplySource::kServer;
-    switch (i % 6) {
-      case 0:  // another identifier
-        bytes = dns::AnswerWithId(static_cast<std::uint16_t>(dns::IdOf(query) ^ 0x5A5A), query,
-                                  OneAddress());
-        break;
-      case 1:  // the right answer from another port
-        bytes = real;
-        from = ReplySource::kOtherPort;
-        break;
-      case 2:  // cut short somewhere
-        bytes = real.substr(0, random() % real.size());
-        break;
-      case 3: {  // the question's name points at itself
-        bytes = dns::Header(dns::IdOf(query), dns::kFlagQR, 1, 1, 0, 0) + "\xC0\x0C" +
-                std::string("\0\x01\0\x01", 4);
-        break;
-      }
-      case 4:  // counts far past the data
-        bytes = dns::Header(dns::IdOf(query), dns::kFlagQR, 1, 30000, 30000, 30000) +
-                std::string(query.substr(12));
-        break;
-      default:  // random bytes
-        bytes.resize(12 + random() % 100);
-        for (char& c : bytes) c = static_cast<char>(random());
-        break;
-    }
-    out.push_back(ScriptedReply{std::move(bytes), {}, from});
-  }
-  out.push_back(ScriptedReply{real});
-  return out;
-}
-
 DnsResponder FloodingServer(int junk) {
-  auto random = std::make_shared<std::mt19937>(1234);
-  return DnsResponder(
-      [random, junk](std::string_view query) { return Flood(query, *random, junk); });
+  auto seed = std::make_shared<std::uint32_t>(1234);
+  return DnsResponder([seed, junk](std::string_view query) {
+    return corvane::test::JunkThenAnswer(query, dns::AnswerTo(query, OneAddress()), junk,
+                                         (*seed)++);
+  });
 }
 
 // CPU of the resolver's thread per dropped datagram: a query behind a flood, less a query

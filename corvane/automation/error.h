@@ -65,6 +65,11 @@ inline constexpr ErrorCode kArgumentNotOptional{449, "Argument not optional"};
 inline constexpr ErrorCode kWrongArgumentCount{
     450, "Wrong number of arguments or invalid property assignment"};
 
+// Shared by every client object (NSLookup, Telnet, WhoIs): a call from a thread other than the
+// one that created the object.
+inline constexpr ErrorCode kWrongThread{
+    kLibrary, "The object belongs to another thread: use it only on the thread that created it."};
+
 // Throws the error, its "{}" (if any) left as it stands.
 [[noreturn]] void Raise(const ErrorCode& error);
 // Throws the error with `subject` in place of the "{}" of its description.

@@ -6,12 +6,16 @@
 #include <utility>
 
 #include "corvane/automation/identifiers.h"
+#include "corvane/automation/internal/owning_thread.h"
+#include "corvane/automation/internal/random.h"
 #include "corvane/automation/internal/wait.h"
 #include "corvane/codec/internal/record_types.h"
 #include "corvane/codec/ns_message_header.h"
 #include "corvane/resolver/errors.h"
+#include "corvane/resolver/internal/answer_filter.h"
 #include "corvane/resolver/internal/query_message.h"
 #include "corvane/resolver/internal/response_decoder.h"
+#include "corvane/transport/errors.h"
 #include "corvane/transport/internal/address.h"
 #include "corvane/transport/internal/udp_endpoint.h"
 
@@ -19,23 +23,22 @@ namespace corvane {
 
 namespace {
 
-constexpr double kFirstLocalPort = 1024, kLocalPortSpan = 20000;    // 1024-21024
-constexpr double kFirstIdentifier = 1000, kIdentifierSpan = 10000;  // 1000-11000
-// A header ID is a signed 16-bit field: an identifier past this would fail every query.
-constexpr std::int32_t kLastIdentifier = 32767;
+// Local ports are drawn from every port an unprivileged program may bind.
+constexpr std::uint32_t kFirstLocalPort = 1024, kLastLocalPort = 65535;
+constexpr std::uint32_t kIdentifiers = 65536;  // the whole 16 bits of the header ID
 
 }  // namespace
 
-// The state of one wait: the identifier and the sender it waits for, and whether its answer has
-// been handled.
+// The state of one wait: the query whose answer it waits for and the sender that answer must come
+// from, and whether the answer has been handled.
 // A Query started from an event handler while another waits gets a wait of its own; when it
 // ends, the outer wait goes on for its own answer instead of taking the inner one for it.
 class NSLookup::WaitScope {
  public:
-  WaitScope(NSLookup& resolver, std::string server_address)
+  WaitScope(NSLookup& resolver, std::string query, std::string server_address)
       : resolver_(resolver), outer_(std::move(resolver.wait_)) {
     resolver_.wait_ =
-        Wait{true, resolver_.identifier_, std::move(server_address), resolver_.server_port_, false};
+        Wait{true, std::move(query), std::move(server_address), resolver_.server_port_, false};
   }
   ~WaitScope() { resolver_.wait_ = std::move(outer_); }
   WaitScope(const WaitScope&) = delete;
@@ -48,9 +51,25 @@ class NSLookup::WaitScope {
 
 NSLookup::NSLookup() : socket_(std::make_unique<transport::UdpEndpoint>()) {
   socket_->OnDataArrival([this](std::int32_t) { OnDataArrival(); });
-  socket_->Bind(automation::RoundToInt32(kFirstLocalPort + random_.Next() * kLocalPortSpan));
+  BindToRandomPort();
   socket_->RemotePort(server_port_);
-  identifier_ = DrawIdentifier();
+}
+
+void NSLookup::BindToRandomPort() {
+  // An unpredictable port is half of what keeps a blind attacker from forging answers, so the
+  // port is never left to the system's sequential choice; a taken one is simply drawn again.
+  for (int attempt = 1;; ++attempt) {
+    const auto port = static_cast<std::int32_t>(
+        kFirstLocalPort + automation::SecureUniform(kLastLocalPort - kFirstLocalPort + 1));
+    try {
+      socket_->Bind(port);
+      return;
+    } catch (const Error& e) {
+      if (e.number() != errors::socket::kAddressInUse.number || attempt == kBindAttempts) {
+        throw;
+      }
+    }
+  }
 }
 
 NSLookup::~NSLookup() = default;
@@ -74,32 +93,30 @@ Value NSLookup::Result() const {
 
 void NSLookup::ServerPort(std::uint16_t port) {
   server_port_ = port;
+  server_address_.clear();
   socket_->RemotePort(port);
 }
 
-std::int32_t NSLookup::DrawIdentifier() {
-  return automation::RoundToInt32(kFirstIdentifier + random_.Next() * kIdentifierSpan);
-}
-
-std::int32_t NSLookup::NextIdentifier() {
-  // Past the largest header ID a long-lived resolver starts over from a fresh draw.
-  if (identifier_ < 0 || identifier_ >= kLastIdentifier) return DrawIdentifier();
-  return identifier_ + 1;
+void NSLookup::Server(const Value& v) {
+  server_ = v.ToText();
+  server_address_.clear();
 }
 
 bool NSLookup::Query(const Value& criteria) {
-  identifier_ = NextIdentifier();
+  automation::CheckOwningThread(owner_);
+  identifier_ = static_cast<std::int32_t>(automation::SecureUniform(kIdentifiers));
   last_decode_error_.reset();
   answer_.reset();
   const resolver::QueryMessage message(identifier_, criteria, simple_results_, query_type_,
                                        query_class_);
   if (server_.empty()) errors::Raise(errors::kServerNotSet);
+  std::string wire = message.Wire();
   std::string server_address = AimAtServer();
-  socket_->SendData(Value(message.Wire()));
+  socket_->SendData(Value(wire));
 
   bool completed = false;
   {
-    WaitScope scope(*this, std::move(server_address));
+    WaitScope scope(*this, std::move(wire), std::move(server_address));
     // Timeout is read on every pass: an event handler may change it while the query waits.
     completed =
         automation::WaitFor([this] { return timeout_; }, [this] { return wait_.completed; });
@@ -108,18 +125,18 @@ bool NSLookup::Query(const Value& criteria) {
   return true;
 }
 
-std::string NSLookup::AimAtServer() {
-  // Resolved once, here: the datagram goes to this address and only this address may answer.
-  sockaddr_storage address{};
-  socklen_t length = 0;
-  if (transport::ResolveHost(server_, server_port_, SOCK_DGRAM, address, length)) {
-    std::string text = transport::AddressText(address);
-    socket_->RemoteHost(text);
-    return text;
+const std::string& NSLookup::AimAtServer() {
+  if (server_address_.empty()) {
+    // Resolved here: the datagram goes to this address and only this address may answer.
+    sockaddr_storage address{};
+    socklen_t length = 0;
+    if (transport::ResolveHost(server_, server_port_, SOCK_DGRAM, address, length)) {
+      server_address_ = transport::AddressText(address);
+    }
   }
-  // The endpoint's send reports the name that does not resolve, in its own words.
-  socket_->RemoteHost(server_);
-  return {};
+  // A name that does not resolve: the endpoint's send reports it, in its own words.
+  socket_->RemoteHost(server_address_.empty() ? server_ : server_address_);
+  return server_address_;
 }
 
 std::shared_ptr<NS_MessageHeader> NSLookup::AnswerHeader() const {
@@ -137,12 +154,13 @@ bool NSLookup::FromServer() const {
 void NSLookup::OnDataArrival() {
   try {
     std::string data = socket_->GetData();
-    if (!wait_.waiting || wait_.completed || !FromServer()) return;
+    // Everything that is not the answer is dropped here, without a trace and without decoding.
+    if (!wait_.waiting || wait_.completed || !FromServer() ||
+        !resolver::IsAnswerTo(data, wait_.query, simple_results_)) {
+      return;
+    }
     const TextRef datagram = std::make_shared<const std::string>(std::move(data));
-    NS_MessageHeader header;
-    header.Raw(Value(datagram));
-    if (header.ID() != wait_.identifier) return;
-    result_ = resolver::DecodeResponse(datagram, header, simple_results_);
+    result_ = resolver::DecodeResponse(datagram, simple_results_);
     answer_ = datagram;
     wait_.completed = true;
   } catch (const Error& e) {

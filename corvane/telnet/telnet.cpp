@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "corvane/automation/identifiers.h"
+#include "corvane/automation/internal/owning_thread.h"
 #include "corvane/automation/internal/wait.h"
 #include "corvane/telnet/errors.h"
 #include "corvane/transport/internal/tcp_stream.h"
@@ -31,6 +32,7 @@ void Telnet::OnDataArrival() {
 }
 
 std::string Telnet::Received() {
+  automation::CheckOwningThread(owner_);
   if (!truncate_on_read_) return received_;
   std::string out = std::move(received_);
   received_.clear();
@@ -39,6 +41,7 @@ std::string Telnet::Received() {
 }
 
 void Telnet::Connect(const Value& hostname, const Value& port) {
+  automation::CheckOwningThread(owner_);
   if (!hostname.TextFormIsEmpty()) Host(hostname);
   if (!port.TextFormIsEmpty()) Port(port);
   // Timed from before the request, as the request itself may take a while; Timeout is read on
@@ -54,18 +57,24 @@ void Telnet::Connect(const Value& hostname, const Value& port) {
 }
 
 void Telnet::Send(const Value& stream) {
+  automation::CheckOwningThread(owner_);
   if (!Connected()) errors::Raise(errors::kConnectionClosed);
   socket_->SendData(stream);
 }
 
-void Telnet::Disconnect() { socket_->Close(); }
+void Telnet::Disconnect() {
+  automation::CheckOwningThread(owner_);
+  socket_->Close();
+}
 
 void Telnet::Wait(const Value& seconds) {
+  automation::CheckOwningThread(owner_);
   const std::int16_t limit = seconds.TextFormIsEmpty() ? kLongestWait : seconds.ToInt16();
   automation::WaitFor(limit, [this] { return !Connected(); });
 }
 
 void Telnet::WaitForText(const Value& criteria, const Value& giveup_seconds) {
+  automation::CheckOwningThread(owner_);
   const std::int16_t limit = giveup_seconds.ToInt16();
   TextRef text;  // the criteria's text form, taken at the first search
   bool found = false;

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "corvane/automation/object.h"
 #include "corvane/telnet/incremental_search.h"
@@ -63,6 +64,9 @@ class Telnet : public Object {
   void OnDataArrival();
   bool Connected() const noexcept;
 
+  // The thread that created the object, the only one whose event pump serves its socket; every
+  // method refuses other threads at once.
+  std::thread::id owner_ = std::this_thread::get_id();
   std::unique_ptr<transport::TcpStream> socket_;
   std::string host_;
   std::int32_t port_ = kDefaultPort;

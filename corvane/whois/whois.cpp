@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "corvane/automation/identifiers.h"
+#include "corvane/automation/internal/owning_thread.h"
 #include "corvane/telnet/telnet.h"
 #include "corvane/whois/internal/referral.h"
 
@@ -30,6 +31,7 @@ void WhoIs::Exchange(const Value& criteria, const std::string& server) {
 }
 
 bool WhoIs::Query(const Value& criteria, const Value& host) {
+  automation::CheckOwningThread(owner_);
   std::string server = host.TextFormIsEmpty() ? host_ : host.ToText();
   for (int referrals = 0;; ++referrals) {
     Exchange(criteria, server);

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <thread>
 
 #include "corvane/automation/object.h"
 
@@ -47,6 +48,9 @@ class WhoIs : public Object {
   // One exchange with one server, on a Telnet object that lives only for it; sets Result.
   void Exchange(const Value& criteria, const std::string& server);
 
+  // The thread that created the object; Query refuses other threads at once, as every client
+  // object does.
+  std::thread::id owner_ = std::this_thread::get_id();
   bool recurse_ = false;
   std::string host_;
   std::int16_t port_ = kDefaultPort;

@@ -1,23 +1,31 @@
 #include "corvane/resolver/ns_lookup.h"
 
 #include <gtest/gtest.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <sys/eventfd.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <random>
+#include <set>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
 #include "corvane/automation/collection.h"
 #include "corvane/automation/event_pump.h"
-#include "corvane/library/registry.h"
 #include "corvane/codec/ns_resource_record.h"
+#include "corvane/library/registry.h"
 #include "corvane/resolver/internal/response_decoder.h"
 #include "fixtures/dns_responder.h"
 #include "support/bytes.h"
@@ -79,9 +87,8 @@ TEST(NSLookupTest, StartsWithTheDocumentedState) {
     EXPECT_EQ(ns.Result().ToText(), "");
     EXPECT_EQ(ns.ServerPort(), 53);
     EXPECT_GE(ns.LocalPort(), 1024);
-    EXPECT_LE(ns.LocalPort(), 21024);
-    EXPECT_GE(ns.QueryIdentifier(), 1000);
-    EXPECT_LE(ns.QueryIdentifier(), 11000);
+    EXPECT_LE(ns.LocalPort(), 65535);
+    EXPECT_EQ(ns.QueryIdentifier(), -1);  // no query sent yet
   }
 }
 
@@ -179,7 +186,12 @@ TEST(NSLookupTest, SendsOneDatagramOfHeaderAndQuestion) {
        Bytes({1, "1", 1, "0", 1, "0", 3, "010"}) + in_addr + Bytes({0, 12, 0, 1})},
       {true, "www.corvane.test", 15, 3, Bytes({3, "www", 7, "corvane", 4, "test", 0, 0, 1, 0, 1})},
       {true, "1.2.x.4", 1, 1, Bytes({1, "1", 1, "2", 1, "x", 1, "4", 0, 0, 1, 0, 1})},
-      {true, "1..2.3", 1, 1, Bytes({1, "1", 0, 1, "2", 1, "3", 0, 0, 1, 0, 1})},
+      // One trailing dot is dropped from a host name, in either mode; "." is the root.
+      {true, "www.corvane.test.", 1, 1, Bytes({3, "www", 7, "corvane", 4, "test", 0, 0, 1, 0, 1})},
+      {true, "1.2.3.4.", 1, 1, Bytes({1, "1", 1, "2", 1, "3", 1, "4", 0, 0, 1, 0, 1})},
+      {false, "corvane.test.", 6, 1, Bytes({7, "corvane", 4, "test", 0, 0, 6, 0, 1})},
+      {false, ".", 2, 1, Bytes({0, 0, 2, 0, 1})},
+      {false, "", 2, 1, Bytes({0, 0, 2, 0, 1})},
       // Object mode sends the criteria unchanged.
       {false, "1.2.3.4", 12, 1, Bytes({1, "1", 1, "2", 1, "3", 1, "4", 0, 0, 12, 0, 1})},
       {false, "corvane.test", 15, 3, Bytes({7, "corvane", 4, "test", 0, 0, 15, 0, 3})},
@@ -201,40 +213,67 @@ TEST(NSLookupTest, SendsOneDatagramOfHeaderAndQuestion) {
   EXPECT_EQ(responder.Queries().size(), std::size(cases));
 }
 
-TEST(NSLookupTest, AdvancesTheIdentifierByOnePerQuery) {
+TEST(NSLookupTest, IdentifiersAreUnpredictable) {
   DnsResponder responder(Answering(Addresses({"192.0.2.1"})));
   NSLookup ns;
-  const std::int32_t drawn = ns.QueryIdentifier();
-  ns.Server("");
-  EXPECT_EQ(test::DescriptionOf([&] { ns.Query("www.corvane.test"); }), "Server property not set.");
   AimAt(ns, responder);
-  ASSERT_TRUE(ns.Query("www.corvane.test"));
-  ASSERT_TRUE(ns.Query("www.corvane.test"));
-  ns.Server("");
-  EXPECT_EQ(test::ErrorOf([&] { ns.Query("www.corvane.test"); }), 1);
-  AimAt(ns, responder);
-  ASSERT_TRUE(ns.Query("www.corvane.test"));
-
-  // The refused queries used up identifiers too, and sent nothing.
+  constexpr int kQueries = 3000;
+  for (int i = 0; i < kQueries; ++i) ASSERT_TRUE(ns.Query("www.corvane.test")) << i;
   std::vector<int> ids;
   for (const test::ReceivedQuery& q : responder.Queries()) ids.push_back(IdOf(q.bytes));
-  EXPECT_EQ(ids, (std::vector<int>{drawn + 2, drawn + 3, drawn + 5}));
+  ASSERT_EQ(ids.size(), static_cast<std::size_t>(kQueries));
+  EXPECT_EQ(ids.back(), ns.QueryIdentifier());
+  // No identifier follows from the one before: three +1 steps in a row would be a counter (by
+  // chance, about once in five hundred million runs).
+  int run = 0, longest_run = 0, upper_half = 0;
+  for (std::size_t i = 1; i < ids.size(); ++i) {
+    run = ids[i] == ((ids[i - 1] + 1) & 0xFFFF) ? run + 1 : 0;
+    longest_run = std::max(longest_run, run);
+  }
+  for (int id : ids) upper_half += id >= 0x8000;
+  EXPECT_LT(longest_run, 3);
+  // Both halves of the 16 bits are used, about equally.
+  EXPECT_GT(upper_half, kQueries * 4 / 10);
+  EXPECT_LT(upper_half, kQueries * 6 / 10);
+  std::sort(ids.begin(), ids.end());
+  EXPECT_GT(std::unique(ids.begin(), ids.end()) - ids.begin(), kQueries * 9 / 10);
 }
 
-TEST(NSLookupTest, IdentifierStartsOverBeforeItLeavesTheHeaderField) {
+TEST(NSLookupTest, NamesThatCannotBeSentFailAndSendNothing) {
+  const std::string label63(63, 'a'), label64(64, 'a');
+  // 3 labels of 63 and one of 61: 4 + 63 * 3 + 61 + 1 = 255 bytes in wire form.
+  const std::string longest = label63 + "." + label63 + "." + label63 + "." + std::string(61, 'b');
+  DnsResponder responder(Answering({}));
+  for (bool simple : {true, false}) {
+    SCOPED_TRACE(simple);
+    NSLookup ns;
+    ns.SimpleResults(simple);
+    AimAt(ns, responder);
+    const std::size_t before = responder.Queries().size();
+    for (const std::string& name :
+         {std::string("a..b"), std::string(".a"), std::string("a.."), std::string(".."),
+          label64 + ".test", "x." + label64, longest + "b", longest + ".b"}) {
+      EXPECT_EQ(test::ErrorOf([&] { ns.Query(name); }), 5) << name;
+    }
+    EXPECT_EQ(responder.Queries().size(), before);
+    for (const std::string& name : {label63 + ".test", longest, longest + "."}) {
+      EXPECT_TRUE(ns.Query(name)) << name;
+    }
+    EXPECT_EQ(responder.Queries().size(), before + 3);
+  }
+}
+
+TEST(NSLookupTest, IsRefusedOnAnotherThreadAtOnce) {
   DnsResponder responder(Answering(Addresses({"192.0.2.1"})));
   NSLookup ns;
   AimAt(ns, responder);
-  ns.QueryIdentifier(32766);
-  for (int i = 0; i < 3; ++i) ASSERT_TRUE(ns.Query("www.corvane.test")) << i;
-  const std::vector<test::ReceivedQuery> sent = responder.Queries();
-  ASSERT_EQ(sent.size(), 3u);
-  EXPECT_EQ(IdOf(sent[0].bytes), 32767);
-  // A fresh draw from the initial range, then one more per query again.
-  EXPECT_GE(IdOf(sent[1].bytes), 1000);
-  EXPECT_LE(IdOf(sent[1].bytes), 11000);
-  EXPECT_EQ(IdOf(sent[2].bytes), IdOf(sent[1].bytes) + 1);
-  EXPECT_EQ(ns.QueryIdentifier(), IdOf(sent[2].bytes));
+  std::optional<std::string> error;
+  std::thread other([&] { error = test::DescriptionOf([&] { ns.Query("www.corvane.test"); }); });
+  other.join();
+  EXPECT_EQ(error,
+            "The object belongs to another thread: use it only on the thread that created it.");
+  EXPECT_TRUE(responder.Queries().empty());
+  EXPECT_TRUE(ns.Query("www.corvane.test"));  // on its own thread it works as ever
 }
 
 TEST(NSLookupTest, ShortNumericCriteriaFailBeforeSending) {
@@ -385,7 +424,7 @@ TEST(NSLookupTest, KeepsTheAcceptedAnswerForItsHeader) {
   EXPECT_EQ(header->RCODE(), 2);
   EXPECT_EQ(header->TC(), 1);
   EXPECT_EQ(header->QR(), 1);
-  EXPECT_EQ(header->ID(), ns.QueryIdentifier());
+  EXPECT_EQ(static_cast<std::uint16_t>(header->ID()), ns.QueryIdentifier());  // the same 16 bits
   EXPECT_NE(ns.AnswerHeader(), header);  // each call decodes a header of its own
 
   // The second query goes unanswered: no answer of an earlier query stays behind.
@@ -414,7 +453,21 @@ struct Intruder {
 
 const Sections kForged = Addresses({"192.0.2.66"});
 
+// The query's bytes with one byte changed.
+std::string WithByte(std::string_view q, std::size_t at, char value) {
+  std::string out(q);
+  out[at] = value;
+  return out;
+}
+
+// An answer to another question: the query with its name, type or class changed at `at`.
+ScriptedReply AnswerToOtherQuestion(std::string_view q, std::size_t at, char value) {
+  return ScriptedReply{AnswerTo(WithByte(q, at, value), kForged)};
+}
+
 std::vector<Intruder> Intruders() {
+  // The queries are for www.corvane.test, type 1, class 1: the name's first letter is at 13, the
+  // type's low byte at 31, the class's at 33.
   return {
       {"another identifier",
        [](std::string_view q) { return ScriptedReply{AnswerWithId(IdOf(q) + 1, q, kForged)}; },
@@ -429,9 +482,63 @@ std::vector<Intruder> Intruders() {
          return ScriptedReply{AnswerTo(q, kForged), 0ms, ReplySource::kOtherPort};
        },
        {}},
-      {"garbage from the server", [](std::string_view) { return ScriptedReply{"\x12\x34\x81"}; },
-       5},
-      {"an empty datagram from the server", [](std::string_view) { return ScriptedReply{""}; }, 5},
+      {"QR clear: a query, not a response",
+       [](std::string_view q) {
+         Sections s = kForged;
+         s.flags = test::dns::kFlagRD;
+         return ScriptedReply{AnswerTo(q, s)};
+       },
+       {}},
+      {"another name", [](std::string_view q) { return AnswerToOtherQuestion(q, 13, 'x'); }, {}},
+      {"another type", [](std::string_view q) { return AnswerToOtherQuestion(q, 31, 28); }, {}},
+      {"another class", [](std::string_view q) { return AnswerToOtherQuestion(q, 33, 3); }, {}},
+      {"a name one label longer",
+       [](std::string_view q) {
+         std::string other = std::string(q.substr(0, 12)) + "\x01x" + std::string(q.substr(12));
+         return ScriptedReply{AnswerTo(other, kForged)};
+       },
+       {}},
+      {"no question and no error",
+       [](std::string_view q) {
+         std::string a = AnswerTo(q, kForged);
+         a[5] = 0;  // QDCOUNT 0; the question's bytes stay where the records would start
+         return ScriptedReply{a};
+       },
+       {}},
+      {"two questions",
+       [](std::string_view q) {
+         std::string a = test::dns::Header(IdOf(q), test::dns::kFlagQR, 2, 0, 0, 0) +
+                         std::string(q.substr(12)) + std::string(q.substr(12));
+         return ScriptedReply{a};
+       },
+       {}},
+      {"garbage from the server",
+       [](std::string_view) { return ScriptedReply{"\x12\x34\x81"}; },
+       {}},
+      {"an empty datagram from the server", [](std::string_view) { return ScriptedReply{""}; }, {}},
+      {"fewer records than counted",
+       [](std::string_view q) {
+         std::string a = AnswerTo(q, kForged);
+         a[7] = 2;  // ANCOUNT 2, one record
+         return ScriptedReply{a};
+       },
+       {}},
+      {"counts past the signed 16-bit fields",
+       [](std::string_view q) {
+         std::string a = AnswerTo(q, kForged);
+         a[10] = '\x80';  // ARCOUNT 32768
+         return ScriptedReply{a};
+       },
+       {}},
+      {"a record that runs past the end",
+       [](std::string_view q) {
+         std::string a = AnswerTo(q, kForged);
+         a.resize(a.size() - 1);
+         return ScriptedReply{a};
+       },
+       {}},
+      // Past every test of the sender, identifier and question, the decoder still has the last
+      // word.
       {"a record of class 255",
        [](std::string_view q) {
          Sections s;
@@ -440,14 +547,36 @@ std::vector<Intruder> Intruders() {
          return ScriptedReply{AnswerTo(q, s)};
        },
        1},
-      {"fewer records than counted",
-       [](std::string_view q) {
-         std::string a = AnswerTo(q, kForged);
-         a[7] = 2;  // ANCOUNT 2, one record
-         return ScriptedReply{a};
-       },
-       1},
   };
+}
+
+TEST(NSLookupTest, TakesAnAnswerWhoseNameDiffersOnlyInLetterCase) {
+  DnsResponder responder([](std::string_view q) {
+    std::string asked(q);
+    for (std::size_t i = 12; i < asked.size() - 4; ++i) {
+      if (asked[i] >= 'a' && asked[i] <= 'z') asked[i] = static_cast<char>(asked[i] - 32);
+    }
+    return std::vector<ScriptedReply>{{AnswerTo(asked, Addresses({"192.0.2.1"}))}};
+  });
+  NSLookup ns;
+  AimAt(ns, responder);
+  ASSERT_TRUE(ns.Query("www.Corvane.test"));
+  EXPECT_EQ(ns.Result().ToText(), "192.0.2.1");
+}
+
+TEST(NSLookupTest, TakesAnErrorAnswerWithoutAQuestion) {
+  // Some servers answer FORMERR or REFUSED with an empty question section.
+  for (std::uint16_t rcode : {1, 5}) {
+    DnsResponder responder([rcode](std::string_view q) {
+      return std::vector<ScriptedReply>{{test::dns::Header(
+          IdOf(q), static_cast<std::uint16_t>(test::dns::kFlagQR | rcode), 0, 0, 0, 0)}};
+    });
+    NSLookup ns;
+    AimAt(ns, responder);
+    ASSERT_TRUE(ns.Query("www.corvane.test")) << rcode;
+    EXPECT_EQ(ns.Result().ToText(), "Non-existent domain");
+    EXPECT_EQ(ns.AnswerHeader()->RCODE(), rcode);
+  }
 }
 
 TEST(NSLookupTest, DropsWhatIsNotTheAnswerAndKeepsWaiting) {
@@ -589,6 +718,117 @@ TEST(NSLookupTest, TakesOneAnswerPerQuery) {
   ASSERT_TRUE(responder.WaitForRepliesSent(2, 5s));
   PumpFor(100ms);
   EXPECT_EQ(ns.Result().ToText(), "192.0.2.1");
+}
+
+// Raises this process's limit of open descriptors to at least `wanted`; false when it cannot.
+bool RaiseDescriptorLimit(rlim_t wanted) {
+  rlimit limit{};
+  if (::getrlimit(RLIMIT_NOFILE, &limit) != 0) return false;
+  if (limit.rlim_cur >= wanted) return true;
+  if (limit.rlim_max < wanted) return false;
+  limit.rlim_cur = wanted;
+  return ::setrlimit(RLIMIT_NOFILE, &limit) == 0;
+}
+
+TEST(NSLookupTest, ThousandsAliveAtOnceAllFindAPortWhileOthersAreHeld) {
+  constexpr int kResolvers = 3000, kHeld = 300;
+  if (!RaiseDescriptorLimit(kResolvers + kHeld + 200)) GTEST_SKIP() << "too few descriptors";
+  // Ports held by the test itself, on every address, as other programs would hold them.
+  std::vector<int> held;
+  std::set<int> held_ports;
+  std::mt19937 random(7);
+  while (held.size() < kHeld) {
+    const int fd = ::socket(AF_INET6, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(fd, 0);
+    const int off = 0;
+    ::setsockopt(fd, IPPROTO_IPV6, IPV6_V6ONLY, &off, sizeof off);
+    sockaddr_in6 any{};
+    any.sin6_family = AF_INET6;
+    any.sin6_addr = in6addr_any;
+    const int port = 1024 + static_cast<int>(random() % 64512);
+    any.sin6_port = htons(static_cast<std::uint16_t>(port));
+    if (::bind(fd, reinterpret_cast<const sockaddr*>(&any), sizeof any) != 0) {
+      ::close(fd);
+      continue;
+    }
+    held.push_back(fd);
+    held_ports.insert(port);
+  }
+  std::vector<std::unique_ptr<NSLookup>> resolvers;
+  std::set<int> ports;
+  int failed = 0;
+  for (int i = 0; i < kResolvers; ++i) {
+    try {
+      resolvers.push_back(std::make_unique<NSLookup>());
+      ports.insert(resolvers.back()->LocalPort());
+    } catch (const Error& e) {
+      ++failed;
+    }
+  }
+  for (int fd : held) ::close(fd);
+  EXPECT_EQ(failed, 0);
+  EXPECT_EQ(ports.size(), resolvers.size());  // one port each
+  for (int port : ports) EXPECT_EQ(held_ports.count(port), 0u) << port;
+}
+
+// A DNS server on ::1 that answers every query with one address.
+class Ipv6Responder {
+ public:
+  Ipv6Responder() : fd_(::socket(AF_INET6, SOCK_DGRAM | SOCK_CLOEXEC, 0)) {
+    sockaddr_in6 address{};
+    address.sin6_family = AF_INET6;
+    address.sin6_addr = in6addr_loopback;
+    socklen_t length = sizeof address;
+    bound_ = fd_ >= 0 &&
+             ::bind(fd_, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 &&
+             ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length) == 0;
+    port_ = ntohs(address.sin6_port);
+    if (bound_) thread_ = std::thread([this] { Serve(); });
+  }
+  ~Ipv6Responder() {
+    if (fd_ >= 0) ::shutdown(fd_, SHUT_RDWR);
+    if (thread_.joinable()) thread_.join();
+    if (fd_ >= 0) ::close(fd_);
+  }
+  Ipv6Responder(const Ipv6Responder&) = delete;
+  Ipv6Responder& operator=(const Ipv6Responder&) = delete;
+
+  bool bound() const noexcept { return bound_; }
+  std::uint16_t port() const noexcept { return port_; }
+
+ private:
+  void Serve() {
+    std::string buffer(65536, '\0');
+    for (;;) {
+      sockaddr_in6 from{};
+      socklen_t from_length = sizeof from;
+      const ssize_t n = ::recvfrom(fd_, buffer.data(), buffer.size(), 0,
+                                   reinterpret_cast<sockaddr*>(&from), &from_length);
+      if (n <= 0) return;
+      const std::string answer = AnswerTo(
+          std::string_view(buffer.data(), static_cast<std::size_t>(n)), Addresses({"192.0.2.6"}));
+      ::sendto(fd_, answer.data(), answer.size(), 0, reinterpret_cast<const sockaddr*>(&from),
+               from_length);
+    }
+  }
+
+  int fd_;
+  bool bound_ = false;
+  std::uint16_t port_ = 0;
+  std::thread thread_;
+};
+
+TEST(NSLookupTest, AsksAServerOnIpv6Loopback) {
+  Ipv6Responder server;
+  if (!server.bound()) GTEST_SKIP() << "no ::1 on this machine";
+  NSLookup ns;
+  ns.Server("::1");
+  ns.ServerPort(server.port());
+  ns.Timeout(2);
+  for (int i = 0; i < 3; ++i) {
+    ASSERT_TRUE(ns.Query("www.corvane.test"));
+    EXPECT_EQ(ns.Result().ToText(), "192.0.2.6");
+  }
 }
 
 }  // namespace

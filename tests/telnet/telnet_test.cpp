@@ -6,6 +6,8 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "corvane/automation/error.h"
@@ -379,6 +381,32 @@ TEST(IncrementalSearch, FindsMatchesAnywhereAcrossGrowth) {
     if (s.reset_before) search.Reset();
     EXPECT_EQ(search.Contains(s.text, s.criteria), s.found);
   }
+}
+
+TEST(TelnetThreads, EveryMethodIsRefusedOnAnotherThreadAtOnce) {
+  TcpServer server(sessions::Echo());
+  Telnet t;
+  ConnectTo(t, server);
+  const std::vector<std::pair<const char*, std::function<void()>>> calls = {
+      {"Connect", [&] { t.Connect(); }},   {"Send", [&] { t.Send("x\n"); }},
+      {"Wait", [&] { t.Wait(5); }},        {"WaitForText", [&] { t.WaitForText("x", 5); }},
+      {"Received", [&] { t.Received(); }}, {"Disconnect", [&] { t.Disconnect(); }},
+  };
+  for (const auto& [name, call] : calls) {
+    std::string description;
+    double taken = 0;
+    std::thread other(
+        [&] { taken = SecondsTaken([&] { description = test::DescriptionOf(call); }); });
+    other.join();
+    EXPECT_EQ(description,
+              "The object belongs to another thread: use it only on the thread that created it.")
+        << name;
+    EXPECT_LT(taken, 1.0) << name;
+  }
+  EXPECT_TRUE(t.ConnectionOpen());  // none of them touched the connection
+  t.Send("still here\n");
+  t.WaitForText("still here\n", 5);
+  EXPECT_EQ(t.Received(), "still here\n");
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <ostream>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <tuple>
 #include <vector>
 
@@ -248,6 +249,19 @@ TEST(WhoIsQuery, UnreachableServerFailsAndKeepsTheEarlierResult) {
   ExpectError([&] { w.Query(kCriteria, TcpServerGroup::Address(3)); }, errors::kLibrary,
               kCouldNotConnect);
   EXPECT_EQ(w.Result(), "first\n" + Referral(3));
+}
+
+TEST(WhoIsQuery, IsRefusedOnAnotherThreadAtOnce) {
+  TcpServerGroup servers = WhoisServers({"reply\n"});
+  WhoIs w;
+  AimAt(w, servers);
+  std::string description;
+  std::thread other([&] { description = test::DescriptionOf([&] { w.Query("example.test"); }); });
+  other.join();
+  EXPECT_EQ(description,
+            "The object belongs to another thread: use it only on the thread that created it.");
+  EXPECT_EQ(servers[0].Accepted(), 0);
+  EXPECT_TRUE(w.Query("example.test"));
 }
 
 }  // namespace

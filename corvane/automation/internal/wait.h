@@ -4,8 +4,8 @@
 #include <type_traits>
 #include <utility>
 
-#include "corvane/automation/internal/clock.h"
 #include "corvane/automation/event_pump.h"
+#include "corvane/automation/internal/clock.h"
 
 namespace corvane::automation {
 

@@ -12,6 +12,8 @@ namespace {
 
 constexpr std::string_view kReverseZone = "in-addr.arpa";
 constexpr std::size_t kAddressParts = 4;
+constexpr std::size_t kLongestLabel = 63;
+constexpr std::size_t kLongestName = 255;  // in wire form
 
 }  // namespace
 
@@ -30,27 +32,48 @@ std::optional<std::string> ReverseName(std::string_view criteria) {
   return name;
 }
 
+std::string_view WithoutTrailingDot(std::string_view name) noexcept {
+  if (!name.empty() && name.back() == '.') name.remove_suffix(1);
+  return name;
+}
+
+void CheckSendableName(std::string_view name) {
+  if (name.empty()) return;  // the root
+  // Each label takes its length byte and its bytes; the root label ends the name.
+  std::size_t wire_length = 1;
+  for (std::string_view label : codec::SplitAtDots(name)) {
+    if (label.empty() || label.size() > kLongestLabel) errors::RaiseInvalidArgument();
+    wire_length += 1 + label.size();
+  }
+  if (wire_length > kLongestName) errors::RaiseInvalidArgument();
+}
+
 QueryMessage::QueryMessage(std::int32_t identifier, const Value& criteria, bool simple_results,
                            std::int16_t query_type, std::int16_t query_class) {
-  header_.ID(identifier);
+  // The field is signed; the wire carries the same 16 bits.
+  header_.ID(static_cast<std::int16_t>(static_cast<std::uint16_t>(identifier)));
   header_.RD(1);
   header_.QDCOUNT(1);
 
+  const std::string text = criteria.ToText();
   if (simple_results) {
     question_.QTYPE(codec::kTypeA);
     question_.QCLASS(codec::kClassIN);
-    const std::string text = criteria.ToText();
     if (std::optional<std::string> reverse = ReverseName(text)) {
       question_.QTYPE(codec::kTypePTR);
       question_.QNAME(*reverse);
-    } else {
-      question_.QNAME(text);
+      return;
     }
   } else {
     question_.QTYPE(query_type);
     question_.QCLASS(query_class);
-    question_.QNAME(criteria);
   }
+  question_.QNAME(std::string(WithoutTrailingDot(text)));
+}
+
+std::string QueryMessage::Wire() const {
+  CheckSendableName(question_.QNAME());
+  return header_.Raw() + question_.Raw();
 }
 
 }  // namespace corvane::resolver

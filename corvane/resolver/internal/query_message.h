@@ -18,19 +18,29 @@ namespace corvane::resolver {
 // included, raises kSubscriptOutOfRange.
 std::optional<std::string> ReverseName(std::string_view criteria);
 
+// A host name as the resolver sends it: one trailing dot dropped ("www.example.test." is the same
+// name as "www.example.test", and "." is the root).
+std::string_view WithoutTrailingDot(std::string_view name) noexcept;
+
+// Raises kInvalidArgument unless the dotted name can go out as a question: no empty label (the
+// root, the empty name, is fine), no label longer than 63 bytes, at most 255 bytes in wire form.
+void CheckSendableName(std::string_view name);
+
 // The header (identifier, RD set, one question) and the question of one query, their fields
 // written at construction. Simple mode asks for A records of a name, or for the PTR record of a
 // reverse name, in class IN, whatever the query type and class hold; object mode asks for the
-// criteria unchanged with the query type and class. The wire bytes are built only by Wire(), so
-// a resolver can refuse to send (no server named) before a name that cannot be encoded is met.
+// criteria with the query type and class. Either way a host name loses one trailing dot. The
+// wire bytes are built only by Wire(), so a resolver can refuse to send (no server named) before
+// a name that cannot be sent is met.
 class QueryMessage {
  public:
+  // `identifier` is the 16-bit header ID, 0-65535.
   QueryMessage(std::int32_t identifier, const Value& criteria, bool simple_results,
                std::int16_t query_type, std::int16_t query_class);
 
-  // The one datagram: the header's bytes followed by the question's. A label of 256 characters
-  // or more raises kInvalidArgument here.
-  std::string Wire() const { return header_.Raw() + question_.Raw(); }
+  // The one datagram: the header's bytes followed by the question's. A name that cannot be sent
+  // (CheckSendableName) raises kInvalidArgument here.
+  std::string Wire() const;
 
  private:
   NS_MessageHeader header_;

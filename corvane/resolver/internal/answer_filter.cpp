@@ -1,0 +1,99 @@
+#include "corvane/resolver/internal/answer_filter.h"
+
+#include <cstdint>
+
+#include "corvane/automation/object.h"
+
+namespace corvane::resolver {
+
+namespace {
+
+constexpr std::size_t kHeaderLength = 12;
+constexpr std::size_t kIdOffset = 0, kFlagsOffset = 2, kQdcountOffset = 4, kAncountOffset = 6;
+constexpr unsigned kQrBit = 0x80;         // in the first flag byte
+constexpr unsigned kRcodeMask = 0x0F;     // in the second flag byte
+constexpr std::size_t kTypeAndClass = 4;  // after a question's name
+// TYPE, CLASS, TTL and RDLENGTH, after a record's owner name.
+constexpr std::size_t kRecordFixedPart = 10;
+// A length byte with either of its top bits set is measured as a two-byte pointer.
+constexpr unsigned kPointerMark = 0x40;
+
+unsigned Byte(std::string_view s, std::size_t at) noexcept {
+  return static_cast<unsigned char>(s[at]);
+}
+
+unsigned Word16(std::string_view s, std::size_t at) noexcept {
+  return Byte(s, at) << 8 | Byte(s, at + 1);
+}
+
+// Whether the question at the start of `answer` is `asked`, an uncompressed name then type and
+// class: the same label lengths, the label bytes equal ignoring ASCII letter case, type and class
+// equal. The lengths of our own labels are below 64, so a pointer or any other length byte of
+// the answer differs from them.
+bool SameQuestion(std::string_view answer, std::string_view asked) noexcept {
+  if (answer.size() < asked.size()) return false;
+  std::size_t at = 0;
+  const std::size_t name_end = asked.size() - kTypeAndClass;
+  while (at < name_end) {
+    const std::size_t length = Byte(asked, at);
+    if (Byte(answer, at) != length) return false;
+    for (std::size_t i = at + 1; i <= at + length; ++i) {
+      if (FoldAscii(answer[i]) != FoldAscii(asked[i])) return false;
+    }
+    at += length + 1;
+  }
+  return answer.compare(name_end, kTypeAndClass, asked, name_end, kTypeAndClass) == 0;
+}
+
+// Whether `count` records, walked as the decoder measures them (a name up to its zero byte or its
+// first pointer, then TYPE, CLASS, TTL, RDLENGTH and the data), all end within the datagram. A
+// record that runs past the end makes decoding fail, so such a datagram is never the answer.
+bool RecordsFit(std::string_view datagram, std::size_t at, std::size_t count) noexcept {
+  const std::size_t size = datagram.size();
+  for (std::size_t i = 0; i < count; ++i) {
+    for (;;) {
+      if (at >= size) return false;
+      const unsigned length = Byte(datagram, at);
+      if (length == 0) {
+        at += 1;
+        break;
+      }
+      if (length >= kPointerMark) {
+        at += 2;
+        break;
+      }
+      at += 1 + length;
+    }
+    if (at + kRecordFixedPart > size) return false;
+    at += kRecordFixedPart + Word16(datagram, at + kRecordFixedPart - 2);
+    if (at > size) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool IsAnswerTo(std::string_view datagram, std::string_view query, bool simple_results) noexcept {
+  if (datagram.size() < kHeaderLength || query.size() < kHeaderLength) return false;
+  if (datagram.compare(kIdOffset, 2, query, kIdOffset, 2) != 0) return false;
+  if ((Byte(datagram, kFlagsOffset) & kQrBit) == 0) return false;
+
+  std::size_t counted_records = 0;
+  for (std::size_t section = 0; section < 3; ++section) {
+    const unsigned count = Word16(datagram, kAncountOffset + 2 * section);
+    if (count > 0x7FFF) return false;
+    if (section == 0 || !simple_results) counted_records += count;
+  }
+  const unsigned questions = Word16(datagram, kQdcountOffset);
+  std::size_t records_at = kHeaderLength;
+  if (questions == 1) {
+    const std::string_view asked = query.substr(kHeaderLength);
+    if (!SameQuestion(datagram.substr(kHeaderLength), asked)) return false;
+    records_at += asked.size();
+  } else if (questions != 0 || (Byte(datagram, kFlagsOffset + 1) & kRcodeMask) == 0) {
+    return false;
+  }
+  return RecordsFit(datagram, records_at, counted_records);
+}
+
+}  // namespace corvane::resolver

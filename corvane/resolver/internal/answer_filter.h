@@ -1,0 +1,19 @@
+#pragma once
+
+#include <string_view>
+
+// Which arriving datagram a waiting query takes as its answer. The test runs on every datagram
+// that reaches the resolver's port, junk and forgeries included, so it reads the bytes in place,
+// allocates nothing and throws nothing.
+namespace corvane::resolver {
+
+// Whether `datagram` may be the answer to `query`, the datagram sent (the 12-byte header and one
+// uncompressed question): its header is whole, it carries the query's identifier and QR set, and
+// its question section is exactly the question asked (the name compared ignoring ASCII letter
+// case, the type and class exactly). An answer whose RCODE reports an error may carry no question
+// at all. Refused too, as decoding would refuse them: counts that no 16-bit signed field can hold,
+// and records that run past the end of the datagram. `simple_results` says which sections
+// decoding walks: the answer section alone, or all three.
+bool IsAnswerTo(std::string_view datagram, std::string_view query, bool simple_results) noexcept;
+
+}  // namespace corvane::resolver
