@@ -13,7 +13,14 @@ namespace {
 py::object Nothing() { return py::module_::import("corvane").attr("Nothing"); }
 
 Value FromInt(const py::handle& object) {
-  const long long i = object.cast<long long>();  // beyond 64 bits: OverflowError
+  int overflow = 0;
+  const long long i = PyLong_AsLongLongAndOverflow(object.ptr(), &overflow);
+  if (overflow != 0) {
+    const double d = PyLong_AsDouble(object.ptr());  // OverflowError past the largest double
+    if (d == -1.0 && PyErr_Occurred() != nullptr) throw py::error_already_set();
+    return Value(d);
+  }
+  if (i == -1 && PyErr_Occurred() != nullptr) throw py::error_already_set();
   if (i >= std::numeric_limits<std::int16_t>::min() &&
       i <= std::numeric_limits<std::int16_t>::max()) {
     return Value(static_cast<std::int16_t>(i));

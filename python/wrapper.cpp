@@ -1,5 +1,6 @@
 #include "wrapper.h"
 
+#include <mutex>
 #include <utility>
 #include <vector>
 
@@ -56,12 +57,72 @@ void RaisePython(const Error& e) {
   throw py::error_already_set();
 }
 
+class Graveyard {
+ public:
+  // While the owner thread runs, the object waits for it; after, nobody pumps its events any
+  // more and it can go at once, here.
+  void Bury(ObjectRef object) {
+    std::unique_lock lock(mutex_);
+    if (owner_running_) {
+      dead_.push_back(std::move(object));
+      return;
+    }
+    lock.unlock();
+    object.reset();
+  }
+
+  // On the owner thread: destroys what was buried.
+  void Empty() {
+    std::vector<ObjectRef> dead;
+    {
+      std::lock_guard lock(mutex_);
+      dead.swap(dead_);
+    }
+  }
+
+  void OwnerEnds() {
+    {
+      std::lock_guard lock(mutex_);
+      owner_running_ = false;
+    }
+    Empty();
+  }
+
+ private:
+  std::mutex mutex_;
+  std::vector<ObjectRef> dead_;
+  bool owner_running_ = true;
+};
+
+namespace {
+
+// The graveyard of this thread, emptied when the thread ends.
+struct ThreadGraveyard {
+  std::shared_ptr<Graveyard> graveyard = std::make_shared<Graveyard>();
+  ~ThreadGraveyard() { graveyard->OwnerEnds(); }
+};
+
+const std::shared_ptr<Graveyard>& ThisThreadGraveyard() {
+  thread_local ThreadGraveyard graveyard;
+  return graveyard.graveyard;
+}
+
+}  // namespace
+
 Wrapper::Wrapper(ObjectRef object)
-    : object_(std::move(object)), owner_(std::this_thread::get_id()) {}
+    : object_(std::move(object)),
+      owner_(std::this_thread::get_id()),
+      graveyard_(ThisThreadGraveyard()) {}
+
+Wrapper::~Wrapper() {
+  if (object_ && std::this_thread::get_id() != owner_) graveyard_->Bury(std::move(object_));
+}
 
 const ObjectRef& Wrapper::object() const {
-  if (std::this_thread::get_id() != owner_)
+  if (std::this_thread::get_id() != owner_) {
     RaisePython(Error(errors::kLibrary, std::string(kOtherThread)));
+  }
+  graveyard_->Empty();  // objects of this thread let go elsewhere
   return object_;
 }
 

@@ -2,6 +2,7 @@
 
 #include <pybind11/pybind11.h>
 
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -12,6 +13,11 @@ namespace corvane::python {
 
 namespace py = pybind11;
 
+// Objects whose last handle went on another thread than their own, kept until their thread can
+// destroy them: an object's socket is registered with its thread's event pump, which only that
+// thread may touch while it lives.
+class Graveyard;
+
 // A Python handle on one Corvane object. Attribute access goes through the object's dispatch by
 // name (any letter case); the C++-only members of a few classes are reached the same way.
 // The object belongs to the thread that made the handle: a use from any other thread is refused,
@@ -19,6 +25,10 @@ namespace py = pybind11;
 class Wrapper {
  public:
   explicit Wrapper(ObjectRef object);
+  Wrapper(const Wrapper&) = default;
+  Wrapper& operator=(const Wrapper&) = delete;
+  // On another thread than the owner's, the object is handed to the owner's graveyard instead.
+  ~Wrapper();
 
   const ObjectRef& object() const;  // checks the thread
   std::string ClassName() const { return std::string(object_->Type().class_name); }
@@ -32,6 +42,7 @@ class Wrapper {
  private:
   ObjectRef object_;
   std::thread::id owner_;
+  std::shared_ptr<Graveyard> graveyard_;
 };
 
 // A Collection as a Python sequence: len(), iteration in order and indexing from 0 (negative

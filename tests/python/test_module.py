@@ -182,6 +182,50 @@ class ValueTest(unittest.TestCase):
         self.assertEqual(hinfo.CPU, "")
 
 
+    def test_an_object_let_go_on_another_thread_waits_for_its_own(self):
+        # A resolver's socket belongs to its thread's event pump: dropping the last handle
+        # elsewhere must not destroy it there. It stays (its port stays bound) until its thread
+        # uses the module again or ends.
+        handed, ports = [], []
+        ready, finish = threading.Event(), threading.Event()
+
+        def owner():
+            ns = corvane.NSLookup()
+            ports.append(ns.LocalPort)
+            handed.append(ns)
+            del ns
+            ready.set()
+            finish.wait(10)
+
+        thread = threading.Thread(target=owner)
+        thread.start()
+        ready.wait(10)
+        with self.assertRaises(corvane.Error):
+            handed[0].LocalPort  # not from this thread
+        handed.clear()  # the last handle goes here, on the main thread
+        self.assertTrue(self._udp_port_taken(ports[0]))
+        finish.set()
+        thread.join()
+        self.assertFalse(self._udp_port_taken(ports[0]))
+
+    @staticmethod
+    def _udp_port_taken(port):
+        with socket.socket(socket.AF_INET, socket.SOCK_DGRAM) as s:
+            try:
+                s.bind(("0.0.0.0", port))
+                return False
+            except OSError:
+                return True
+
+    def test_large_integers(self):
+        collection = self._empty_collection()
+        collection.Add(2**40)
+        collection.Add(-2**70)
+        self.assertEqual(list(collection), [float(2**40), float(-2**70)])
+        with self.assertRaises(OverflowError):
+            collection.Add(10**400)
+
+
 class HinfoTest(unittest.TestCase):
     def test_every_byte_round_trips_through_raw(self):
         source = corvane.NS_RDATA_HINFO()
