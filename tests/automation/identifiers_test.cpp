@@ -6,6 +6,8 @@
 #include <set>
 #include <string_view>
 
+#include "corvane/library/entry_points.h"
+
 namespace corvane {
 namespace {
 
@@ -19,6 +21,14 @@ bool IsUuidText(std::string_view id) {
   }
   return true;
 }
+
+// The C header of the entry points spells the creatable classes' identifiers out for C callers;
+// they must be the table's.
+static_assert(identifiers::kNSLookup.class_id == std::string_view(CORVANE_CLSID_NSLOOKUP));
+static_assert(identifiers::kWhoIs.class_id == std::string_view(CORVANE_CLSID_WHOIS));
+static_assert(identifiers::kTelnet.class_id == std::string_view(CORVANE_CLSID_TELNET));
+static_assert(identifiers::kNS_RDATA_HINFO.class_id ==
+              std::string_view(CORVANE_CLSID_NS_RDATA_HINFO));
 
 TEST(IdentifiersTest, EveryClassAndInterfaceHasItsOwnWellFormedIdentifier) {
   std::set<std::string_view> seen;
