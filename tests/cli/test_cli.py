@@ -373,6 +373,42 @@ class TelnetTest(unittest.TestCase):
         self.assertEqual(err, f"corvane: 127.0.0.1:{port}: WinSock could not connect. (error 1)\n")
 
 
+class ReadmeTest(unittest.TestCase):
+    """The README's examples are copies of code that runs: the Python tour of the demo and the
+    C++ example test."""
+
+    ROOT = os.path.join(HERE, "..", "..")
+
+    def blocks(self, language):
+        with open(os.path.join(self.ROOT, "README.md")) as f:
+            return re.findall(r"```" + language + r"\n(.*?)```", f.read(), re.S)
+
+    def test_python_example_is_part_of_the_tour(self):
+        with open(os.path.join(self.ROOT, "python", "examples", "tour.py")) as f:
+            tour = f.read()
+        [block] = self.blocks("python")
+        self.assertIn(block.replace("import corvane\n\n", "", 1), tour)
+
+    def test_cpp_example_is_the_example_test(self):
+        with open(os.path.join(self.ROOT, "tests", "library", "readme_example_test.cpp")) as f:
+            source = f.read()
+        body = source[source.index("// README begins\n") + 17:source.index("  // README ends")]
+        body = "\n".join(line[2:] for line in body.splitlines()) + "\n"
+        [block] = [b for b in self.blocks("cpp") if "CreateObject" in b]
+        self.assertEqual(block.replace("#include <corvane/corvane.h>\n\n", "", 1), body)
+
+    def test_commands_are_the_demos(self):
+        with open(os.path.join(self.ROOT, "scripts", "demo")) as f:
+            demo = re.sub(r"\\\n\s*", "", f.read())
+        shown = [re.sub(r'"\$\w+_port"', "PORT", line.split("show ", 1)[1])
+                 for line in demo.splitlines() if line.strip().startswith("show corvane")]
+        [console] = self.blocks("console")
+        typed = [re.sub(r"--port \d+|127\.0\.0\.1 \d+", lambda m: m.group(0).rsplit(" ", 1)[0]
+                        + " PORT", line[2:])
+                 for line in console.splitlines() if line.startswith("$ corvane")]
+        self.assertEqual(typed, shown)
+
+
 class HelpTest(unittest.TestCase):
     def test_the_man_page_is_installed_and_names_every_option(self):
         prefix = os.path.dirname(os.path.dirname(os.path.abspath(CLI)))
