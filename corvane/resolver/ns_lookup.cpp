@@ -35,10 +35,9 @@ constexpr std::uint32_t kIdentifiers = 65536;  // the whole 16 bits of the heade
 // ends, the outer wait goes on for its own answer instead of taking the inner one for it.
 class NSLookup::WaitScope {
  public:
-  WaitScope(NSLookup& resolver, std::string query, std::string server_address)
+  WaitScope(NSLookup& resolver, std::string query, const std::array<unsigned char, 18>& server)
       : resolver_(resolver), outer_(std::move(resolver.wait_)) {
-    resolver_.wait_ =
-        Wait{true, std::move(query), std::move(server_address), resolver_.server_port_, false};
+    resolver_.wait_ = Wait{true, std::move(query), server, false};
   }
   ~WaitScope() { resolver_.wait_ = std::move(outer_); }
   WaitScope(const WaitScope&) = delete;
@@ -93,14 +92,10 @@ Value NSLookup::Result() const {
 
 void NSLookup::ServerPort(std::uint16_t port) {
   server_port_ = port;
-  server_address_.clear();
   socket_->RemotePort(port);
 }
 
-void NSLookup::Server(const Value& v) {
-  server_ = v.ToText();
-  server_address_.clear();
-}
+void NSLookup::Server(const Value& v) { server_ = v.ToText(); }
 
 bool NSLookup::Query(const Value& criteria) {
   automation::CheckOwningThread(owner_);
@@ -111,12 +106,12 @@ bool NSLookup::Query(const Value& criteria) {
                                        query_class_);
   if (server_.empty()) errors::Raise(errors::kServerNotSet);
   std::string wire = message.Wire();
-  std::string server_address = AimAtServer();
+  AimAtServer();
   socket_->SendData(Value(wire));
 
   bool completed = false;
   {
-    WaitScope scope(*this, std::move(wire), std::move(server_address));
+    WaitScope scope(*this, std::move(wire), socket_->RemoteKey());
     // Timeout is read on every pass: an event handler may change it while the query waits.
     completed =
         automation::WaitFor([this] { return timeout_; }, [this] { return wait_.completed; });
@@ -125,18 +120,9 @@ bool NSLookup::Query(const Value& criteria) {
   return true;
 }
 
-const std::string& NSLookup::AimAtServer() {
-  if (server_address_.empty()) {
-    // Resolved here: the datagram goes to this address and only this address may answer.
-    sockaddr_storage address{};
-    socklen_t length = 0;
-    if (transport::ResolveHost(server_, server_port_, SOCK_DGRAM, address, length)) {
-      server_address_ = transport::AddressText(address);
-    }
-  }
-  // A name that does not resolve: the endpoint's send reports it, in its own words.
-  socket_->RemoteHost(server_address_.empty() ? server_ : server_address_);
-  return server_address_;
+void NSLookup::AimAtServer() {
+  socket_->RemoteHost(server_);
+  socket_->RemotePort(server_port_);
 }
 
 std::shared_ptr<NS_MessageHeader> NSLookup::AnswerHeader() const {
@@ -146,20 +132,16 @@ std::shared_ptr<NS_MessageHeader> NSLookup::AnswerHeader() const {
   return header;
 }
 
-bool NSLookup::FromServer() const {
-  return !wait_.server_address.empty() && socket_->RemoteHostIP() == wait_.server_address &&
-         socket_->SenderPort() == wait_.server_port;
-}
+bool NSLookup::FromServer() const noexcept { return socket_->SenderKey() == wait_.server; }
 
 void NSLookup::OnDataArrival() {
+  // Everything that is not the answer is dropped here, in place: no copy, no decoding, no trace.
+  if (!wait_.waiting || wait_.completed || !FromServer() ||
+      !resolver::IsAnswerTo(socket_->PeekData(), wait_.query, simple_results_)) {
+    return;
+  }
   try {
-    std::string data = socket_->GetData();
-    // Everything that is not the answer is dropped here, without a trace and without decoding.
-    if (!wait_.waiting || wait_.completed || !FromServer() ||
-        !resolver::IsAnswerTo(data, wait_.query, simple_results_)) {
-      return;
-    }
-    const TextRef datagram = std::make_shared<const std::string>(std::move(data));
+    const TextRef datagram = std::make_shared<const std::string>(socket_->GetData());
     result_ = resolver::DecodeResponse(datagram, simple_results_);
     answer_ = datagram;
     wait_.completed = true;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -78,11 +79,10 @@ class NSLookup : public Object {
 
  private:
   void BindToRandomPort();
-  // Aims the endpoint at the server; its address as the endpoint prints sender addresses (empty
-  // when the name does not resolve, which the send then reports). The name is resolved once per
-  // change of Server or ServerPort.
-  const std::string& AimAtServer();
-  bool FromServer() const;
+  // Aims the endpoint at the server. The endpoint resolves the name once per change of Server
+  // or ServerPort; a name that does not resolve fails the send.
+  void AimAtServer();
+  bool FromServer() const noexcept;
   void OnDataArrival();
 
   // The thread that created the object, the only one whose event pump serves its socket.
@@ -93,14 +93,12 @@ class NSLookup : public Object {
   std::string server_;
   std::uint16_t server_port_ = 53;
   std::int32_t identifier_ = -1;
-  // The server's address as last resolved, for server_ and server_port_; empty when not yet.
-  std::string server_address_;
   // The wait of the Query in progress (the innermost one, should an event handler start another).
   struct Wait {
     bool waiting = false;
     std::string query;  // the datagram sent, which the answer must match
-    std::string server_address;
-    std::int32_t server_port = 0;
+    // The address and port the query went to, in the endpoint's binary form (transport::PeerKey).
+    std::array<unsigned char, 18> server{};
     bool completed = false;
   };
   class WaitScope;

@@ -720,6 +720,26 @@ TEST(NSLookupTest, TakesOneAnswerPerQuery) {
   EXPECT_EQ(ns.Result().ToText(), "192.0.2.1");
 }
 
+TEST(NSLookupTest, AFloodOfJunkBeforeEachAnswerLosesNoAnswer) {
+  std::uint32_t seed = 1;
+  DnsResponder responder([&seed](std::string_view q) {
+    return test::JunkThenAnswer(q, AnswerTo(q, Addresses({"192.0.2.1"})), 1000, seed++);
+  });
+  NSLookup ns;
+  AimAt(ns, responder);
+  ns.Timeout(2);
+  int answered = 0;
+  for (int i = 0; i < 50; ++i) {
+    try {
+      answered += ns.Query("www.corvane.test") ? 1 : 0;
+    } catch (const Error& e) {
+      ADD_FAILURE() << i << ": " << e.description();
+    }
+    EXPECT_EQ(ns.Result().ToText(), "192.0.2.1");
+  }
+  EXPECT_EQ(answered, 50);
+}
+
 // Raises this process's limit of open descriptors to at least `wanted`; false when it cannot.
 bool RaiseDescriptorLimit(rlim_t wanted) {
   rlimit limit{};

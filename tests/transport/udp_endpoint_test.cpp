@@ -97,21 +97,29 @@ TEST(UdpEndpoint, AHandedOutDatagramHoldsOnlyItsOwnBytes) {
   }
 }
 
-TEST(UdpEndpoint, OneDatagramPerPumpEvenWhenSeveralWait) {
+TEST(UdpEndpoint, EveryWaitingDatagramHasAnEventOfItsOwn) {
   auto control = BoundUdp();
   RawSocket peer(AF_INET, SOCK_DGRAM);
+  std::vector<std::string> seen;
+  control->OnDataArrival([&](std::int32_t) {
+    // In place first, then taken; the view is empty once the datagram is taken.
+    const std::string peeked(control->PeekData());
+    EXPECT_EQ(control->GetData(), peeked);
+    EXPECT_EQ(control->PeekData(), "");
+    seen.push_back(peeked);
+  });
+  for (const char* d : {"a", "b", "c"}) peer.SendTo(d, "127.0.0.1", control->LocalPort());
+  ASSERT_TRUE(PumpUntil([&] { return seen.size() == 3; }));
+  EXPECT_EQ(seen, (std::vector<std::string>{"a", "b", "c"}));
+  EXPECT_EQ(control->GetData(), "");  // nothing comes twice
+
+  // Without a GetData in the handler the last announced datagram is still there, and only it.
   int events = 0;
   control->OnDataArrival([&](std::int32_t) { ++events; });
-  peer.SendTo("a", "127.0.0.1", control->LocalPort());
-  peer.SendTo("b", "127.0.0.1", control->LocalPort());
-  ASSERT_TRUE(WaitReadable(control->PollFd()));
-  PumpEvents();
-  EXPECT_EQ(events, 1);
-  // Without a GetData in the handler the announced datagram is still there, and only it.
-  EXPECT_EQ(control->GetData(), "a");
+  peer.SendTo("d", "127.0.0.1", control->LocalPort());
+  ASSERT_TRUE(PumpUntil([&] { return events == 1; }));
+  EXPECT_EQ(control->GetData(), "d");
   EXPECT_EQ(control->GetData(), "");
-  ASSERT_TRUE(PumpUntil([&] { return events == 2; }));
-  EXPECT_EQ(control->GetData(), "b");
 }
 
 TEST(UdpEndpoint, SendsToRemoteHostAndPortFromAnUnboundEndpoint) {

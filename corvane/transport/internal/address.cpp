@@ -78,4 +78,20 @@ sockaddr_in6 MapToIPv6(const sockaddr_in& v4) {
   return v6;
 }
 
+PeerKey KeyOf(const sockaddr_storage& addr) noexcept {
+  PeerKey key{};
+  if (addr.ss_family == AF_INET) {
+    const auto& v4 = reinterpret_cast<const sockaddr_in&>(addr);
+    key[10] = 0xff;
+    key[11] = 0xff;
+    std::memcpy(&key[12], &v4.sin_addr, 4);
+    std::memcpy(&key[16], &v4.sin_port, 2);
+  } else if (addr.ss_family == AF_INET6) {
+    const auto& v6 = reinterpret_cast<const sockaddr_in6&>(addr);
+    std::memcpy(&key[0], &v6.sin6_addr, 16);
+    std::memcpy(&key[16], &v6.sin6_port, 2);
+  }
+  return key;
+}
+
 }  // namespace corvane::transport

@@ -17,6 +17,12 @@ namespace {
 // A UDP datagram carries at most 65,535 bytes including its 8-byte header; one byte more than
 // any payload lets a read never truncate silently.
 constexpr std::size_t kDatagramBuffer = 65536;
+// The socket's own queue: room for thousands of small datagrams, so that a burst of junk ahead of
+// an answer does not overflow it. Privileged processes get it whole; others get what the system's
+// limit (net.core.rmem_max) allows.
+constexpr int kSocketReceiveBuffer = 4 * 1024 * 1024;
+// The most datagrams one readiness delivers before the pump serves its other sources.
+constexpr int kDatagramsPerReadiness = 64;
 
 }  // namespace
 
@@ -58,6 +64,10 @@ void UdpEndpoint::Bind(std::int32_t local_port) {
     error_code = OpenAndBind(AF_INET, reinterpret_cast<const sockaddr*>(&any4), sizeof any4);
   }
   if (error_code != 0) socket_errors::RaiseErrno(error_code);
+  if (::setsockopt(fd_, SOL_SOCKET, SO_RCVBUFFORCE, &kSocketReceiveBuffer,
+                   sizeof kSocketReceiveBuffer) != 0) {
+    ::setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &kSocketReceiveBuffer, sizeof kSocketReceiveBuffer);
+  }
 
   sockaddr_storage local{};
   socklen_t len = sizeof local;
@@ -67,11 +77,22 @@ void UdpEndpoint::Bind(std::int32_t local_port) {
   state_ = state::kOpen;
 }
 
+void UdpEndpoint::RemoteHost(std::string host) {
+  if (host != remote_host_) resolved_ = false;
+  remote_host_ = std::move(host);
+}
+
+void UdpEndpoint::RemotePort(std::int32_t port) {
+  if (port != remote_port_) resolved_ = false;
+  remote_port_ = port;
+}
+
 void UdpEndpoint::SendData(const Value& data) {
   const TextRef text = data.ToTextRef();
-  sockaddr_storage dest{};
-  socklen_t dest_len = 0;
-  Resolve(remote_host_, remote_port_, SOCK_DGRAM, dest, dest_len);
+  if (!resolved_) {
+    Resolve(remote_host_, remote_port_, SOCK_DGRAM, remote_, remote_length_);
+    resolved_ = true;
+  }
   if (fd_ < 0) {
     // An unbound endpoint: the system picks the local port at the first send.
     int error_code = Open(AF_INET6);
@@ -80,6 +101,8 @@ void UdpEndpoint::SendData(const Value& data) {
     state_ = state::kOpen;
     local_port_ = 0;
   }
+  sockaddr_storage dest = remote_;
+  socklen_t dest_len = remote_length_;
   if (family_ == AF_INET6 && dest.ss_family == AF_INET) {
     const sockaddr_in6 mapped = MapToIPv6(reinterpret_cast<const sockaddr_in&>(dest));
     std::memcpy(&dest, &mapped, sizeof mapped);
@@ -90,6 +113,7 @@ void UdpEndpoint::SendData(const Value& data) {
   const ssize_t sent = ::sendto(fd_, text->data(), text->size(), MSG_NOSIGNAL,
                                 reinterpret_cast<const sockaddr*>(&dest), dest_len);
   if (sent < 0) socket_errors::RaiseErrno(errno);
+  remote_key_ = KeyOf(dest);
   if (local_port_ == 0) {
     sockaddr_storage local{};
     socklen_t len = sizeof local;
@@ -102,10 +126,23 @@ void UdpEndpoint::SendData(const Value& data) {
 std::string UdpEndpoint::GetData() {
   if (!datagram_ready_) return {};
   datagram_ready_ = false;
-  std::string out = std::move(datagram_);
-  datagram_.clear();
-  return out;
+  return std::string(receive_buffer_.data(), datagram_size_);
 }
+
+std::string_view UdpEndpoint::PeekData() const noexcept {
+  if (!datagram_ready_) return {};
+  return std::string_view(receive_buffer_.data(), datagram_size_);
+}
+
+const std::string& UdpEndpoint::RemoteHostIP() const {
+  if (!sender_address_formed_) {
+    sender_address_ = sender_.ss_family == AF_UNSPEC ? std::string() : AddressText(sender_);
+    sender_address_formed_ = true;
+  }
+  return sender_address_;
+}
+
+std::int32_t UdpEndpoint::SenderPort() const noexcept { return AddressPort(sender_); }
 
 void UdpEndpoint::Close() {
   CloseSocket();
@@ -120,21 +157,25 @@ void UdpEndpoint::OnReady(short) {
 
 void UdpEndpoint::ReceiveDatagram() {
   if (receive_buffer_.size() != kDatagramBuffer) receive_buffer_.assign(kDatagramBuffer, '\0');
-  std::string& buffer = receive_buffer_;
-  sockaddr_storage from{};
-  socklen_t from_len = sizeof from;
-  ssize_t n;
-  do {
-    n = ::recvfrom(fd_, buffer.data(), buffer.size(), 0, reinterpret_cast<sockaddr*>(&from),
-                   &from_len);
-  } while (n < 0 && errno == EINTR);
-  // Nothing there after all, or a reported error (an ICMP notice) that the read has now cleared.
-  if (n < 0) return;
-  datagram_.assign(buffer.data(), static_cast<std::size_t>(n));
-  datagram_ready_ = true;
-  sender_address_ = AddressText(from);
-  sender_port_ = AddressPort(from);
-  RaiseDataArrival(datagram_.size());
+  for (int i = 0; i < kDatagramsPerReadiness; ++i) {
+    sockaddr_storage from{};
+    socklen_t from_len = sizeof from;
+    ssize_t n;
+    do {
+      n = ::recvfrom(fd_, receive_buffer_.data(), receive_buffer_.size(), 0,
+                     reinterpret_cast<sockaddr*>(&from), &from_len);
+    } while (n < 0 && errno == EINTR);
+    // Nothing more for now, or a reported error (an ICMP notice) that the read has now cleared.
+    if (n < 0) return;
+    datagram_size_ = static_cast<std::size_t>(n);
+    datagram_ready_ = true;
+    sender_ = from;
+    sender_key_ = KeyOf(from);
+    sender_address_formed_ = false;
+    // The handler may close, reopen or destroy the endpoint: then the next read is not ours. A
+    // datagram it did not take is replaced by the next one read.
+    if (!RaiseDataArrival(datagram_size_)) return;
+  }
 }
 
 }  // namespace corvane::transport

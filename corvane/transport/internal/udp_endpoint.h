@@ -2,14 +2,20 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "corvane/automation/value.h"
+#include "corvane/transport/internal/address.h"
 #include "corvane/transport/internal/socket_core.h"
 
 namespace corvane::transport {
 
 // One UDP endpoint: datagrams to a remote host and port, and the datagrams that arrive at the
 // local port, each announced by its own data-arrival event. States: 0 closed, 1 open.
+//
+// Whatever arrives is read as it comes, several datagrams per readiness, into one buffer that
+// is reused, and the socket's receive buffer is enlarged at binding, so a burst of junk neither
+// costs an allocation per datagram nor pushes the datagram that matters out of the queue.
 class UdpEndpoint final : public SocketCore {
  public:
   UdpEndpoint() = default;
@@ -19,9 +25,10 @@ class UdpEndpoint final : public SocketCore {
   void Bind(std::int32_t local_port);
   std::int32_t LocalPort() const noexcept { return local_port_; }
 
-  void RemoteHost(std::string host) { remote_host_ = std::move(host); }
+  // The remote host is resolved at the first send after it (or the port) changes, not per send.
+  void RemoteHost(std::string host);
   const std::string& RemoteHost() const noexcept { return remote_host_; }
-  void RemotePort(std::int32_t port) { remote_port_ = port; }
+  void RemotePort(std::int32_t port);
   std::int32_t RemotePort() const noexcept { return remote_port_; }
 
   // One datagram to RemoteHost:RemotePort (opening an unbound socket first). Text goes out one
@@ -31,10 +38,16 @@ class UdpEndpoint final : public SocketCore {
   // Exactly one datagram, the one announced by the last data-arrival event (empty when there is
   // none). Nothing is handed out twice.
   std::string GetData();
+  // The same datagram in place, without taking it: valid until the handler returns, and empty
+  // once GetData() has taken it. For handlers that drop most of what arrives.
+  std::string_view PeekData() const noexcept;
 
   // The address (dotted IPv4, or IPv6 text) and port of the sender of the last datagram read.
-  const std::string& RemoteHostIP() const noexcept { return sender_address_; }
-  std::int32_t SenderPort() const noexcept { return sender_port_; }
+  const std::string& RemoteHostIP() const;
+  std::int32_t SenderPort() const noexcept;
+  // The same in binary, and the address the last datagram was sent to.
+  const PeerKey& SenderKey() const noexcept { return sender_key_; }
+  const PeerKey& RemoteKey() const noexcept { return remote_key_; }
 
   // Releases the endpoint; the state becomes 0. Safe in any state.
   void Close();
@@ -53,13 +66,21 @@ class UdpEndpoint final : public SocketCore {
   std::int32_t local_port_ = 0;
   std::string remote_host_;
   std::int32_t remote_port_ = 0;
-  std::string datagram_;  // the datagram announced by the last event
-  bool datagram_ready_ = false;
-  // Room for the largest datagram, allocated once; each datagram is copied out at its own size,
-  // so a kept answer does not pin the whole buffer.
+  // remote_host_:remote_port_ resolved, when resolved_ is set.
+  sockaddr_storage remote_{};
+  socklen_t remote_length_ = 0;
+  bool resolved_ = false;
+  PeerKey remote_key_{};
+  // Room for the largest datagram, allocated once; the datagram announced by the last event
+  // lies at its front until taken, and is copied out at its own size.
   std::string receive_buffer_;
-  std::string sender_address_;
-  std::int32_t sender_port_ = 0;
+  std::size_t datagram_size_ = 0;
+  bool datagram_ready_ = false;
+  sockaddr_storage sender_{};
+  PeerKey sender_key_{};
+  // The printable sender, formed only when asked for.
+  mutable std::string sender_address_;
+  mutable bool sender_address_formed_ = false;
 };
 
 }  // namespace corvane::transport
