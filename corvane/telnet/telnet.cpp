@@ -7,11 +7,14 @@
 #include "corvane/automation/internal/owning_thread.h"
 #include "corvane/automation/internal/wait.h"
 #include "corvane/telnet/errors.h"
+#include "corvane/telnet/internal/incremental_search.h"
 #include "corvane/transport/internal/tcp_stream.h"
 
 namespace corvane {
 
-Telnet::Telnet() : socket_(std::make_unique<transport::TcpStream>()) {
+Telnet::Telnet()
+    : socket_(std::make_unique<transport::TcpStream>()),
+      search_(std::make_unique<telnet::IncrementalSearch>()) {
   socket_->OnDataArrival([this](std::int32_t) { OnDataArrival(); });
 }
 
@@ -36,7 +39,7 @@ std::string Telnet::Received() {
   if (!truncate_on_read_) return received_;
   std::string out = std::move(received_);
   received_.clear();
-  search_.Reset();
+  search_->Reset();
   return out;
 }
 
@@ -82,7 +85,7 @@ void Telnet::WaitForText(const Value& criteria, const Value& giveup_seconds) {
   automation::WaitFor(limit, [&] {
     if (found || !Connected()) return true;
     if (!text) text = criteria.ToTextRef();
-    found = search_.Contains(received_, *text);
+    found = search_->Contains(received_, *text);
     return false;
   });
 }

@@ -6,10 +6,12 @@
 #include <thread>
 
 #include "corvane/automation/object.h"
-#include "corvane/telnet/incremental_search.h"
 
 namespace corvane {
 
+namespace telnet {
+class IncrementalSearch;
+}
 namespace transport {
 class TcpStream;
 }
@@ -73,7 +75,7 @@ class Telnet : public Object {
   std::int16_t timeout_ = kDefaultTimeout;
   bool truncate_on_read_ = true;
   std::string received_;
-  telnet::IncrementalSearch search_;
+  std::unique_ptr<telnet::IncrementalSearch> search_;
 };
 
 }  // namespace corvane

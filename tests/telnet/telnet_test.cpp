@@ -12,7 +12,7 @@
 
 #include "corvane/automation/error.h"
 #include "corvane/library/registry.h"
-#include "corvane/telnet/incremental_search.h"
+#include "corvane/telnet/internal/incremental_search.h"
 #include "fixtures/tcp_servers.h"
 #include "support/errors.h"
 

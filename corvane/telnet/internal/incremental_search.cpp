@@ -1,4 +1,4 @@
-#include "corvane/telnet/incremental_search.h"
+#include "corvane/telnet/internal/incremental_search.h"
 
 namespace corvane::telnet {
 
