@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -46,6 +47,8 @@ class Telnet : public Object {
 
   // Everything received and not yet emptied; empties it when TruncateOnRead is set.
   std::string Received();
+  // C++ only: how much is in the received text, without copying it.
+  std::size_t ReceivedSize() const noexcept { return received_.size(); }
 
   // Stores the arguments that are given into Host and Port, then connects and waits up to
   // Timeout seconds for the connection. Raises kCouldNotConnect when it is not up.

@@ -5,6 +5,7 @@
 
 #include "corvane/automation/identifiers.h"
 #include "corvane/automation/internal/owning_thread.h"
+#include "corvane/automation/internal/wait.h"
 #include "corvane/telnet/telnet.h"
 #include "corvane/whois/internal/referral.h"
 
@@ -24,9 +25,13 @@ void WhoIs::Exchange(const Value& criteria, const std::string& server) {
   telnet.Timeout(timeout_);
   telnet.Connect(server, port_);
   telnet.Send(criteria.ToText() + kQueryLineEnd);
-  // WHOIS servers close the connection after their reply, which ends the wait early.
-  telnet.Wait(timeout_);
+  // WHOIS servers close the connection after their reply, which ends the wait early; so does a
+  // reply that reaches the cap.
+  automation::WaitFor(timeout_, [&telnet] {
+    return !telnet.ConnectionOpen() || telnet.ReceivedSize() >= kMaxReply;
+  });
   result_ = telnet.Received();
+  if (result_.size() > kMaxReply) result_.resize(kMaxReply);
   telnet.Disconnect();
 }
 
@@ -40,7 +45,7 @@ bool WhoIs::Query(const Value& criteria, const Value& host) {
     std::optional<std::string> referred = whois::ReferredServer(result_);
     // A referral that names nobody, or the server that just answered, would only ask the same
     // question again; the chain as a whole is bounded so two servers naming each other end too.
-    if (!referred || referred->empty() || NamesEqual(*referred, server) ||
+    if (!referred || referred->empty() || whois::SameServer(*referred, server) ||
         referrals == kMaxReferrals) {
       return true;
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -19,6 +20,9 @@ class WhoIs : public Object {
   static constexpr std::int16_t kDefaultTimeout = 10;
   // The most referrals one Query follows; a reply past that is kept as if it referred nowhere.
   static constexpr int kMaxReferrals = 4;
+  // The most of one reply that is kept: past it the exchange stops reading, closes and keeps the
+  // first kMaxReply bytes, so a server that never stops cannot exhaust memory.
+  static constexpr std::size_t kMaxReply = 16 * 1024 * 1024;
 
   // `host` is the server asked when Query is given none; C++ callers may choose another default.
   explicit WhoIs(std::string host = std::string(kDefaultHost));
@@ -40,8 +44,9 @@ class WhoIs : public Object {
 
   // Sends `criteria` and a line feed to `host` (the Host property when none is given; the
   // property itself is not changed) and keeps the reply in Result. With Recurse set, a referral
-  // is followed unless it names no server or the server just asked, or kMaxReferrals have been
-  // followed. True when the last server asked gave a non-empty reply.
+  // is followed unless it names no server or the server just asked (letter case and a trailing
+  // dot aside), or kMaxReferrals have been followed. True when the last server asked gave a
+  // non-empty reply. Each exchange has its own waits (see the README for the worst case).
   bool Query(const Value& criteria, const Value& host = Value::Missing());
 
  private:

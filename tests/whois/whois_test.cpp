@@ -85,11 +85,13 @@ TEST(WhoIsReferral, NameIsTakenToTheLineEndAndTrimmed) {
       {"Domain: x\nnothing here\n", std::nullopt},
       {"Whois Server: a.test\n", "a.test"},
       {"   Registrar WHOIS Server: a.test\r\nnext: line\r\n", "a.test"},
-      {"wHoIs sErVeR:a.test", "a.test"},                    // last line, no line feed
-      {"whois server:   a.test   \n", "a.test"},            // blanks at both ends
-      {"whois server: a.test \r\n", "a.test "},             // a blank before the CR stays
-      {"whois server: a.test\r\r\n", "a.test"},             // every trailing CR goes
-      {"whois server:\nnext.test\nmore\n", "\nnext.test"},  // the next line is taken
+      {"wHoIs sErVeR:a.test", "a.test"},                  // last line, no line feed
+      {"whois server:   a.test   \n", "a.test"},          // blanks at both ends
+      {"whois server: a.test \r\n", "a.test "},           // a blank before the CR stays
+      {"whois server: a.test\r\r\n", "a.test"},           // every trailing CR goes
+      {"whois server:\nnext.test\nmore\n", "next.test"},  // the next line is taken
+      {"whois server:\n  next.test\r\nmore\n", "next.test"},
+      {"whois server:\n\nmore\n", ""},  // the next line is empty
       {"whois server:", ""},
       {"whois server:  \n", ""},
       {"x whois server: first.test\nwhois server: second.test\n", "first.test"},
@@ -139,6 +141,24 @@ const std::vector<ChainCase>& ChainCases() {
        {1, 1}},
       {"TwoReferrals", {Referral(1), Referral(2), "third\n"}, "127.0.0.1", true, 2, {1, 1, 1}},
       {"ReferralToItself", {"x\n" + Referral(0), "unused\n"}, "127.0.0.1", true, 0, {1, 0}},
+      {"ReferralToItselfWithATrailingDot",
+       {"x\nWhois Server: 127.0.0.1.\n"},
+       "127.0.0.1",
+       true,
+       0,
+       {1}},
+      {"ReferralToItselfByNameWithATrailingDot",
+       {"x\nWhois Server: LOCALHOST.\n"},
+       "localhost",
+       true,
+       0,
+       {1}},
+      {"MarkerEndingItsLine",
+       {"x\nWhois Server:\n127.0.0.2\n", "second\n"},
+       "127.0.0.1",
+       true,
+       1,
+       {1, 1}},
       {"ReferralToItselfByNameInOtherCase",
        {"x\nWhois Server: LocalHost\n"},
        "localhost",
@@ -262,6 +282,25 @@ TEST(WhoIsQuery, IsRefusedOnAnotherThreadAtOnce) {
             "The object belongs to another thread: use it only on the thread that created it.");
   EXPECT_EQ(servers[0].Accepted(), 0);
   EXPECT_TRUE(w.Query("example.test"));
+}
+
+TEST(WhoIsQuery, KeepsTheFirstSixteenMebibytesOfAReplyThatNeverEnds) {
+  // A server that sends without end and never closes: the exchange stops at the cap, well before
+  // the timeout, and keeps what it has.
+  const std::string piece(64 * 1024, 'w');
+  test::TcpServer endless([&](test::Peer& peer) {
+    peer.ReadLine();
+    for (;;) peer.Send(piece);
+  });
+  WhoIs w;
+  w.Host(endless.address());
+  w.Port(static_cast<std::int32_t>(endless.port()));
+  w.Timeout(WhoIs::kDefaultTimeout);
+  const auto start = std::chrono::steady_clock::now();
+  ASSERT_TRUE(w.Query(kCriteria));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(WhoIs::kDefaultTimeout));
+  EXPECT_EQ(w.Result().size(), WhoIs::kMaxReply);
+  EXPECT_EQ(w.Result().find_first_not_of('w'), std::string::npos);
 }
 
 }  // namespace
