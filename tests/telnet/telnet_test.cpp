@@ -392,7 +392,9 @@ TEST(TelnetThreads, EveryMethodIsRefusedOnAnotherThreadAtOnce) {
       {"Wait", [&] { t.Wait(5); }},        {"WaitForText", [&] { t.WaitForText("x", 5); }},
       {"Received", [&] { t.Received(); }}, {"Disconnect", [&] { t.Disconnect(); }},
   };
-  for (const auto& [name, call] : calls) {
+  for (const auto& [name, method] : calls) {
+    // A named copy: Clang 14 does not let a lambda capture a structured binding.
+    const std::function<void()>& call = method;
     std::string description;
     double taken = 0;
     std::thread other(
