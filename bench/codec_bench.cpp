@@ -225,12 +225,12 @@ void BM_AllocationsPerRecord(benchmark::State& state) {
   const Corpus& c = TheCorpus();
   std::uint64_t objects = 0, simple = 0;
   for (auto _ : state) {
-    std::uint64_t before = corvane::bench::AllocationCount();
+    std::uint64_t before = corvane::test::AllocationCount();
     DecodeAll(c, false);
-    std::uint64_t middle = corvane::bench::AllocationCount();
+    std::uint64_t middle = corvane::test::AllocationCount();
     DecodeAll(c, true);
     objects += middle - before;
-    simple += corvane::bench::AllocationCount() - middle;
+    simple += corvane::test::AllocationCount() - middle;
   }
   const auto records =
       static_cast<double>(c.records * static_cast<std::size_t>(state.iterations()));

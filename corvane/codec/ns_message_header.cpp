@@ -4,12 +4,10 @@
 
 #include "corvane/automation/error.h"
 #include "corvane/automation/identifiers.h"
-#include "corvane/codec/internal/binary_utilities.h"
 #include "corvane/codec/internal/wire.h"
+#include "corvane/codec/internal/wire_cursor.h"
 
 namespace corvane {
-
-namespace mb = modBinaryUtilities;
 
 namespace {
 
@@ -50,22 +48,25 @@ std::string NS_MessageHeader::Raw() const {
 
 void NS_MessageHeader::Raw(const Value& v) {
   TextRef text = v.ToTextRef();
-  std::string_view s = *text;
-  fields_[kID] = wire::SignedWord16At(s, 1);
-  std::int16_t b = mb::GetByte(s, 3);
+  wire::Cursor cursor(*text);
+  // The identifier reads as the signed value with the same bits, so every identifier written
+  // (-1 goes out as 0xFF 0xFF) reads back; a missing flag byte raises kInvalidArgument.
+  fields_[kID] = static_cast<std::int16_t>(static_cast<std::uint16_t>(cursor.ReadField(2)));
+  std::uint8_t b = 0;
+  if (!cursor.ReadByte(b)) errors::RaiseInvalidArgument();
   fields_[kQR] = static_cast<std::int16_t>((b & 0x80) / 128);
   fields_[kOPCODE] = static_cast<std::int16_t>((b & 0x78) / 8);
   fields_[kAA] = static_cast<std::int16_t>((b & 0x04) / 4);
   fields_[kTC] = static_cast<std::int16_t>((b & 0x02) / 2);
   fields_[kRD] = static_cast<std::int16_t>(b & 0x01);
-  b = mb::GetByte(s, 4);
+  if (!cursor.ReadByte(b)) errors::RaiseInvalidArgument();
   fields_[kRA] = static_cast<std::int16_t>((b & 0x80) / 128);
   fields_[kZ] = static_cast<std::int16_t>((b & 0x70) / 16);
   fields_[kRCODE] = static_cast<std::int16_t>(b & 0x0F);
-  fields_[kQDCOUNT] = wire::Word16At(s, 5);
-  fields_[kANCOUNT] = wire::Word16At(s, 7);
-  fields_[kNSCOUNT] = wire::Word16At(s, 9);
-  fields_[kARCOUNT] = wire::Word16At(s, 11);
+  // A count of 32768 or more raises kOverflow, leaving it and those after it as they were.
+  for (Field f : {kQDCOUNT, kANCOUNT, kNSCOUNT, kARCOUNT}) {
+    rdata::RaiseIfFailed({wire::ToInt16(cursor.ReadField(2), fields_[f])});
+  }
 }
 
 const TypeInfo& NS_MessageHeader::TypeInformation() {

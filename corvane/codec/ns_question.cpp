@@ -1,15 +1,19 @@
 #include "corvane/codec/ns_question.h"
-
 #include "corvane/automation/identifiers.h"
+
 #include "corvane/codec/internal/binary_utilities.h"
+#include "corvane/codec/internal/name_reader.h"
 #include "corvane/codec/internal/wire.h"
+#include "corvane/codec/internal/wire_cursor.h"
 
 namespace corvane {
 
 namespace mb = modBinaryUtilities;
 
 std::string NS_Question::Raw() const {
-  std::string out = mb::NameToLabels(QNAME());
+  std::string out;
+  out.reserve(QNAME().size() + 6);
+  mb::AppendLabels(out, QNAME());
   wire::AppendWord16(out, QTYPE());
   wire::AppendWord16(out, QCLASS());
   return out;
@@ -24,10 +28,14 @@ void NS_Question::Raw(const Value& v) {
     qname_.clear();
     return;
   }
-  qname_ = mb::LabelsToName(s, wire::View(reference_));
-  std::size_t n = static_cast<std::size_t>(mb::MeasureEntity(s, "Label"));
-  qtype_ = wire::Word16At(s, n + 1);
-  qclass_ = wire::Word16At(s, n + 3);
+  std::string name;
+  const wire::NameRead read = wire::ReadName(s, 0, wire::View(reference_), &name);
+  rdata::RaiseIfFailed({read.fault});
+  qname_ = std::move(name);
+  rdata::RaiseIfFailed({read.measure_fault});
+  wire::Cursor cursor(s, read.wire_length);
+  rdata::RaiseIfFailed({wire::ToInt16(cursor.ReadField(2), qtype_)});
+  rdata::RaiseIfFailed({wire::ToInt16(cursor.ReadField(2), qclass_)});
 }
 
 const TypeInfo& NS_Question::TypeInformation() {

@@ -1,47 +1,70 @@
 #include "corvane/codec/ns_rdata_a.h"
+#include "corvane/automation/identifiers.h"
 
+#include <charconv>
 #include <cstdint>
 #include <string_view>
 #include <vector>
 
 #include "corvane/automation/identifiers.h"
 #include "corvane/codec/errors.h"
-#include "corvane/codec/internal/binary_utilities.h"
 #include "corvane/codec/internal/dotted_text.h"
 
 namespace corvane {
 
 namespace {
 
-constexpr std::string_view kUnspecified = "0.0.0.0";
 constexpr std::size_t kParts = 4;
 
 // A part as the 16-bit integer that the ordinary conversion makes of it (kTypeMismatch or
 // kOverflow when it cannot).
 std::int16_t PartValue(std::string_view part) { return Value(part).ToInt16(); }
 
+void AppendOctet(std::string& out, std::uint8_t octet) {
+  char digits[3];
+  auto [end, ec] = std::to_chars(digits, digits + sizeof digits, octet);
+  out.append(digits, end);
+}
+
 }  // namespace
+
+std::string NS_RDATA_A::ADDRESS() const {
+  std::string out;
+  AppendAddress(out);
+  return out;
+}
+
+void NS_RDATA_A::AppendAddress(std::string& out) const {
+  if (text_) {
+    out += *text_;
+    return;
+  }
+  for (std::size_t i = 0; i < kParts; ++i) {
+    if (i != 0) out.push_back('.');
+    AppendOctet(out, octets_[i]);
+  }
+}
 
 void NS_RDATA_A::ADDRESS(const Value& v) {
   // Stored before it is checked: a part that fails to convert leaves the rejected text behind.
-  address_ = v.ToText();
-  std::vector<std::string_view> parts = codec::SplitAtDots(address_);
-  if (parts.size() != kParts) {
-    address_ = kUnspecified;
+  text_ = std::make_unique<std::string>(v.ToText());
+  std::vector<std::string_view> parts = codec::SplitAtDots(*text_);
+  auto unspecified = [this] {
+    text_.reset();
+    octets_ = {};
     errors::Raise(errors::kAddressFormat);
-  }
+  };
+  if (parts.size() != kParts) unspecified();
   for (std::string_view part : parts) {
     std::int16_t whole = PartValue(part);
-    if (whole != Value(part).ToDouble()) {
-      address_ = kUnspecified;
-      errors::Raise(errors::kAddressFormat);
-    }
+    if (whole != Value(part).ToDouble()) unspecified();
   }
 }
 
 std::string NS_RDATA_A::Raw() const {
+  if (!text_) return std::string(reinterpret_cast<const char*>(octets_.data()), kParts);
   std::string out;
-  for (std::string_view part : codec::SplitAtDots(ADDRESS())) {
+  for (std::string_view part : codec::SplitAtDots(*text_)) {
     std::int16_t octet = PartValue(part);
     if (octet < 0 || octet > 255) errors::RaiseInvalidArgument();
     out.push_back(static_cast<char>(octet));
@@ -49,16 +72,13 @@ std::string NS_RDATA_A::Raw() const {
   return out;
 }
 
-void NS_RDATA_A::Raw(const Value& v) {
-  TextRef bytes = v.ToTextRef();
-  std::string text;
-  for (std::int32_t position = 1; position <= static_cast<std::int32_t>(kParts); ++position) {
-    // Reading a byte that is not there raises kInvalidArgument before anything is stored.
-    std::int16_t octet = modBinaryUtilities::GetByte(*bytes, position);
-    if (position > 1) text += '.';
-    text += std::to_string(octet);
-  }
-  ADDRESS(text);
+rdata::Outcome NS_RDATA_A::DecodeBytes(const rdata::SharedBytes& bytes, rdata::NameMemo*) {
+  // Reading a byte that is not there fails before anything is stored.
+  const std::string_view s = bytes.View();
+  if (s.size() < kParts) return {rdata::Fault::kInvalidArgument};
+  for (std::size_t i = 0; i < kParts; ++i) octets_[i] = static_cast<std::uint8_t>(s[i]);
+  text_.reset();
+  return {};
 }
 
 const TypeInfo& NS_RDATA_A::TypeInformation() {

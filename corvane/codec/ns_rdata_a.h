@@ -1,22 +1,26 @@
 #pragma once
 
+#include <array>
+#include <cstdint>
+#include <memory>
 #include <string>
 
 #include "corvane/automation/object.h"
-#include "corvane/codec/rdata_fields.h"
+#include "corvane/codec/record_data.h"
 
 namespace corvane {
 
-// The record data of an A record: one IPv4 address as dotted-decimal text.
-class NS_RDATA_A : public Object {
+// The record data of an A record: one IPv4 address. Held as its four bytes; dotted text is built
+// when ADDRESS is read. Text that a caller writes is kept exactly as written (007.0.0.1 stays so).
+class NS_RDATA_A : public rdata::RecordData {
  public:
-  NS_RDATA_A() { ADDRESS("0.0.0.0"); }
-
   static const TypeInfo& TypeInformation();
   const TypeInfo& Type() const override { return TypeInformation(); }
 
-  // The text exactly as written (007.0.0.1 stays so).
-  const std::string& ADDRESS() const noexcept { return address_; }
+  // The text as written, or the decoded bytes in dotted decimal ("0.0.0.0" for a new object).
+  std::string ADDRESS() const;
+  // Appends the same text to `out`.
+  void AppendAddress(std::string& out) const;
   // Stores the text, then checks for four whole-number parts: a wrong shape leaves "0.0.0.0", a
   // part that does not convert (kTypeMismatch, kOverflow) leaves the rejected text. Parts outside
   // 0-255 are only refused when Raw is read.
@@ -24,15 +28,16 @@ class NS_RDATA_A : public Object {
 
   // The four address bytes, first part first.
   std::string Raw() const;
-  // Takes the first four bytes of the value; fewer raise kInvalidArgument.
-  void Raw(const Value& v);
+  // Takes the first four bytes of the value; fewer raise kInvalidArgument. No reference is needed.
+  void Raw(const Value& v) { DecodeValue(v); }
 
-  // Stored only: an address holds no names to resolve.
-  void Reference(const Value& v) { reference_.Store(v); }
+ protected:
+  rdata::Outcome DecodeBytes(const rdata::SharedBytes& bytes, rdata::NameMemo* memo) override;
 
  private:
-  std::string address_;
-  rdata::MessageReference reference_;
+  std::array<std::uint8_t, 4> octets_{};
+  // Text a caller wrote, exactly as written; null while the address is the bytes above.
+  std::unique_ptr<std::string> text_;
 };
 
 }  // namespace corvane

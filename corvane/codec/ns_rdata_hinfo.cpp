@@ -1,11 +1,11 @@
 #include "corvane/codec/ns_rdata_hinfo.h"
+#include "corvane/automation/identifiers.h"
 
 #include <string_view>
 
-#include "corvane/automation/identifiers.h"
 #include "corvane/codec/errors.h"
-#include "corvane/codec/internal/binary_utilities.h"
-#include "corvane/codec/internal/wire.h"
+#include "corvane/codec/internal/wire_cursor.h"
+#include "corvane/codec/rdata_fields.h"
 
 namespace corvane {
 
@@ -30,18 +30,17 @@ std::string NS_RDATA_HINFO::Raw() const {
   return out;
 }
 
-void NS_RDATA_HINFO::Raw(const Value& v) {
-  reference_.RequireForDecoding();
-  TextRef bytes = v.ToTextRef();
-  std::string_view s = *bytes;
-  // Each string is cut short by the end of the bytes; a missing length byte raises
-  // kInvalidArgument.
-  auto cpu_length = static_cast<std::size_t>(modBinaryUtilities::GetByte(s, 1));
-  cpu_ = wire::Take(s, 2, cpu_length);
-  std::size_t c = cpu_.size();
-  auto os_length =
-      static_cast<std::size_t>(modBinaryUtilities::GetByte(s, static_cast<std::int32_t>(c + 2)));
-  os_ = wire::Take(s, c + 3, os_length);
+rdata::Outcome NS_RDATA_HINFO::DecodeBytes(const rdata::SharedBytes& bytes, rdata::NameMemo*) {
+  if (ReferenceView().empty()) return {rdata::Fault::kReferenceNotSet};
+  // Each string is cut short by the end of the bytes; a missing length byte fails.
+  wire::Cursor cursor(bytes.View());
+  std::uint8_t length = 0;
+  if (!cursor.ReadByte(length)) return {rdata::Fault::kInvalidArgument};
+  cpu_ = cursor.Rest().substr(0, length);
+  cursor.Skip(cpu_.size());
+  if (!cursor.ReadByte(length)) return {rdata::Fault::kInvalidArgument};
+  os_ = cursor.Rest().substr(0, length);
+  return {};
 }
 
 const TypeInfo& NS_RDATA_HINFO::TypeInformation() {
@@ -60,7 +59,7 @@ const TypeInfo& NS_RDATA_HINFO::TypeInformation() {
           M::Get("Raw", [](NS_RDATA_HINFO& o) { return o.Raw(); }),
           M::Put("Raw", [](NS_RDATA_HINFO& o, const Value& v) { o.Raw(v); }),
           M::Put("Reference", [](NS_RDATA_HINFO& o, const Value& v) { o.Reference(v); }),
-          M::Get("Reference", [](NS_RDATA_HINFO& o) { return o.reference_.Shared(); }),
+          M::Get("Reference", [](NS_RDATA_HINFO& o) { return o.SharedReference(); }),
       }};
   return info;
 }

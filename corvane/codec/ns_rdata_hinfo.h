@@ -3,20 +3,20 @@
 #include <string>
 
 #include "corvane/automation/object.h"
-#include "corvane/codec/rdata_fields.h"
+#include "corvane/codec/record_data.h"
 
 namespace corvane {
 
 // The record data of an HINFO record: CPU and operating-system character-strings. The one
 // record-data class that callers may create ("Corvane.NS_RDATA_HINFO").
-class NS_RDATA_HINFO : public Object {
+class NS_RDATA_HINFO : public rdata::RecordData {
  public:
   static const TypeInfo& TypeInformation();
   const TypeInfo& Type() const override { return TypeInformation(); }
 
   const std::string& CPU() const noexcept { return cpu_; }
-  // At most 255 characters: longer text empties the field and raises
-  // kCPUTooLong or kOSTooLong.
+  // At most 255 characters: longer text empties the field and raises kCPUTooLong or
+  // kOSTooLong.
   void CPU(const Value& v);
   const std::string& OS() const noexcept { return os_; }
   void OS(const Value& v);
@@ -25,15 +25,14 @@ class NS_RDATA_HINFO : public Object {
   std::string Raw() const;
   // Refused while Reference is empty, although no name is decoded: the record data classes
   // all take bytes only together with the message they came from.
-  void Raw(const Value& v);
+  void Raw(const Value& v) { DecodeValue(v); }
 
-  void Reference(const Value& v) { reference_.Store(v); }
-  const std::string& Reference() const noexcept { return reference_.Text(); }
+ protected:
+  rdata::Outcome DecodeBytes(const rdata::SharedBytes& bytes, rdata::NameMemo* memo) override;
 
  private:
   std::string cpu_;
   std::string os_;
-  rdata::MessageReference reference_;
 };
 
 }  // namespace corvane

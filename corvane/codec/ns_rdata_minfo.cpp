@@ -1,37 +1,44 @@
 #include "corvane/codec/ns_rdata_minfo.h"
+#include "corvane/automation/identifiers.h"
 
 #include <string_view>
 
-#include "corvane/automation/identifiers.h"
 #include "corvane/codec/errors.h"
 #include "corvane/codec/internal/binary_utilities.h"
-#include "corvane/codec/internal/wire.h"
+#include "corvane/codec/internal/name_reader.h"
 
 namespace corvane {
 
 namespace mb = modBinaryUtilities;
 
-void NS_RDATA_MINFO::RMAILBX(const Value& v) {
-  rdata::StoreLimitedText(rmailbx_, v, errors::kRMAILBXTooLong);
-}
+void NS_RDATA_MINFO::RMAILBX(const Value& v) { rmailbx_.Store(v, errors::kRMAILBXTooLong); }
 
-void NS_RDATA_MINFO::EMAILBX(const Value& v) {
-  rdata::StoreLimitedText(emailbx_, v, errors::kEMAILBXTooLong);
-}
+void NS_RDATA_MINFO::EMAILBX(const Value& v) { emailbx_.Store(v, errors::kEMAILBXTooLong); }
 
 std::string NS_RDATA_MINFO::Raw() const {
   return mb::NameToLabels(RMAILBX()) + mb::NameToLabels(EMAILBX());
 }
 
-void NS_RDATA_MINFO::Raw(const Value& v) {
-  TextRef bytes = v.ToTextRef();
-  std::string_view s = *bytes;
-  reference_.RequireForDecoding();
+rdata::Outcome NS_RDATA_MINFO::DecodeBytes(const rdata::SharedBytes& bytes, rdata::NameMemo* memo) {
+  if (ReferenceView().empty()) return {rdata::Fault::kReferenceNotSet};
+  const std::string_view s = bytes.View();
   // Measured as it stands here, a pointer being two bytes, before either name is stored: a
   // first name that runs out leaves both fields as they were.
-  auto first = static_cast<std::size_t>(mb::MeasureEntity(s, "Label"));
-  rmailbx_ = mb::LabelsToName(s, reference_.View());
-  emailbx_ = mb::LabelsToName(wire::From(s, first + 1), reference_.View());
+  const wire::NameRead first = wire::ReadName(s, 0, ReferenceView(), nullptr, memo);
+  if (first.measure_fault != rdata::Fault::kNone) return {first.measure_fault};
+  if (first.fault != rdata::Fault::kNone) return {first.fault};
+  const wire::NameRead second =
+      wire::ReadName(s, first.wire_length, ReferenceView(), nullptr, memo);
+  // The first name is stored even when the second fails, which leaves the second as it was.
+  rmailbx_.SetWire(bytes, 0, first.wire_length, ReferenceView());
+  if (second.fault != rdata::Fault::kNone) return {second.fault};
+  emailbx_.SetWire(bytes, first.wire_length, second.wire_length, ReferenceView());
+  return {};
+}
+
+void NS_RDATA_MINFO::Settle() {
+  rmailbx_.Settle(ReferenceView());
+  emailbx_.Settle(ReferenceView());
 }
 
 const TypeInfo& NS_RDATA_MINFO::TypeInformation() {
@@ -50,7 +57,7 @@ const TypeInfo& NS_RDATA_MINFO::TypeInformation() {
           M::Get("Raw", [](NS_RDATA_MINFO& o) { return o.Raw(); }),
           M::Put("Raw", [](NS_RDATA_MINFO& o, const Value& v) { o.Raw(v); }),
           M::Put("Reference", [](NS_RDATA_MINFO& o, const Value& v) { o.Reference(v); }),
-          M::Get("Reference", [](NS_RDATA_MINFO& o) { return o.reference_.Shared(); }),
+          M::Get("Reference", [](NS_RDATA_MINFO& o) { return o.SharedReference(); }),
       }};
   return info;
 }

@@ -3,36 +3,36 @@
 #include <string>
 
 #include "corvane/automation/object.h"
-#include "corvane/codec/rdata_fields.h"
+#include "corvane/codec/record_data.h"
 
 namespace corvane {
 
 // The record data of a MINFO record: the responsible mailbox and the error mailbox.
-class NS_RDATA_MINFO : public Object {
+class NS_RDATA_MINFO : public rdata::RecordData {
  public:
   static const TypeInfo& TypeInformation();
   const TypeInfo& Type() const override { return TypeInformation(); }
 
-  const std::string& RMAILBX() const noexcept { return rmailbx_; }
+  std::string RMAILBX() const { return rmailbx_.Text(ReferenceView()); }
   // At most 255 characters: a longer name empties the field and raises
   // kRMAILBXTooLong or kEMAILBXTooLong.
   void RMAILBX(const Value& v);
-  const std::string& EMAILBX() const noexcept { return emailbx_; }
+  std::string EMAILBX() const { return emailbx_.Text(ReferenceView()); }
   void EMAILBX(const Value& v);
 
   // Both names as uncompressed labels.
   std::string Raw() const;
   // Decodes both names; the second starts right after the first as it stands on the wire (a
   // pointer counted as its two bytes). Refused while Reference is empty.
-  void Raw(const Value& v);
+  void Raw(const Value& v) { DecodeValue(v); }
 
-  void Reference(const Value& v) { reference_.Store(v); }
-  const std::string& Reference() const noexcept { return reference_.Text(); }
+ protected:
+  rdata::Outcome DecodeBytes(const rdata::SharedBytes& bytes, rdata::NameMemo* memo) override;
+  void Settle() override;
 
  private:
-  std::string rmailbx_;
-  std::string emailbx_;
-  rdata::MessageReference reference_;
+  rdata::NameField rmailbx_;
+  rdata::NameField emailbx_;
 };
 
 }  // namespace corvane

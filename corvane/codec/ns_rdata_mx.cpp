@@ -1,19 +1,23 @@
 #include "corvane/codec/ns_rdata_mx.h"
+#include "corvane/automation/identifiers.h"
 
 #include <string_view>
 
-#include "corvane/automation/identifiers.h"
 #include "corvane/codec/errors.h"
 #include "corvane/codec/internal/binary_utilities.h"
+#include "corvane/codec/internal/name_reader.h"
 #include "corvane/codec/internal/wire.h"
+#include "corvane/codec/internal/wire_cursor.h"
 
 namespace corvane {
 
+namespace {
+constexpr std::size_t kExchangeAt = 2;
+}  // namespace
+
 namespace mb = modBinaryUtilities;
 
-void NS_RDATA_MX::EXCHANGE(const Value& v) {
-  rdata::StoreLimitedText(exchange_, v, errors::kEXCHANGETooLong);
-}
+void NS_RDATA_MX::EXCHANGE(const Value& v) { exchange_.Store(v, errors::kEXCHANGETooLong); }
 
 std::string NS_RDATA_MX::Raw() const {
   std::string out;
@@ -22,14 +26,21 @@ std::string NS_RDATA_MX::Raw() const {
   return out;
 }
 
-void NS_RDATA_MX::Raw(const Value& v) {
-  reference_.RequireForDecoding();
-  TextRef bytes = v.ToTextRef();
-  std::string_view s = *bytes;
-  // A preference of 32768 or more raises kOverflow here, before anything is stored.
-  preference_ = wire::Word16At(s, 1);
-  exchange_ = mb::LabelsToName(wire::From(s, 3), reference_.View());
+rdata::Outcome NS_RDATA_MX::DecodeBytes(const rdata::SharedBytes& bytes, rdata::NameMemo* memo) {
+  if (ReferenceView().empty()) return {rdata::Fault::kReferenceNotSet};
+  const std::string_view s = bytes.View();
+  wire::Cursor cursor(s);
+  // A preference of 32768 or more fails here, before anything is stored.
+  if (rdata::Fault f = wire::ToInt16(cursor.ReadField(2), preference_); f != rdata::Fault::kNone) {
+    return {f};
+  }
+  const wire::NameRead name = wire::ReadName(s, kExchangeAt, ReferenceView(), nullptr, memo);
+  if (name.fault != rdata::Fault::kNone) return {name.fault};
+  exchange_.SetWire(bytes, kExchangeAt, name.wire_length, ReferenceView());
+  return {};
 }
+
+void NS_RDATA_MX::Settle() { exchange_.Settle(ReferenceView()); }
 
 const TypeInfo& NS_RDATA_MX::TypeInformation() {
   using M = Members<NS_RDATA_MX>;
@@ -47,7 +58,7 @@ const TypeInfo& NS_RDATA_MX::TypeInformation() {
           M::Get("Raw", [](NS_RDATA_MX& o) { return o.Raw(); }),
           M::Put("Raw", [](NS_RDATA_MX& o, const Value& v) { o.Raw(v); }),
           M::Put("Reference", [](NS_RDATA_MX& o, const Value& v) { o.Reference(v); }),
-          M::Get("Reference", [](NS_RDATA_MX& o) { return o.reference_.Shared(); }),
+          M::Get("Reference", [](NS_RDATA_MX& o) { return o.SharedReference(); }),
       }};
   return info;
 }

@@ -4,12 +4,12 @@
 #include <string>
 
 #include "corvane/automation/object.h"
-#include "corvane/codec/rdata_fields.h"
+#include "corvane/codec/record_data.h"
 
 namespace corvane {
 
 // The record data of an MX record: a preference and a mail exchanger's name.
-class NS_RDATA_MX : public Object {
+class NS_RDATA_MX : public rdata::RecordData {
  public:
   static const TypeInfo& TypeInformation();
   const TypeInfo& Type() const override { return TypeInformation(); }
@@ -17,7 +17,7 @@ class NS_RDATA_MX : public Object {
   // Signed: a wire preference of 32768 or more cannot be decoded (kOverflow).
   std::int16_t PREFERENCE() const noexcept { return preference_; }
   void PREFERENCE(const Value& v) { preference_ = v.ToInt16(); }
-  const std::string& EXCHANGE() const noexcept { return exchange_; }
+  std::string EXCHANGE() const { return exchange_.Text(ReferenceView()); }
   // At most 255 characters: a longer name empties the field and raises
   // kEXCHANGETooLong.
   void EXCHANGE(const Value& v);
@@ -25,15 +25,15 @@ class NS_RDATA_MX : public Object {
   // The preference's two bytes, then the name as uncompressed labels.
   std::string Raw() const;
   // Refused while Reference is empty.
-  void Raw(const Value& v);
+  void Raw(const Value& v) { DecodeValue(v); }
 
-  void Reference(const Value& v) { reference_.Store(v); }
-  const std::string& Reference() const noexcept { return reference_.Text(); }
+ protected:
+  rdata::Outcome DecodeBytes(const rdata::SharedBytes& bytes, rdata::NameMemo* memo) override;
+  void Settle() override;
 
  private:
   std::int16_t preference_ = 0;
-  std::string exchange_;
-  rdata::MessageReference reference_;
+  rdata::NameField exchange_;
 };
 
 }  // namespace corvane

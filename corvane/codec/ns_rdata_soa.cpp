@@ -1,48 +1,57 @@
 #include "corvane/codec/ns_rdata_soa.h"
+#include "corvane/automation/identifiers.h"
 
 #include <array>
 #include <string_view>
 
-#include "corvane/automation/identifiers.h"
 #include "corvane/codec/errors.h"
 #include "corvane/codec/internal/binary_utilities.h"
+#include "corvane/codec/internal/name_reader.h"
 #include "corvane/codec/internal/wire.h"
+#include "corvane/codec/internal/wire_cursor.h"
 
 namespace corvane {
 
 namespace mb = modBinaryUtilities;
 
-void NS_RDATA_SOA::MNAME(const Value& v) {
-  rdata::StoreLimitedText(mname_, v, errors::kMNAMETooLong);
-}
+void NS_RDATA_SOA::MNAME(const Value& v) { mname_.Store(v, errors::kMNAMETooLong); }
 
-void NS_RDATA_SOA::RNAME(const Value& v) {
-  rdata::StoreLimitedText(rname_, v, errors::kRNAMETooLong);
-}
+void NS_RDATA_SOA::RNAME(const Value& v) { rname_.Store(v, errors::kRNAMETooLong); }
 
 std::string NS_RDATA_SOA::Raw() const {
-  std::string out = mb::NameToLabels(mname_) + mb::NameToLabels(rname_);
+  std::string out = mb::NameToLabels(MNAME()) + mb::NameToLabels(RNAME());
   for (std::int32_t number : {serial_, refresh_, retry_, expire_, minimum_}) {
     wire::AppendWord32(out, number);
   }
   return out;
 }
 
-void NS_RDATA_SOA::Raw(const Value& v) {
-  reference_.RequireForDecoding();
-  TextRef bytes = v.ToTextRef();
-  std::string_view s = *bytes;
-  mname_ = mb::LabelsToName(s, reference_.View());
-  std::size_t p = static_cast<std::size_t>(mb::MeasureEntity(s, "Label")) + 1;
-  std::string_view rest = wire::From(s, p);
-  rname_ = mb::LabelsToName(rest, reference_.View());
-  p += static_cast<std::size_t>(mb::MeasureEntity(rest, "Label"));
+rdata::Outcome NS_RDATA_SOA::DecodeBytes(const rdata::SharedBytes& bytes, rdata::NameMemo* memo) {
+  if (ReferenceView().empty()) return {rdata::Fault::kReferenceNotSet};
+  const std::string_view s = bytes.View();
+  const wire::NameRead mname = wire::ReadName(s, 0, ReferenceView(), nullptr, memo);
+  if (mname.fault != rdata::Fault::kNone) return {mname.fault};
+  // Each field is stored as soon as it is decoded.
+  mname_.SetWire(bytes, 0, mname.wire_length, ReferenceView());
+  if (mname.measure_fault != rdata::Fault::kNone) return {mname.measure_fault};
+  const std::size_t rname_at = mname.wire_length;
+  const wire::NameRead rname = wire::ReadName(s, rname_at, ReferenceView(), nullptr, memo);
+  if (rname.fault != rdata::Fault::kNone) return {rname.fault};
+  rname_.SetWire(bytes, rname_at, rname.wire_length, ReferenceView());
+  if (rname.measure_fault != rdata::Fault::kNone) return {rname.measure_fault};
   // Unsigned 32-bit values on the wire, kept as the signed value with the same bits (a serial of
-  // 3005124829 reads as -1289842467, and writing that back gives the same four bytes).
+  // 3005124829 reads as -1289842467, and writing that back gives the same four bytes). A number
+  // cut short by the end of the bytes combines the bytes present (0 when none).
+  wire::Cursor cursor(s, rname_at + rname.wire_length);
   for (std::int32_t* number : {&serial_, &refresh_, &retry_, &expire_, &minimum_}) {
-    *number = wire::SignedWord32At(s, p);
-    p += 4;
+    *number = static_cast<std::int32_t>(cursor.ReadField(4));
   }
+  return {};
+}
+
+void NS_RDATA_SOA::Settle() {
+  mname_.Settle(ReferenceView());
+  rname_.Settle(ReferenceView());
 }
 
 const TypeInfo& NS_RDATA_SOA::TypeInformation() {
@@ -71,7 +80,7 @@ const TypeInfo& NS_RDATA_SOA::TypeInformation() {
           M::Get("Raw", [](NS_RDATA_SOA& o) { return o.Raw(); }),
           M::Put("Raw", [](NS_RDATA_SOA& o, const Value& v) { o.Raw(v); }),
           M::Put("Reference", [](NS_RDATA_SOA& o, const Value& v) { o.Reference(v); }),
-          M::Get("Reference", [](NS_RDATA_SOA& o) { return o.reference_.Shared(); }),
+          M::Get("Reference", [](NS_RDATA_SOA& o) { return o.SharedReference(); }),
       }};
   return info;
 }

@@ -4,25 +4,25 @@
 #include <string>
 
 #include "corvane/automation/object.h"
-#include "corvane/codec/rdata_fields.h"
+#include "corvane/codec/record_data.h"
 
 namespace corvane {
 
 // The record data of an SOA record: two names and five 32-bit timing numbers of a zone.
-class NS_RDATA_SOA : public Object {
+class NS_RDATA_SOA : public rdata::RecordData {
  public:
   static const TypeInfo& TypeInformation();
   const TypeInfo& Type() const override { return TypeInformation(); }
 
-  const std::string& MNAME() const noexcept { return mname_; }
-  // At most 255 characters: a longer name empties the field and raises
-  // kMNAMETooLong or kRNAMETooLong.
+  std::string MNAME() const { return mname_.Text(ReferenceView()); }
+  // At most 255 characters: a longer name empties the field and raises kMNAMETooLong
+  // or kRNAMETooLong.
   void MNAME(const Value& v);
-  const std::string& RNAME() const noexcept { return rname_; }
+  std::string RNAME() const { return rname_.Text(ReferenceView()); }
   void RNAME(const Value& v);
 
-  // Signed 32-bit: a wire number with its top bit set cannot be decoded (kOverflow); a negative
-  // number is written as its two's-complement pattern.
+  // Signed 32-bit: a wire number of 2^31 or more reads as the signed value with the same bits,
+  // and a negative number is written as its two's-complement pattern.
   std::int32_t SERIAL() const noexcept { return serial_; }
   void SERIAL(const Value& v) { serial_ = v.ToInt32(); }
   std::int32_t REFRESH() const noexcept { return refresh_; }
@@ -38,20 +38,20 @@ class NS_RDATA_SOA : public Object {
   std::string Raw() const;
   // Refused while Reference is empty. Numbers cut short by the end of the value combine the
   // bytes present (0 when none).
-  void Raw(const Value& v);
+  void Raw(const Value& v) { DecodeValue(v); }
 
-  void Reference(const Value& v) { reference_.Store(v); }
-  const std::string& Reference() const noexcept { return reference_.Text(); }
+ protected:
+  rdata::Outcome DecodeBytes(const rdata::SharedBytes& bytes, rdata::NameMemo* memo) override;
+  void Settle() override;
 
  private:
-  std::string mname_;
-  std::string rname_;
+  rdata::NameField mname_;
+  rdata::NameField rname_;
   std::int32_t serial_ = 0;
   std::int32_t refresh_ = 0;
   std::int32_t retry_ = 0;
   std::int32_t expire_ = 0;
   std::int32_t minimum_ = 0;
-  rdata::MessageReference reference_;
 };
 
 }  // namespace corvane

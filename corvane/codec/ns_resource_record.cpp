@@ -1,20 +1,44 @@
 #include "corvane/codec/ns_resource_record.h"
+#include "corvane/automation/identifiers.h"
 
 #include <string_view>
 
-#include "corvane/automation/identifiers.h"
+#include "corvane/automation/error.h"
 #include "corvane/codec/errors.h"
-#include "corvane/codec/internal/binary_utilities.h"
+#include "corvane/codec/internal/name_reader.h"
 #include "corvane/codec/internal/rdata_factory.h"
 #include "corvane/codec/internal/record_types.h"
-#include "corvane/codec/internal/wire.h"
+#include "corvane/codec/internal/wire_cursor.h"
+#include "corvane/codec/rdata_fields.h"
 
 namespace corvane {
 
-namespace mb = modBinaryUtilities;
+std::string NS_ResourceRecord::NAME() const {
+  std::string out;
+  if (name_wire_) {
+    wire::ReadName(raw_.View(), 0, ReferenceView(), &out);
+  } else if (name_text_) {
+    out = *name_text_;
+  }
+  return out;
+}
+
+void NS_ResourceRecord::SetName(std::string text) {
+  name_wire_ = false;
+  if (text.empty()) {
+    name_text_.reset();
+  } else {
+    name_text_ = std::make_unique<std::string>(std::move(text));
+  }
+}
 
 void NS_ResourceRecord::NAME(const Value& v) {
-  rdata::StoreLimitedText(name_, v, errors::kNAMETooLong);
+  std::string text = v.ToText();
+  if (text.size() > rdata::kMaxTextLength) {
+    SetName(std::string());
+    errors::Raise(errors::kNAMETooLong);
+  }
+  SetName(std::move(text));
 }
 
 void NS_ResourceRecord::R_TYPE(const Value& v) {
@@ -27,43 +51,97 @@ void NS_ResourceRecord::R_CLASS(const Value& v) {
                       errors::kUnsupportedRRClass);
 }
 
-const std::string& NS_ResourceRecord::Raw() const noexcept {
-  static const std::string empty;
-  return raw_ ? *raw_ : empty;
+void NS_ResourceRecord::Initialise() {
+  SetName(std::string());
+  type_ = codec::kFirstRecordType;
+  class_ = codec::kFirstClass;
+  ttl_ = 0;
+  rdlength_ = 0;
+  rdata_.reset();
 }
 
-void NS_ResourceRecord::Initialise() {
-  NAME("");
-  R_TYPE(codec::kFirstRecordType);
-  R_CLASS(codec::kFirstClass);
-  TTL(0);
-  RDLENGTH(0);
-  RDATA(nullptr);
+void NS_ResourceRecord::Settle() {
+  if (name_wire_) SetName(NAME());
+}
+
+void NS_ResourceRecord::Reference(const Value& v) {
+  TextRef reference = v.ToTextRef();
+  if (reference == reference_) return;
+  Settle();
+  reference_ = std::move(reference);
 }
 
 void NS_ResourceRecord::Raw(const Value& v) {
+  TextRef bytes = v.ToTextRef();
+  Settle();
   // Kept before anything is decoded: Raw reads back the new bytes even when decoding fails.
-  raw_ = v.ToTextRef();
-  std::string_view s = *raw_;
-  if (s.empty()) {
-    Initialise();
-    return;
-  }
-  NAME(mb::LabelsToName(s, reference_.View()));
-  auto n = static_cast<std::size_t>(mb::MeasureEntity(s, "Label"));
-  // Through the write members, as 32-bit values, so each applies its own conversion and check.
-  // The wire TTL loses its top bit.
-  R_TYPE(mb::BytesToNumber(wire::Take(s, n + 1, 2), false));
-  R_CLASS(mb::BytesToNumber(wire::Take(s, n + 3, 2), false));
-  TTL(wire::Word32At(s, n + 5, true));
-  RDLENGTH(mb::BytesToNumber(wire::Take(s, n + 9, 2), false));
+  raw_ = rdata::SharedBytes(std::move(bytes));
+  rdata::RaiseIfFailed(DecodeRaw(nullptr));
+}
 
-  rdata_ = rdata::CreateForType(type_);
-  if (!rdata_) return;  // NULL, WKS and TXT records carry no record-data object
+rdata::Outcome NS_ResourceRecord::Decode(TextRef message, const rdata::SharedBytes& bytes,
+                                         rdata::NameMemo* memo) {
+  Settle();
+  reference_ = std::move(message);
+  raw_ = bytes;
+  return DecodeRaw(memo);
+}
+
+rdata::Outcome NS_ResourceRecord::DecodeFixedPart(TextRef message, const rdata::SharedBytes& bytes,
+                                                  std::size_t& rdata_at, rdata::NameMemo* memo) {
+  Settle();
+  reference_ = std::move(message);
+  raw_ = bytes;
+  return DecodeFixedFields(rdata_at, memo);
+}
+
+rdata::Outcome NS_ResourceRecord::DecodeRaw(rdata::NameMemo* memo) {
+  if (raw_.empty()) {
+    Initialise();
+    return {};
+  }
+  std::size_t rdata_at = 0;
+  if (rdata::Outcome o = DecodeFixedFields(rdata_at, memo); !o.ok()) return o;
   // The record data gets the same shared message and everything after the fixed part; it reads
   // only what its layout needs.
-  rdata_->Put("Reference", Value(reference_.Shared()));
-  rdata_->Put("Raw", Value(wire::From(s, n + 11)));
+  std::shared_ptr<rdata::RecordData> data = rdata::CreateForType(type_);
+  rdata_ = data;
+  if (!data) return {};  // NULL, WKS and TXT records carry no record-data object
+  return data->Decode(reference_, raw_.From(rdata_at), memo);
+}
+
+rdata::Outcome NS_ResourceRecord::DecodeFixedFields(std::size_t& rdata_at, rdata::NameMemo* memo) {
+  using rdata::Fault;
+  const std::string_view s = raw_.View();
+  const wire::NameRead name = wire::ReadName(s, 0, ReferenceView(), nullptr, memo);
+  if (name.fault != Fault::kNone) return {name.fault};
+  if (name.text_length > rdata::kMaxTextLength) {
+    SetName(std::string());
+    return {Fault::kRecordNameTooLong};
+  }
+  name_text_.reset();
+  name_wire_ = true;
+  if (name.measure_fault != Fault::kNone) return {name.measure_fault};
+
+  // Each value is checked as its member would check it and stored at once. The wire TTL loses
+  // its top bit.
+  wire::Cursor cursor(s, name.wire_length);
+  std::uint32_t w = cursor.ReadField(2);
+  if (Fault f = wire::ToInt16(w, type_); f != Fault::kNone) return {f};
+  if (type_ < codec::kFirstRecordType || type_ > codec::kLastRecordType) {
+    type_ = codec::kFirstRecordType;
+    return {Fault::kUnsupportedType, static_cast<std::int32_t>(w)};
+  }
+  w = cursor.ReadField(2);
+  if (Fault f = wire::ToInt16(w, class_); f != Fault::kNone) return {f};
+  if (class_ < codec::kFirstClass || class_ > codec::kLastClass) {
+    class_ = codec::kFirstClass;
+    return {Fault::kUnsupportedClass, static_cast<std::int32_t>(w)};
+  }
+  ttl_ = static_cast<std::int32_t>(cursor.ReadField(4, true));
+  if (Fault f = wire::ToInt16(cursor.ReadField(2), rdlength_); f != Fault::kNone) return {f};
+  rdata_at = cursor.position();
+  return {};
 }
 
 const TypeInfo& NS_ResourceRecord::TypeInformation() {
@@ -88,7 +166,7 @@ const TypeInfo& NS_ResourceRecord::TypeInformation() {
           M::Get("RDATA", [](NS_ResourceRecord& r) { return r.RDATA(); }),
           M::Put("RDATA", [](NS_ResourceRecord& r, const Value& v) { r.RDATA(v); }),
           // The stored bytes themselves, shared rather than copied.
-          M::Get("Raw", [](NS_ResourceRecord& r) { return r.raw_; }),
+          M::Get("Raw", [](NS_ResourceRecord& r) { return r.raw_.ToValue(); }),
           M::Put("Raw", [](NS_ResourceRecord& r, const Value& v) { r.Raw(v); }),
           M::Put("Reference", [](NS_ResourceRecord& r, const Value& v) { r.Reference(v); }),
       }};

@@ -1,10 +1,11 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "corvane/automation/object.h"
-#include "corvane/codec/rdata_fields.h"
+#include "corvane/codec/record_data.h"
 
 namespace corvane {
 
@@ -13,20 +14,18 @@ namespace corvane {
 // reading Raw returns the bytes last written.
 class NS_ResourceRecord : public Object {
  public:
-  NS_ResourceRecord() { Initialise(); }
-
   static const TypeInfo& TypeInformation();
   const TypeInfo& Type() const override { return TypeInformation(); }
 
-  const std::string& NAME() const noexcept { return name_; }
+  std::string NAME() const;
   // At most 255 characters: a longer name empties NAME and raises kNAMETooLong.
   void NAME(const Value& v);
   std::int16_t R_TYPE() const noexcept { return type_; }
-  // Only the types 1-16 are accepted; another leaves R_TYPE at 1 and raises
+  // Only the supported types are accepted; another leaves R_TYPE at 1 and raises
   // kUnsupportedRRType.
   void R_TYPE(const Value& v);
   std::int16_t R_CLASS() const noexcept { return class_; }
-  // Only the classes 1-4 are accepted; another leaves R_CLASS at 1 and raises
+  // Only the supported classes are accepted; another leaves R_CLASS at 1 and raises
   // kUnsupportedRRClass.
   void R_CLASS(const Value& v);
   std::int32_t TTL() const noexcept { return ttl_; }
@@ -39,26 +38,47 @@ class NS_ResourceRecord : public Object {
   void RDATA(const Value& v) { rdata_ = v.ToObject(); }
 
   // The bytes last written to Raw, whatever has been written to the fields since.
-  const std::string& Raw() const noexcept;
+  std::string Raw() const { return std::string(raw_.View()); }
   // Decodes a record at the start of the value; an empty value returns the record to its
   // initial state. The value is kept as it is, without a copy.
   void Raw(const Value& v);
 
   // The whole message, against which compression pointers are resolved; handed on, shared, to
   // the record data.
-  void Reference(const Value& v) { reference_.Store(v); }
+  void Reference(const Value& v);
+
+  // Writing Reference and then Raw in one typed call, without copying either: the record that
+  // fills `bytes` (a stretch of `message`, say), decoded against `message`. The outcome says
+  // where decoding stopped, instead of raising.
+  rdata::Outcome Decode(TextRef message, const rdata::SharedBytes& bytes,
+                        rdata::NameMemo* memo = nullptr);
+  // The same up to the record data: the owner name and the fixed fields, checked and stored as
+  // Decode does; `rdata_at` is where the record data begins in `bytes`. RDATA is left as it is.
+  rdata::Outcome DecodeFixedPart(TextRef message, const rdata::SharedBytes& bytes,
+                                 std::size_t& rdata_at, rdata::NameMemo* memo = nullptr);
 
  private:
+  rdata::Outcome DecodeRaw(rdata::NameMemo* memo);
+  rdata::Outcome DecodeFixedFields(std::size_t& rdata_at, rdata::NameMemo* memo);
   void Initialise();
+  // Turns a NAME read from the bytes into text before the bytes or the reference change.
+  void Settle();
+  void SetName(std::string text);
+  std::string_view ReferenceView() const noexcept {
+    return reference_ ? std::string_view(*reference_) : std::string_view();
+  }
 
-  std::string name_;
+  // NAME: text a caller wrote (null for the empty text), or, while name_wire_ is set, the name
+  // at the start of the raw bytes, decoded again against the reference when read.
+  std::unique_ptr<std::string> name_text_;
   std::int16_t type_ = 1;
   std::int16_t class_ = 1;
-  std::int32_t ttl_ = 0;
   std::int16_t rdlength_ = 0;
+  bool name_wire_ = false;
+  std::int32_t ttl_ = 0;
   ObjectRef rdata_;
-  TextRef raw_;
-  rdata::MessageReference reference_;
+  rdata::SharedBytes raw_;
+  TextRef reference_;
 };
 
 }  // namespace corvane

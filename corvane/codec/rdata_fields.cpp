@@ -12,13 +12,4 @@ void StoreLimitedText(std::string& field, const Value& v, const ErrorCode& too_l
   }
 }
 
-const std::string& MessageReference::Text() const noexcept {
-  static const std::string empty;
-  return text_ ? *text_ : empty;
-}
-
-void MessageReference::RequireForDecoding() const {
-  if (IsEmpty()) errors::Raise(errors::kReferenceNotSet);
-}
-
 }  // namespace corvane::rdata

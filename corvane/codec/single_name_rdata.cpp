@@ -1,6 +1,7 @@
 #include "corvane/codec/single_name_rdata.h"
 
 #include "corvane/codec/internal/binary_utilities.h"
+#include "corvane/codec/internal/name_reader.h"
 
 namespace corvane {
 
@@ -10,10 +11,19 @@ std::string SingleNameRData<K>::Raw() const {
 }
 
 template <const SingleNameKind& K>
-void SingleNameRData<K>::Raw(const Value& v) {
-  reference_.RequireForDecoding();
+rdata::Outcome SingleNameRData<K>::DecodeBytes(const rdata::SharedBytes& bytes,
+                                               rdata::NameMemo* memo) {
+  if (ReferenceView().empty()) return {rdata::Fault::kReferenceNotSet};
   // Straight into the field: a name that pointers make longer than 255 characters is kept.
-  name_ = modBinaryUtilities::LabelsToName(*v.ToTextRef(), reference_.View());
+  const wire::NameRead name = wire::ReadName(bytes.View(), 0, ReferenceView(), nullptr, memo);
+  if (name.fault != rdata::Fault::kNone) return {name.fault};
+  name_.SetWire(bytes, 0, name.wire_length, ReferenceView());
+  return {};
+}
+
+template <const SingleNameKind& K>
+void SingleNameRData<K>::Settle() {
+  name_.Settle(ReferenceView());
 }
 
 template <const SingleNameKind& K>
@@ -31,7 +41,7 @@ const TypeInfo& SingleNameRData<K>::TypeInformation() {
           M::Get("Raw", [](SingleNameRData& o) { return o.Raw(); }),
           M::Put("Raw", [](SingleNameRData& o, const Value& v) { o.Raw(v); }),
           M::Put("Reference", [](SingleNameRData& o, const Value& v) { o.Reference(v); }),
-          M::Get("Reference", [](SingleNameRData& o) { return o.reference_.Shared(); }),
+          M::Get("Reference", [](SingleNameRData& o) { return o.SharedReference(); }),
       }};
   return info;
 }

@@ -6,7 +6,7 @@
 #include "corvane/automation/identifiers.h"
 #include "corvane/automation/object.h"
 #include "corvane/codec/errors.h"
-#include "corvane/codec/rdata_fields.h"
+#include "corvane/codec/record_data.h"
 
 namespace corvane {
 
@@ -24,29 +24,30 @@ struct SingleNameKind {
 // Record data that is exactly one domain name (CNAME, NS, PTR ...). Written once; each record
 // type is its own class below, built from this template with its own kind.
 template <const SingleNameKind& K>
-class SingleNameRData : public Object {
+class SingleNameRData : public rdata::RecordData {
  public:
   static const TypeInfo& TypeInformation();
   const TypeInfo& Type() const override { return TypeInformation(); }
 
   // The one field under its generic name; each class also offers it under its own name.
-  const std::string& Name() const noexcept { return name_; }
-  // At most 255 characters: a longer name empties the field and raises the
-  // field's error (kCNAMETooLong ...).
-  void Name(const Value& v) { rdata::StoreLimitedText(name_, v, K.too_long); }
+  std::string Name() const { return name_.Text(ReferenceView()); }
+  void AppendName(std::string& out) const { name_.AppendText(out, ReferenceView()); }
+  // At most 255 characters: a longer name empties the field and raises the field's error
+  // (kCNAMETooLong ...).
+  void Name(const Value& v) { name_.Store(v, K.too_long); }
 
   // The name as uncompressed labels.
   std::string Raw() const;
   // Decodes the name at the start of the value, pointers resolved against the reference; a
   // decoded name is stored without the 255-character limit. Refused while Reference is empty.
-  void Raw(const Value& v);
+  void Raw(const Value& v) { DecodeValue(v); }
 
-  void Reference(const Value& v) { reference_.Store(v); }
-  const std::string& Reference() const noexcept { return reference_.Text(); }
+ protected:
+  rdata::Outcome DecodeBytes(const rdata::SharedBytes& bytes, rdata::NameMemo* memo) override;
+  void Settle() override;
 
  private:
-  std::string name_;
-  rdata::MessageReference reference_;
+  rdata::NameField name_;
 };
 
 // The classes, one line each: class and field (identifiers in corvane/automation/identifiers.h).
@@ -70,7 +71,7 @@ class SingleNameRData : public Object {
   extern template class SingleNameRData<k##Class##Kind>;                             \
   class Class final : public SingleNameRData<k##Class##Kind> {                       \
    public:                                                                           \
-    const std::string& Field() const noexcept { return Name(); }                     \
+    std::string Field() const { return Name(); }                                     \
     void Field(const Value& v) { Name(v); }                                          \
   };
 

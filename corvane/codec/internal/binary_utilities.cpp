@@ -1,16 +1,13 @@
 #include "corvane/codec/internal/binary_utilities.h"
 
-#include <bitset>
 #include <limits>
-#include <vector>
 
 #include "corvane/codec/errors.h"
+#include "corvane/codec/internal/name_reader.h"
 
 namespace corvane::modBinaryUtilities {
 
 namespace {
-
-constexpr std::size_t kMaxPointerOffset = 0x3FFF;
 
 unsigned char At(std::string_view data, std::size_t index) {
   return static_cast<unsigned char>(data[index]);
@@ -26,23 +23,9 @@ std::int16_t Add16(std::int32_t a, std::int32_t b) {
 // The "Label" measure: the bytes up to and including the zero byte or the two-byte pointer that
 // ends the name. A name that runs past the end raises kInvalidArgument before any sum can overflow.
 std::int16_t MeasureLabels(std::string_view data) {
-  std::size_t pos = 0;
-  std::int32_t total = 0;
-  for (;;) {
-    if (pos >= data.size()) errors::RaiseInvalidArgument();
-    unsigned char b = At(data, pos);
-    if ((b & 0xC0) != 0) {
-      total += 2;
-      break;
-    }
-    if (b == 0) {
-      total += 1;
-      break;
-    }
-    total += b + 1;
-    pos += static_cast<std::size_t>(b) + 1;
-  }
-  return Add16(total, 0);
+  const wire::NameRead r = wire::MeasureName(data, 0);
+  rdata::RaiseIfFailed({r.measure_fault});
+  return static_cast<std::int16_t>(r.wire_length);
 }
 
 }  // namespace
@@ -74,9 +57,7 @@ std::string NumberToByte(std::int32_t value, std::int32_t position) {
   return std::string(1, static_cast<char>(byte));
 }
 
-std::string NameToLabels(std::string_view name) {
-  std::string out;
-  out.reserve(name.size() + 2);
+void AppendLabels(std::string& out, std::string_view name) {
   if (!name.empty()) {
     std::size_t start = 0;
     for (;;) {
@@ -91,58 +72,18 @@ std::string NameToLabels(std::string_view name) {
     }
   }
   out.push_back('\0');
+}
+
+std::string NameToLabels(std::string_view name) {
+  std::string out;
+  out.reserve(name.size() + 2);
+  AppendLabels(out, name);
   return out;
 }
 
 std::string LabelsToName(std::string_view labels, std::string_view reference) {
-  // Decoding from a given offset of the reference is deterministic, so reaching one offset twice
-  // can only be a loop: refusing exactly that catches every loop and no loop-free name. The
-  // length cap then bounds what one name can cost.
-  std::bitset<kMaxPointerOffset + 1> visited;
-  std::vector<std::string_view> parts;
-  std::size_t decoded_length = 0;
-  std::string_view cur = labels;
-  for (;;) {
-    if (cur.empty()) errors::RaiseInvalidArgument();
-    unsigned char b = At(cur, 0);
-    if ((b & 0xC0) != 0) {
-      std::size_t offset =
-          (static_cast<std::size_t>(b & 0x3F) << 8) + (cur.size() > 1 ? At(cur, 1) : 0);
-      if (offset >= reference.size()) errors::RaiseInvalidArgument();
-      if (visited.test(offset)) errors::Raise(errors::kPointerLoop);
-      visited.set(offset);
-      cur = reference.substr(offset);
-      continue;
-    }
-    if (b == 0) break;
-    // The joined text is the labels with a dot after each but the last.
-    decoded_length += static_cast<std::size_t>(b) + 1;
-    if (decoded_length > kMaxDecodedNameLength + 1) errors::Raise(errors::kDecodedNameTooLong);
-    parts.push_back(cur.substr(1, b));
-    cur.remove_prefix(std::min<std::size_t>(cur.size(), static_cast<std::size_t>(b) + 1));
-  }
-
-  // Joined from the right, trimming trailing dots at every level as the recursive definition
-  // does: only a level whose rest is empty can end with a dot.
-  std::size_t size = 0;
-  for (std::string_view p : parts) size += p.size() + 1;
   std::string name;
-  name.reserve(size);
-  std::size_t last = parts.size();
-  // Find the rightmost label that keeps something once its own trailing dots are trimmed; the
-  // labels right of it vanish, as each of them would be trimmed to the empty text.
-  std::string_view tail;
-  while (last > 0) {
-    tail = parts[last - 1];
-    while (!tail.empty() && tail.back() == '.') tail.remove_suffix(1);
-    if (!tail.empty()) break;
-    --last;
-  }
-  for (std::size_t i = 0; i + 1 < last; ++i) {
-    name.append(parts[i]);
-    name.push_back('.');
-  }
-  if (last > 0) name.append(tail);
+  rdata::RaiseIfFailed({wire::ReadName(labels, 0, reference, &name).fault});
   return name;
 }
 

@@ -15,16 +15,29 @@ namespace corvane::rdata {
 
 namespace {
 
-using Factory = ObjectRef (*)();
+struct Factory {
+  std::shared_ptr<RecordData> (*make)();
+  Outcome (*check)(const TextRef&, const SharedBytes&, NameMemo*);
+};
 
 template <class C>
-ObjectRef Make() {
+std::shared_ptr<RecordData> MakeObject() {
   return std::make_shared<C>();
 }
 
+template <class C>
+Outcome CheckBytes(const TextRef& reference, const SharedBytes& bytes, NameMemo* memo) {
+  C temporary;
+  return temporary.Decode(reference, bytes, memo);
+}
+
+template <class C>
+constexpr Factory Make{MakeObject<C>, CheckBytes<C>};
+constexpr Factory kNone{nullptr, nullptr};
+
 // Indexed by the RFC 1035 type value; NULL (10), WKS (11) and TXT (16) carry no object.
 constexpr std::array<Factory, codec::kLastRecordType + 1> kByType = {
-    nullptr,               // 0
+    kNone,                 // 0
     Make<NS_RDATA_A>,      // 1 A
     Make<NS_RDATA_NS>,     // 2 NS
     Make<NS_RDATA_MD>,     // 3 MD
@@ -34,21 +47,28 @@ constexpr std::array<Factory, codec::kLastRecordType + 1> kByType = {
     Make<NS_RDATA_MB>,     // 7 MB
     Make<NS_RDATA_MG>,     // 8 MG
     Make<NS_RDATA_MR>,     // 9 MR
-    nullptr,               // 10 NULL
-    nullptr,               // 11 WKS
+    kNone,                 // 10 NULL
+    kNone,                 // 11 WKS
     Make<NS_RDATA_PTR>,    // 12 PTR
     Make<NS_RDATA_HINFO>,  // 13 HINFO
     Make<NS_RDATA_MINFO>,  // 14 MINFO
     Make<NS_RDATA_MX>,     // 15 MX
-    nullptr,               // 16 TXT
+    kNone,                 // 16 TXT
 };
 
 }  // namespace
 
-ObjectRef CreateForType(std::int16_t type) {
+std::shared_ptr<RecordData> CreateForType(std::int16_t type) {
   if (type < 0 || static_cast<std::size_t>(type) >= kByType.size()) return nullptr;
-  Factory make = kByType[static_cast<std::size_t>(type)];
-  return make ? make() : nullptr;
+  const Factory& f = kByType[static_cast<std::size_t>(type)];
+  return f.make ? f.make() : nullptr;
+}
+
+Outcome CheckForType(std::int16_t type, const TextRef& reference, const SharedBytes& bytes,
+                     NameMemo* memo) {
+  if (type < 0 || static_cast<std::size_t>(type) >= kByType.size()) return {};
+  const Factory& f = kByType[static_cast<std::size_t>(type)];
+  return f.check ? f.check(reference, bytes, memo) : Outcome{};
 }
 
 }  // namespace corvane::rdata

@@ -2,12 +2,19 @@
 
 #include <cstdint>
 
-#include "corvane/automation/object.h"
+#include <memory>
+
+#include "corvane/codec/record_data.h"
 
 namespace corvane::rdata {
 
 // A new record-data object of the class that decodes records of this type; the reference to
 // none for the types that have no such class (NULL, WKS, TXT, and any type outside 1-16).
-ObjectRef CreateForType(std::int16_t type);
+std::shared_ptr<RecordData> CreateForType(std::int16_t type);
+
+// Decodes record data of this type as a new object of its class would, in a temporary that
+// allocates nothing, and reports the outcome; ok for the types without a class.
+Outcome CheckForType(std::int16_t type, const TextRef& reference, const SharedBytes& bytes,
+                     NameMemo* memo = nullptr);
 
 }  // namespace corvane::rdata

@@ -1,124 +1,228 @@
 #include "corvane/resolver/internal/response_decoder.h"
 
 #include <cstdint>
-#include <limits>
 #include <memory>
 #include <string>
 
 #include "corvane/automation/collection.h"
-#include "corvane/automation/error.h"
-#include "corvane/codec/internal/binary_utilities.h"
+#include "corvane/codec/internal/name_reader.h"
+#include "corvane/codec/internal/rdata_factory.h"
 #include "corvane/codec/internal/record_types.h"
-#include "corvane/codec/internal/wire.h"
-#include "corvane/codec/ns_question.h"
+#include "corvane/codec/internal/wire_cursor.h"
+#include "corvane/codec/ns_rdata_a.h"
 #include "corvane/codec/ns_resource_record.h"
+#include "corvane/codec/single_name_rdata.h"
 #include "corvane/resolver/errors.h"
 
 namespace corvane::resolver {
 
 namespace {
 
-namespace mb = modBinaryUtilities;
+using rdata::Fault;
+using Kind = DecodeStatus::Kind;
 
 constexpr std::size_t kHeaderLength = 12;
+constexpr std::size_t kMeasureLimit = 0x7FFF;  // an entity's measure is a signed 16-bit length
+constexpr std::size_t kQuestionFixedPart = 4;  // type and class
+constexpr std::size_t kRecordFixedPart = 10;   // type, class, TTL and record-data length
 
-// One pass over the sections of a datagram, from the first byte after the header. Every record
-// and question decoded shares the datagram itself as its message reference.
+constexpr DecodeStatus Codec(Fault f) { return {Kind::kCodec, {f}}; }
+constexpr DecodeStatus Codec(rdata::Outcome o) { return {Kind::kCodec, o}; }
+constexpr DecodeStatus TooShort() { return {Kind::kMessageTooShort, {}}; }
+
+struct Counts {
+  std::int16_t questions = 0, answers = 0, authority = 0, additional = 0;
+};
+
+// One pass over the sections of a datagram, from the first byte after the header, with a
+// full-width read position. Every record decoded shares the datagram itself as its bytes and its
+// message reference.
 class SectionWalk {
  public:
-  explicit SectionWalk(const TextRef& datagram) : datagram_(datagram), message_(*datagram) {}
+  explicit SectionWalk(const TextRef& datagram)
+      : datagram_(datagram), message_(*datagram), memo_(message_) {}
 
-  void StepOverQuestion() {
-    const std::string_view entry = Next("Question");
-    NS_Question question;
-    question.Reference(Value(datagram_));
-    question.Raw(Value(entry));
+  // Steps over one question, checking it as a question object decoding it would, without one.
+  DecodeStatus StepOverQuestion() {
+    std::size_t length = 0;
+    if (DecodeStatus s = Measure(kQuestionFixedPart, false, length); !s.ok()) return s;
+    const std::string_view entry = message_.substr(position_, length);
+    const wire::NameRead name = wire::ReadName(entry, 0, message_, nullptr, &memo_);
+    if (name.fault != Fault::kNone) return Codec(name.fault);
+    wire::Cursor cursor(entry, name.wire_length);
+    std::int16_t field = 0;
+    if (Fault f = wire::ToInt16(cursor.ReadField(2), field); f != Fault::kNone) return Codec(f);
+    if (Fault f = wire::ToInt16(cursor.ReadField(2), field); f != Fault::kNone) return Codec(f);
+    position_ += length;
+    return {};
   }
 
-  // The next record, decoded; the reference to none when its type has no record class. The type
-  // is read from the wire before the record decodes it, since the record refuses such types.
-  std::shared_ptr<NS_ResourceRecord> NextRecord() {
-    const std::string_view bytes = Next("ResourceRecord");
-    const auto name_length = static_cast<std::size_t>(mb::MeasureEntity(bytes, "Label"));
-    const std::int32_t type = mb::BytesToNumber(wire::Take(bytes, name_length + 1, 2), false);
-    if (type < codec::kFirstRecordType || type > codec::kLastRecordType) return nullptr;
-    auto record = std::make_shared<NS_ResourceRecord>();
-    record->Reference(Value(datagram_));
-    record->Raw(Value(bytes));
-    return record;
+  // The bytes of the next record, measured; `type` is read from the wire before anything decodes
+  // the record, since records of types without a class are left out.
+  DecodeStatus NextRecord(rdata::SharedBytes& bytes, std::uint32_t& type) {
+    std::size_t length = 0, name_length = 0;
+    if (DecodeStatus s = Measure(kRecordFixedPart, true, length, &name_length); !s.ok()) return s;
+    type = wire::Cursor(message_, position_ + name_length).ReadField(2);
+    bytes = rdata::SharedBytes(datagram_, position_, length);
+    position_ += length;
+    return {};
   }
+
+  const TextRef& datagram() const noexcept { return datagram_; }
+  rdata::NameMemo* memo() noexcept { return &memo_; }
 
  private:
-  // The entity of this kind at the read position, which moves past it. An entity that runs past
-  // the end of the datagram means the message was cut short.
-  std::string_view Next(std::string_view kind) {
-    const std::string_view rest = wire::From(message_, position_);
-    if (rest.empty()) errors::Raise(errors::kMessageTooShort);
-    const auto length = static_cast<std::size_t>(mb::MeasureEntity(rest, kind));
-    if (length > rest.size()) errors::Raise(errors::kMessageTooShort);
-    // The read position is a 16-bit position, as in every other field of the codec.
-    if (position_ + length > static_cast<std::size_t>(std::numeric_limits<std::int16_t>::max())) {
-      errors::RaiseOverflow();
+  // The length of the entity at the read position: its name as it stands, the fixed part and,
+  // for a record, its record data. An entity that runs past the end of the datagram means the
+  // message was cut short.
+  DecodeStatus Measure(std::size_t fixed_part, bool with_rdata, std::size_t& length,
+                       std::size_t* name_length = nullptr) const {
+    if (position_ >= message_.size()) return TooShort();
+    const wire::NameRead name = wire::MeasureName(message_, position_);
+    if (name.measure_fault != Fault::kNone) return Codec(name.measure_fault);
+    if (name_length != nullptr) *name_length = name.wire_length;
+    length = name.wire_length + fixed_part;
+    if (length > kMeasureLimit) return Codec(Fault::kOverflow);
+    if (with_rdata) {
+      const std::uint32_t rdlength =
+          wire::Cursor(message_, position_ + name.wire_length + 8).ReadField(2);
+      if (rdlength > kMeasureLimit) return Codec(Fault::kOverflow);
+      length += rdlength;
+      if (length > kMeasureLimit) return Codec(Fault::kOverflow);
     }
-    position_ += length;
-    return rest.substr(0, length);
+    if (length > message_.size() - position_) return TooShort();
+    return {};
   }
 
   const TextRef& datagram_;
   std::string_view message_;
-  std::size_t position_ = kHeaderLength + 1;
+  rdata::NameMemo memo_;
+  std::size_t position_ = kHeaderLength;
 };
 
-// The record-data field that simple mode lists for a record, or none for other types.
-std::string_view ListedField(std::int16_t type) {
-  if (type == codec::kTypeA) return "ADDRESS";
-  if (type == codec::kTypePTR) return "PTRDNAME";
-  return {};
+bool HasRecordClass(std::uint32_t type) {
+  return type >= static_cast<std::uint32_t>(codec::kFirstRecordType) &&
+         type <= static_cast<std::uint32_t>(codec::kLastRecordType);
 }
 
-Value SimpleText(SectionWalk& walk, const NS_MessageHeader& header) {
+// Simple mode, straight from the wire: each answer record is decoded into objects on the stack
+// (its fixed part, then its record data), so it is checked exactly as the object path checks it,
+// and the text of A and PTR records is appended to the result without a copy in between.
+DecodeStatus SimpleText(SectionWalk& walk, const Counts& counts, Value& result) {
   std::string text;
-  for (std::int32_t i = 0; i < header.ANCOUNT(); ++i) {
-    const std::shared_ptr<NS_ResourceRecord> record = walk.NextRecord();
-    if (!record) continue;
-    const std::string_view field = ListedField(record->R_TYPE());
-    if (field.empty()) continue;
-    if (const ObjectRef data = record->RDATA().ToObject()) {
-      text += data->Get(field).ToText();
+  for (std::int32_t i = 0; i < counts.answers; ++i) {
+    rdata::SharedBytes bytes;
+    std::uint32_t type = 0;
+    if (DecodeStatus s = walk.NextRecord(bytes, type); !s.ok()) return s;
+    if (!HasRecordClass(type)) continue;
+    NS_ResourceRecord record;
+    std::size_t rdata_at = 0;
+    if (rdata::Outcome o = record.DecodeFixedPart(walk.datagram(), bytes, rdata_at, walk.memo());
+        !o.ok()) {
+      return Codec(o);
+    }
+    const rdata::SharedBytes rdata = bytes.From(rdata_at);
+    if (type == static_cast<std::uint32_t>(codec::kTypeA)) {
+      NS_RDATA_A a;
+      if (rdata::Outcome o = a.Decode(walk.datagram(), rdata, walk.memo()); !o.ok()) {
+        return Codec(o);
+      }
+      a.AppendAddress(text);
       text += ',';
+    } else if (type == static_cast<std::uint32_t>(codec::kTypePTR)) {
+      NS_RDATA_PTR ptr;
+      if (rdata::Outcome o = ptr.Decode(walk.datagram(), rdata, walk.memo()); !o.ok()) {
+        return Codec(o);
+      }
+      ptr.AppendName(text);
+      text += ',';
+    } else if (rdata::Outcome o =
+                   rdata::CheckForType(record.R_TYPE(), walk.datagram(), rdata, walk.memo());
+               !o.ok()) {
+      return Codec(o);
     }
   }
   while (!text.empty() && text.back() == ',') text.pop_back();
   if (text.empty()) text = kNonExistentDomain;
-  return Value(std::move(text));
+  result = Value(std::move(text));
+  return {};
 }
 
-Value RecordCollection(SectionWalk& walk, const NS_MessageHeader& header) {
+DecodeStatus RecordCollection(SectionWalk& walk, const Counts& counts, Value& result) {
   auto records = std::make_shared<Collection>();
-  for (std::int16_t count : {header.ANCOUNT(), header.NSCOUNT(), header.ARCOUNT()}) {
+  for (std::int16_t count : {counts.answers, counts.authority, counts.additional}) {
     for (std::int32_t i = 0; i < count; ++i) {
-      if (std::shared_ptr<NS_ResourceRecord> record = walk.NextRecord()) {
-        records->Add(Value(std::move(record)));
+      rdata::SharedBytes bytes;
+      std::uint32_t type = 0;
+      if (DecodeStatus s = walk.NextRecord(bytes, type); !s.ok()) return s;
+      if (!HasRecordClass(type)) continue;
+      auto record = std::make_shared<NS_ResourceRecord>();
+      if (rdata::Outcome o = record->Decode(walk.datagram(), bytes, walk.memo()); !o.ok()) {
+        return Codec(o);
       }
+      records->Add(Value(std::move(record)));
     }
   }
-  return Value(std::move(records));
+  result = Value(std::move(records));
+  return {};
+}
+
+DecodeStatus Decode(const TextRef& datagram, const Counts& counts, bool simple_results,
+                    Value& result) {
+  if (!datagram || datagram->size() < kHeaderLength) return TooShort();
+  SectionWalk walk(datagram);
+  for (std::int32_t i = 0; i < counts.questions; ++i) {
+    if (DecodeStatus s = walk.StepOverQuestion(); !s.ok()) return s;
+  }
+  return simple_results ? SimpleText(walk, counts, result) : RecordCollection(walk, counts, result);
+}
+
+// The section counts as a header object decoding the datagram would find them: a datagram of
+// fewer than 4 bytes has no flag bytes, and a count of 32768 or more does not fit its field.
+DecodeStatus ReadCounts(const TextRef& datagram, Counts& counts) {
+  if (!datagram) return TooShort();
+  wire::Cursor cursor(*datagram, 4);
+  if (datagram->size() < 4) return Codec(Fault::kInvalidArgument);
+  for (std::int16_t* count :
+       {&counts.questions, &counts.answers, &counts.authority, &counts.additional}) {
+    if (Fault f = wire::ToInt16(cursor.ReadField(2), *count); f != Fault::kNone) return Codec(f);
+  }
+  return {};
 }
 
 }  // namespace
 
+Error DecodeStatus::ToError() const {
+  if (kind == Kind::kMessageTooShort) return Error(errors::kMessageTooShort);
+  return rdata::ErrorOf(codec);
+}
+
+DecodeStatus TryDecodeResponse(const TextRef& datagram, bool simple_results, Value& result) {
+  Counts counts;
+  if (DecodeStatus s = ReadCounts(datagram, counts); !s.ok()) return s;
+  return Decode(datagram, counts, simple_results, result);
+}
+
+DecodeStatus TryDecodeResponse(const TextRef& datagram, const NS_MessageHeader& header,
+                               bool simple_results, Value& result) {
+  const Counts counts{header.QDCOUNT(), header.ANCOUNT(), header.NSCOUNT(), header.ARCOUNT()};
+  return Decode(datagram, counts, simple_results, result);
+}
+
 Value DecodeResponse(const TextRef& datagram, bool simple_results) {
-  if (!datagram) errors::Raise(errors::kMessageTooShort);
-  NS_MessageHeader header;
-  header.Raw(Value(datagram));
-  return DecodeResponse(datagram, header, simple_results);
+  Value result;
+  if (DecodeStatus s = TryDecodeResponse(datagram, simple_results, result); !s.ok()) {
+    throw s.ToError();
+  }
+  return result;
 }
 
 Value DecodeResponse(const TextRef& datagram, const NS_MessageHeader& header, bool simple_results) {
-  if (!datagram || datagram->size() < kHeaderLength) errors::Raise(errors::kMessageTooShort);
-  SectionWalk walk(datagram);
-  for (std::int32_t i = 0; i < header.QDCOUNT(); ++i) walk.StepOverQuestion();
-  return simple_results ? SimpleText(walk, header) : RecordCollection(walk, header);
+  Value result;
+  if (DecodeStatus s = TryDecodeResponse(datagram, header, simple_results, result); !s.ok()) {
+    throw s.ToError();
+  }
+  return result;
 }
 
 }  // namespace corvane::resolver

@@ -1,9 +1,12 @@
 #pragma once
 
+#include <cstdint>
 #include <string_view>
 
+#include "corvane/automation/error.h"
 #include "corvane/automation/value.h"
 #include "corvane/codec/ns_message_header.h"
+#include "corvane/codec/record_data.h"
 
 // Turning one accepted answer datagram into a resolver result. No socket is involved, so tests and
 // tools can decode captured messages directly.
@@ -11,19 +14,41 @@ namespace corvane::resolver {
 
 inline constexpr std::string_view kNonExistentDomain = "Non-existent domain";
 
+// Why a datagram could not be decoded (kMessageTooShort, or what a message class refused),
+// reported without an exception, so a resolver can drop it
+// cheaply and go on waiting.
+struct DecodeStatus {
+  enum class Kind : std::uint8_t { kOk, kMessageTooShort, kCodec };
+  Kind kind = Kind::kOk;
+  rdata::Outcome codec;  // what a message class refused, when kind is kCodec
+
+  constexpr bool ok() const noexcept { return kind == Kind::kOk; }
+  // The error the status stands for, as DecodeResponse raises it.
+  Error ToError() const;
+};
+
 // Simple mode: the text of the ADDRESS of every A record and the PTRDNAME of every PTR record of
-// the answer section, in wire order, joined by ","; "Non-existent domain" when there is none.
+// the answer section, in wire order, joined by ","; "Non-existent domain" when there is none. The
+// text is appended straight from the wire; every answer record is checked as the object path
+// checks it, so the same datagrams are taken or refused in both modes.
 // Object mode: a new Collection of the NS_ResourceRecord objects of the answer, authority and
-// additional sections, in wire order; each keeps the datagram as its message reference.
+// additional sections, in wire order; each shares the datagram as its bytes and message reference.
 //
 // A record whose type has no record class (outside 1-16: AAAA, SRV, OPT ...) is stepped over by
-// its measured length and left out. Any other failure raises: a message shorter than its header
-// or than its counts promise raises kMessageTooShort, and the errors of the message classes
-// (bad names, classes outside 1-4, values too large for their fields) reach the caller unchanged.
-Value DecodeResponse(const TextRef& datagram, bool simple_results);
-
+// its measured length and left out. Any other failure is reported: a message shorter than its
+// header or than its counts promise as kMessageTooShort, and what the message classes refuse (bad
+// names, classes outside 1-4, values too large for their fields) as their own errors.
+// Read positions are full width, so every offset of a 65,535-byte datagram works.
+//
+// `result` is written only when decoding succeeds.
+DecodeStatus TryDecodeResponse(const TextRef& datagram, bool simple_results, Value& result);
 // The same with the header already decoded from the datagram (the resolver decodes it first to
 // match the identifier); its section counts drive the walk.
+DecodeStatus TryDecodeResponse(const TextRef& datagram, const NS_MessageHeader& header,
+                               bool simple_results, Value& result);
+
+// The same, raising the error of a failed decode.
+Value DecodeResponse(const TextRef& datagram, bool simple_results);
 Value DecodeResponse(const TextRef& datagram, const NS_MessageHeader& header, bool simple_results);
 
 }  // namespace corvane::resolver

@@ -10,7 +10,7 @@ namespace {
 std::atomic<std::uint64_t> g_allocations{0};
 }  // namespace
 
-std::uint64_t corvane::bench::AllocationCount() noexcept {
+std::uint64_t corvane::test::AllocationCount() noexcept {
   return g_allocations.load(std::memory_order_relaxed);
 }
 

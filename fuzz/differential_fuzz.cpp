@@ -1,0 +1,22 @@
+// Decodes arbitrary bytes as an accepted answer twice: through the resolver's fast decoder and
+// through the plain object path (every entity written by name to a new message object, record
+// data read back by name). Any difference in result or error, in either mode, is a bug.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "tests/support/object_path.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const auto datagram =
+      std::make_shared<const std::string>(reinterpret_cast<const char*>(data), size);
+  for (bool simple : {true, false}) {
+    if (corvane::test::FastDecode(datagram, simple) !=
+        corvane::test::ObjectPathDecode(datagram, simple)) {
+      std::abort();
+    }
+  }
+  return 0;
+}
