@@ -18,21 +18,14 @@ Telnet::Telnet()
   socket_->OnDataArrival([this](std::int32_t) { OnDataArrival(); });
 }
 
-Telnet::~Telnet() {
-  if (Connected()) socket_->Close();
-}
+// What Send accepted reaches the peer before the connection ends, for at most Timeout seconds.
+Telnet::~Telnet() { socket_->CloseAfterSending(timeout_); }
 
 bool Telnet::Connected() const noexcept { return socket_->State() == transport::state::kConnected; }
 
 bool Telnet::ConnectionOpen() const noexcept { return Connected(); }
 
-void Telnet::OnDataArrival() {
-  if (received_.empty()) {
-    received_ = socket_->GetData();
-  } else {
-    received_ += socket_->GetData();
-  }
-}
+void Telnet::OnDataArrival() { socket_->AppendDataTo(received_); }
 
 std::string Telnet::Received() {
   automation::CheckOwningThread(owner_);
@@ -67,7 +60,7 @@ void Telnet::Send(const Value& stream) {
 
 void Telnet::Disconnect() {
   automation::CheckOwningThread(owner_);
-  socket_->Close();
+  socket_->CloseAfterSending(timeout_);
 }
 
 void Telnet::Wait(const Value& seconds) {

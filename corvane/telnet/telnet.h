@@ -39,7 +39,8 @@ class Telnet : public Object {
   // kOverflow.
   std::int32_t Port() const noexcept { return port_; }
   void Port(const Value& v) { port_ = v.ToInt16(); }
-  // Seconds that Connect waits for the connection; the waits take their own limits.
+  // Seconds that Connect waits for the connection, and that Disconnect (or destruction) waits for
+  // the peer to take what was sent; the waits take their own limits.
   std::int16_t Timeout() const noexcept { return timeout_; }
   void Timeout(const Value& v) { timeout_ = v.ToInt16(); }
   bool TruncateOnRead() const noexcept { return truncate_on_read_; }
@@ -55,6 +56,8 @@ class Telnet : public Object {
   void Connect(const Value& hostname = Value::Missing(), const Value& port = Value::Missing());
   // Sends the value's bytes as they are; raises kConnectionClosed unless connected.
   void Send(const Value& stream);
+  // Closes the connection after handing the peer every byte Send accepted, waiting for at most
+  // Timeout seconds for it to take them (no events run meanwhile). Destruction does the same.
   void Disconnect();
   bool ConnectionOpen() const noexcept;
 

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -226,6 +227,70 @@ TEST(TelnetReceive, DestroyingAnOpenConnectionClosesIt) {
     ConnectTo(t, server);
   }
   EXPECT_TRUE(server.WaitForSessions(1, 5s));
+}
+
+// ---- nothing lost on close ----
+
+// 20 MB of bytes that differ from one position to the next, so a lost or repeated piece shows.
+std::string Payload() {
+  std::string bytes(20 * 1000 * 1000, '\0');
+  for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>((i * 7919) >> 8);
+  return bytes;
+}
+
+TEST(TelnetClose, EveryByteSentReachesThePeerBeforeTheConnectionEnds) {
+  const std::string payload = Payload();
+  for (const char* how : {"Disconnect", "destruction"}) {
+    SCOPED_TRACE(how);
+    TcpServer sink(sessions::Record());  // reads until the client closes, counting all of it
+    {
+      Telnet t;
+      ConnectTo(t, sink);
+      t.Timeout(10);  // time enough for a slow sanitizer build
+      t.Send(payload);
+      if (std::string_view(how) == "Disconnect") {
+        t.Disconnect();
+        EXPECT_FALSE(t.ConnectionOpen());
+      }
+    }
+    ASSERT_TRUE(sink.WaitForSessions(1, 10s));
+    const std::vector<std::string> got = sink.Requests();
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0].size(), payload.size());
+    EXPECT_TRUE(got[0] == payload);
+  }
+}
+
+TEST(TelnetClose, APeerThatDoesNotReadHoldsDisconnectForTimeoutAtMost) {
+  // Never reads: the socket buffers fill and stay full.
+  TcpServer stuck([](test::Peer& peer) { peer.Pause(30s); });
+  Telnet t;
+  ConnectTo(t, stuck);
+  t.Timeout(1);
+  t.Send(Payload());
+  const double taken = SecondsTaken([&] { t.Disconnect(); });
+  EXPECT_GE(taken, 1.0);
+  EXPECT_LT(taken, 2.5);
+  EXPECT_FALSE(t.ConnectionOpen());
+  ExpectError([&] { t.Send("x"); }, errors::kLibrary, kConnectionClosed);
+}
+
+TEST(TelnetConnect, ReachesAServerOnIpv6Loopback) {
+  std::unique_ptr<TcpServer> server;
+  try {
+    server = std::make_unique<TcpServer>(sessions::Echo(), "::1");
+  } catch (const std::exception&) {
+    GTEST_SKIP() << "no ::1 on this machine";
+  }
+  Telnet t;
+  t.Timeout(2);
+  t.Connect("::1", server->port());
+  ASSERT_TRUE(t.ConnectionOpen());
+  t.Send("over six\n");
+  t.WaitForText("over six\n", 5);
+  EXPECT_EQ(t.Received(), "over six\n");
+  t.Disconnect();
+  EXPECT_TRUE(server->WaitForSessions(1, 5s));
 }
 
 // ---- Wait ----

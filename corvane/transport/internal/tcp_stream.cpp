@@ -1,13 +1,17 @@
 #include "corvane/transport/internal/tcp_stream.h"
 
+#include <linux/sockios.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <utility>
 
+#include "corvane/automation/internal/clock.h"
 #include "corvane/transport/errors.h"
 #include "corvane/transport/internal/socket_errors.h"
 
@@ -22,6 +26,9 @@ constexpr std::size_t kStreamChunk = 64 * 1024;
 constexpr std::size_t kStreamReadPerDelivery = 16 * kStreamChunk;
 // The write queue drops its written front once that front is this large and half the queue.
 constexpr std::size_t kCompactThreshold = 64 * 1024;
+// While a close waits for the peer's acknowledgement, which raises no readiness of its own, it
+// looks again this often.
+constexpr auto kAcknowledgementCheck = std::chrono::milliseconds(1);
 
 }  // namespace
 
@@ -112,10 +119,78 @@ std::string TcpStream::GetData() {
   return out;
 }
 
+void TcpStream::AppendDataTo(std::string& out) {
+  if (out.empty()) {
+    out.swap(received_);
+  } else {
+    out.append(received_);
+  }
+  received_.clear();  // keeps its room for the next delivery
+}
+
 void TcpStream::Close() {
   CloseSocket();
   DropWrites();
   state_ = state::kClosed;
+}
+
+char* TcpStream::Chunk() {
+  if (!chunk_) chunk_ = std::make_unique_for_overwrite<char[]>(kStreamChunk);
+  return chunk_.get();
+}
+
+short TcpStream::AwaitReady(short events, std::chrono::steady_clock::duration wait) noexcept {
+  const auto ms = std::chrono::ceil<std::chrono::milliseconds>(wait).count();
+  pollfd p{fd_, events, 0};
+  const int timeout = static_cast<int>(std::min<std::int64_t>(ms, 1000 * 1000));
+  return ::poll(&p, 1, timeout) > 0 ? p.revents : 0;
+}
+
+bool TcpStream::DiscardInput() noexcept {
+  char* chunk = Chunk();
+  for (std::size_t read_now = 0; read_now < kStreamReadPerDelivery;) {
+    const ssize_t n = ::recv(fd_, chunk, kStreamChunk, 0);
+    if (n > 0) {
+      read_now += static_cast<std::size_t>(n);
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    return n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
+  }
+  return true;
+}
+
+void TcpStream::CloseAfterSending(std::int32_t seconds) noexcept {
+  if (fd_ >= 0 && (state_ == state::kConnected || state_ == state::kClosing)) {
+    const automation::Stopwatch since;
+    bool input_open = state_ == state::kConnected;
+    bool failed = false;
+    // The queue first, reading what arrives so that a peer that talks while it reads goes on
+    // reading.
+    while (WritesWait() && !failed && !since.Reached(seconds)) {
+      const short want = static_cast<short>(POLLOUT | (input_open ? POLLIN : 0));
+      const short ready = AwaitReady(want, since.Left(seconds));
+      if ((ready & POLLIN) != 0) input_open = DiscardInput();
+      if ((ready & (POLLERR | POLLHUP)) != 0) failed = true;
+      if ((ready & POLLOUT) != 0 && Send(pending_write_, pending_sent_) != 0) failed = true;
+    }
+    if (!WritesWait() && !failed) {
+      // Then the end of the stream behind it, and the peer's acknowledgement of everything.
+      ::shutdown(fd_, SHUT_WR);
+      for (;;) {
+        int unacknowledged = 0;
+        if (::ioctl(fd_, SIOCOUTQ, &unacknowledged) != 0 || unacknowledged == 0) break;
+        if (since.Reached(seconds)) break;
+        const short ready =
+            AwaitReady(input_open ? POLLIN : 0, std::min<std::chrono::steady_clock::duration>(
+                                                    since.Left(seconds), kAcknowledgementCheck));
+        if ((ready & POLLIN) != 0) input_open = DiscardInput();
+        if ((ready & (POLLERR | POLLHUP)) != 0) break;
+      }
+      if (input_open) DiscardInput();
+    }
+  }
+  Close();
 }
 
 short TcpStream::PollEvents() const {
@@ -173,12 +248,12 @@ void TcpStream::ReceiveStream() {
   std::size_t read_now = 0;
   bool peer_closed = false;
   bool reset = false;
+  char* chunk = Chunk();
   while (read_now < kStreamReadPerDelivery) {
-    const std::size_t old_size = received_.size();
-    received_.resize(old_size + kStreamChunk);
-    const ssize_t n = ::recv(fd_, received_.data() + old_size, kStreamChunk, 0);
-    received_.resize(old_size + static_cast<std::size_t>(std::max<ssize_t>(n, 0)));
+    const ssize_t n = ::recv(fd_, chunk, kStreamChunk, 0);
     if (n > 0) {
+      // Appended at its own size: the text grows geometrically and is never filled in advance.
+      received_.append(chunk, static_cast<std::size_t>(n));
       // Read on until the socket says "nothing more now" (EAGAIN) or the peer has closed.
       read_now += static_cast<std::size_t>(n);
       continue;

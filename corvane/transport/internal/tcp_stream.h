@@ -1,7 +1,9 @@
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -30,10 +32,19 @@ class TcpStream final : public SocketCore {
 
   // Everything received and not yet read. Nothing is handed out twice.
   std::string GetData();
+  // The same, appended to `out` (taken over whole when `out` is empty), so that a reader that
+  // keeps everything grows one text instead of copying a new one per delivery.
+  void AppendDataTo(std::string& out);
 
   // Ends the connection; the state becomes 0. Safe in any state. Data already received stays
-  // readable through GetData().
+  // readable through GetData(). What SendData accepted and the kernel has not yet taken is lost.
   void Close();
+  // Ends the connection as Close() does, after handing every byte that SendData accepted to the
+  // peer: the queue is written out, the end of the stream follows it, and the peer's
+  // acknowledgement of all of it is awaited, for at most `seconds` in all (0 or less: no wait).
+  // No events run meanwhile; what the peer sends meanwhile is read and dropped, since unread data
+  // at the close would reset the connection and could cost the peer what it has not yet read.
+  void CloseAfterSending(std::int32_t seconds) noexcept;
 
   // automation::EventSource
   short PollEvents() const override;
@@ -48,10 +59,17 @@ class TcpStream final : public SocketCore {
   void FlushWrites();
   void ReceiveStream();
   void DropWrites() noexcept;
+  // Reads what the peer has sent and drops it; false once the peer has closed or failed.
+  bool DiscardInput() noexcept;
+  // Waits for the socket to be ready for `events` for at most `wait`; the poll(2) result bits.
+  short AwaitReady(short events, std::chrono::steady_clock::duration wait) noexcept;
+  // One read buffer, allocated at the first read and reused, never filled before a read.
+  char* Chunk();
 
   std::string remote_host_;
   std::int32_t remote_port_ = 0;
-  std::string received_;          // received and not yet read
+  std::string received_;  // received and not yet read
+  std::unique_ptr<char[]> chunk_;
   std::string pending_write_;     // accepted by SendData, not yet taken by the kernel
   std::size_t pending_sent_ = 0;  // bytes at the front of pending_write_ already written
 };
