@@ -18,7 +18,14 @@ int main(int argc, char** argv) {
   try {
     app.parse(argc, argv);
     for (const Command& c : commands) {
-      if (c.app->parsed()) return c.run();
+      if (!c.app->parsed()) continue;
+      const int status = c.run();
+      // A result that could not be written is no success (a full disk, a closed pipe).
+      if (!std::cout.flush()) {
+        std::cerr << "corvane: standard output: write error\n";
+        return status == kExitOk ? kExitFailure : status;
+      }
+      return status;
     }
     return kExitUsage;
   } catch (const CLI::ParseError& e) {

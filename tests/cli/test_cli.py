@@ -296,6 +296,13 @@ class DecodeTest(unittest.TestCase):
                 self.assertEqual(status, 1, err)
                 self.assertRegex(err, r"^corvane: standard input: .+ \(error \d+\)\n$")
 
+    def test_a_result_that_cannot_be_written_is_a_failure(self):
+        with open("/dev/full", "w") as full:
+            p = subprocess.run([CLI, "decode", os.path.join(self.DNS, "a.bin")], stdout=full,
+                               stderr=subprocess.PIPE, timeout=60)
+        self.assertEqual(p.returncode, 1)
+        self.assertEqual(p.stderr, b"corvane: standard output: write error\n")
+
     def test_a_missing_file_is_a_bad_argument(self):
         status, out, err = run("decode", os.path.join(self.DNS, "missing.bin"))
         self.assertEqual((status, out), (2, ""))
