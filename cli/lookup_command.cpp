@@ -5,6 +5,7 @@
 #include <string>
 
 #include "commands.h"
+#include "corvane/codec/internal/record_types.h"
 #include "corvane/resolver/ns_lookup.h"
 #include "json_output.h"
 #include "message_view.h"
@@ -18,8 +19,6 @@ namespace {
 
 constexpr std::uint16_t kRcodeNoError = 0;
 constexpr std::uint16_t kRcodeNameError = 3;
-// The types and classes the resolver asks for.
-constexpr std::uint16_t kLastType = 16, kLastClass = 4;
 
 struct LookupOptions {
   std::string name;
@@ -35,14 +34,14 @@ struct LookupOptions {
 // A validator that accepts what `parse` reads and the resolver can ask for.
 template <class Parse>
 CLI::Validator AskableValidator(std::string what, std::string label, Parse parse,
-                                std::uint16_t last) {
+                                std::int16_t first, std::int16_t last) {
   return CLI::Validator(
-      [what, parse, last](std::string& text) -> std::string {
+      [what, parse, first, last](std::string& text) -> std::string {
         const std::optional<std::uint16_t> value = parse(text);
         if (!value) return "unknown " + what + " " + text;
-        if (*value < 1 || *value > last) {
-          return what + " " + text + " cannot be asked (the resolver asks 1-" +
-                 std::to_string(last) + ")";
+        if (*value < first || *value > last) {
+          return what + " " + text + " cannot be asked (the resolver asks " +
+                 std::to_string(first) + "-" + std::to_string(last) + ")";
         }
         return {};
       },
@@ -134,9 +133,11 @@ Command AddLookup(CLI::App& app) {
       ->check(CLI::Range(0, 32767))
       ->capture_default_str();
   cmd->add_option("--type", o->type, "record type: A ... TXT, a number or TYPEn (object mode)")
-      ->check(AskableValidator("type", "TYPE", ParseType, kLastType));
+      ->check(AskableValidator("type", "TYPE", ParseType, codec::kFirstRecordType,
+                               codec::kLastRecordType));
   cmd->add_option("--class", o->klass, "class: IN, CS, CH, HS, a number or CLASSn (object mode)")
-      ->check(AskableValidator("class", "CLASS", ParseClass, kLastClass));
+      ->check(
+          AskableValidator("class", "CLASS", ParseClass, codec::kFirstClass, codec::kLastClass));
   cmd->add_flag("--records", o->records, "object mode with type A, class IN");
   cmd->add_flag("--json", o->json, "print one JSON document");
   return {cmd, [o] { return RunLookup(*o); }};

@@ -3,14 +3,14 @@
 #include <cstdio>
 
 #include "corvane/automation/object.h"
+#include "corvane/codec/internal/record_types.h"
 #include "mnemonics.h"
 
 namespace corvane::cli {
 
 namespace {
 
-constexpr std::uint16_t kTypeA = 1;
-constexpr std::uint16_t kTypeHINFO = 13;
+constexpr std::uint16_t kTypeHINFO = 13;  // its data are character-strings, not names
 
 bool IsDataField(const MemberInfo& m) {
   return m.kind == MemberKind::PropertyGet && !NamesEqual(m.name, "Raw") &&
@@ -128,7 +128,7 @@ std::string DataText(const NS_ResourceRecord& record) {
     if (!out.empty()) out += ' ';
     if (!f.value.IsText()) {
       out += std::to_string(Unsigned(f.value));
-    } else if (type == kTypeA) {
+    } else if (type == codec::kTypeA) {
       out += f.value.ToText();
     } else if (type == kTypeHINFO) {
       out += Quoted(f.value.ToText());
