@@ -53,11 +53,7 @@ def silent_udp_port():
 class WithKnot(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        if servers.knotd() is None:
-            if IN_CI:
-                raise AssertionError("knotd is not installed; scripts/setup should have")
-            raise unittest.SkipTest("knotd is not installed")
-        cls.knot = servers.KnotServer()
+        cls.knot = servers.knot_for_tests()
         cls.server = ["--server", "127.0.0.1", "--port", str(cls.knot.port)]
 
     @classmethod

@@ -14,18 +14,13 @@ import servers  # noqa: E402
 
 import corvane  # noqa: E402
 
-IN_CI = "CI" in os.environ
 ALL_BYTES = "".join(chr(i) for i in range(256))
 
 
 class NSLookupTest(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        if servers.knotd() is None:
-            if IN_CI:
-                raise AssertionError("knotd is not installed; scripts/setup should have")
-            raise unittest.SkipTest("knotd is not installed")
-        cls.knot = servers.KnotServer()
+        cls.knot = servers.knot_for_tests()
 
     @classmethod
     def tearDownClass(cls):
