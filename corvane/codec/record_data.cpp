@@ -53,19 +53,6 @@ void RaiseIfFailed(Outcome outcome) {
   if (!outcome.ok()) Raise(outcome);
 }
 
-SharedBytes::SharedBytes(TextRef text, std::size_t offset, std::size_t size) noexcept
-    : text_(std::move(text)) {
-  const std::size_t total = text_ ? text_->size() : 0;
-  offset = std::min(offset, total);
-  offset_ = static_cast<std::uint32_t>(offset);
-  size_ = static_cast<std::uint32_t>(std::min(size, total - offset));
-}
-
-SharedBytes SharedBytes::From(std::size_t offset) const noexcept {
-  if (offset >= size_) return SharedBytes(text_, offset_ + size_, 0);
-  return SharedBytes(text_, offset_ + offset, size_ - offset);
-}
-
 Value SharedBytes::ToValue() const {
   if (!text_) return Value(std::string());
   if (offset_ == 0 && size_ == text_->size()) return Value(text_);

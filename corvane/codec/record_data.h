@@ -52,7 +52,14 @@ class SharedBytes {
   SharedBytes() = default;
   explicit SharedBytes(TextRef text) noexcept
       : text_(std::move(text)), size_(text_ ? static_cast<std::uint32_t>(text_->size()) : 0) {}
-  SharedBytes(TextRef text, std::size_t offset, std::size_t size) noexcept;
+  // The part of `text` from `offset` on, at most `size` bytes of it.
+  SharedBytes(TextRef text, std::size_t offset, std::size_t size) noexcept
+      : text_(std::move(text)) {
+    const std::size_t total = text_ ? text_->size() : 0;
+    offset = offset < total ? offset : total;
+    offset_ = static_cast<std::uint32_t>(offset);
+    size_ = static_cast<std::uint32_t>(size < total - offset ? size : total - offset);
+  }
 
   std::string_view View() const noexcept {
     return text_ ? std::string_view(*text_).substr(offset_, size_) : std::string_view();
@@ -60,7 +67,13 @@ class SharedBytes {
   std::size_t size() const noexcept { return size_; }
   bool empty() const noexcept { return size_ == 0; }
   // The part from a 0-based offset on; empty past the end.
-  SharedBytes From(std::size_t offset) const noexcept;
+  SharedBytes From(std::size_t offset) const noexcept {
+    SharedBytes part;
+    part.text_ = text_;
+    part.offset_ = offset_ + static_cast<std::uint32_t>(offset < size_ ? offset : size_);
+    part.size_ = offset < size_ ? size_ - static_cast<std::uint32_t>(offset) : 0;
+    return part;
+  }
   // As a text value: the shared text itself when this is all of it, a copy otherwise.
   Value ToValue() const;
   // The whole shared text, and where this stretch starts in it.

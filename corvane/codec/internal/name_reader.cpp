@@ -99,6 +99,18 @@ NameRead ReadName(std::string_view bytes, std::size_t at, std::string_view refer
                                               memo->message().size() != reference.size()))) {
     memo = nullptr;  // a memo knows lengths, not text, and only of its own message
   }
+  if (memo != nullptr && at + 1 < bytes.size() && (ByteAt(bytes, at) & 0xC0) != 0) {
+    // The common name of a record: one pointer, to a name decoded before.
+    const std::size_t offset =
+        static_cast<std::size_t>(ByteAt(bytes, at) & 0x3F) << 8 | ByteAt(bytes, at + 1);
+    if (offset < reference.size()) {
+      if (const rdata::NameMemo::Entry* e = memo->Find(offset)) {
+        r.wire_length = 2;
+        r.text_length = e->kept;
+        return r;
+      }
+    }
+  }
   std::size_t jump_decoded = 0, jump_joined = 0, jump_offset = 0;
   bool jumped = false, from_memo = false;
   const std::size_t base = text ? text->size() : 0;
