@@ -31,12 +31,12 @@ unsigned Word16(std::string_view s, std::size_t at) noexcept {
 // equal. The lengths of our own labels are below 64, so a pointer or any other length byte of
 // the answer differs from them.
 bool SameQuestion(std::string_view answer, std::string_view asked) noexcept {
-  if (answer.size() < asked.size()) return false;
+  if (answer.size() < asked.size() || asked.size() < kTypeAndClass) return false;
   std::size_t at = 0;
   const std::size_t name_end = asked.size() - kTypeAndClass;
   while (at < name_end) {
     const std::size_t length = Byte(asked, at);
-    if (Byte(answer, at) != length) return false;
+    if (at + 1 + length > name_end || Byte(answer, at) != length) return false;
     for (std::size_t i = at + 1; i <= at + length; ++i) {
       if (FoldAscii(answer[i]) != FoldAscii(asked[i])) return false;
     }

@@ -1,0 +1,52 @@
+// Checks that the resolver's answer test never refuses an answer that decoding would take. The
+// fuzzer's bytes become a datagram that already carries the query's identifier, QR and one copy
+// of its question (so that the records behind it are what varies); whenever the answer test
+// refuses such a datagram, decoding it must fail too, in the mode the test was asked about.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "corvane/automation/error.h"
+#include "corvane/resolver/internal/answer_filter.h"
+#include "corvane/resolver/internal/response_decoder.h"
+
+namespace {
+
+// A query for www.corvane.test, type 1, class 1, identifier 0xBEEF, RD set.
+const std::string kQuery(
+    "\xBE\xEF\x01\x00\x00\x01\x00\x00\x00\x00\x00\x00"
+    "\x03www\x07"
+    "corvane\x04test\x00\x00\x01\x00\x01",
+    34);
+
+bool Decodes(const std::string& datagram, bool simple) {
+  try {
+    corvane::resolver::DecodeResponse(std::make_shared<const std::string>(datagram), simple);
+    return true;
+  } catch (const corvane::Error&) {
+    return false;
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size < 8) return 0;
+  const std::string bytes(reinterpret_cast<const char*>(data), size);
+  // Header: the query's identifier, QR set, the fuzzer's other flags and counts, one question.
+  std::string datagram = kQuery.substr(0, 2);
+  datagram += static_cast<char>(bytes[0] | 0x80);
+  datagram += bytes[1];
+  datagram += std::string("\x00\x01", 2);
+  datagram += bytes.substr(2, 6);
+  datagram += kQuery.substr(12);
+  datagram += bytes.substr(8);
+  for (bool simple : {true, false}) {
+    if (!corvane::resolver::IsAnswerTo(datagram, kQuery, simple) && Decodes(datagram, simple)) {
+      std::abort();
+    }
+  }
+  return 0;
+}
