@@ -52,7 +52,7 @@ EventPump::Entry* EventPump::Find(std::uint64_t serial) {
   return nullptr;
 }
 
-void EventPump::PumpOnce() {
+void EventPump::PumpOnce(int max_wait_milliseconds) {
   // Handlers may change the registrations, so the pump works from its own snapshot and checks
   // each entry again (by serial, not by address) before serving it.
   std::vector<pollfd> fds;
@@ -69,7 +69,8 @@ void EventPump::PumpOnce() {
   }
 
   // With nothing to watch this is still a bounded wait, so "test, pump, test" loops stay cheap.
-  const int ready = ::poll(fds.data(), fds.size(), kIdleWaitMilliseconds);
+  const int ready =
+      ::poll(fds.data(), fds.size(), max_wait_milliseconds < 0 ? 0 : max_wait_milliseconds);
   if (ready <= 0) return;  // timeout, or a signal: the caller pumps again
 
   for (std::size_t i = 0; i < fds.size(); ++i) {

@@ -42,10 +42,16 @@ class EventPump {
   // Adding a source twice keeps one registration; removing an unknown source does nothing.
   void Add(EventSource* source);
   void Remove(EventSource* source);
-  void PumpOnce();
+  void PumpOnce() { PumpOnce(kIdleWaitMilliseconds); }
+  // The same, waiting for readiness up to `max_wait_milliseconds` when nothing is ready (0: not
+  // at all). The library's own waits pass what is left of them, up to kLongestIdleWait, so that a
+  // long wait for a silent peer wakes only a few times a second.
+  void PumpOnce(int max_wait_milliseconds);
 
   // The longest an idle PumpOnce() waits for readiness.
   static constexpr int kIdleWaitMilliseconds = 5;
+  // The longest one pump of a library wait waits.
+  static constexpr int kLongestIdleWait = 50;
 
  private:
   struct Entry {

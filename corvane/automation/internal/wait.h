@@ -1,5 +1,7 @@
 #pragma once
 
+#include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <type_traits>
 #include <utility>
@@ -23,11 +25,16 @@ bool WaitWithin(const Stopwatch& since, Limit&& limit, Done&& done) {
       return limit;
     }
   };
-  while (!since.Reached(seconds())) {
+  auto& pump = EventPump::ThisThread();
+  for (;;) {
+    const std::int32_t limit = seconds();
+    if (since.Reached(limit)) return false;
     if (done()) return true;
-    PumpEvents();
+    // Events end the pump's wait as they come, so it may wait for what is left of this one:
+    // rounded up, so that the wait never wakes just short of its end and spins.
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(since.Left(limit)).count();
+    pump.PumpOnce(static_cast<int>(std::min<std::int64_t>(left, EventPump::kLongestIdleWait)));
   }
-  return false;
 }
 
 // The same for a wait that starts now.
