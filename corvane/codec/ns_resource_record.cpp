@@ -58,6 +58,14 @@ void NS_ResourceRecord::Initialise() {
   ttl_ = 0;
   rdlength_ = 0;
   rdata_.reset();
+  inline_in_use_ = false;
+}
+
+Value NS_ResourceRecord::RDATA() const {
+  if (inline_in_use_) {
+    return Value(ObjectRef(std::const_pointer_cast<Object>(shared_from_this()), inline_rdata_));
+  }
+  return Value(rdata_);
 }
 
 void NS_ResourceRecord::Settle() {
@@ -104,9 +112,20 @@ rdata::Outcome NS_ResourceRecord::DecodeRaw(rdata::NameMemo* memo) {
   if (rdata::Outcome o = DecodeFixedFields(rdata_at, memo); !o.ok()) return o;
   // The record data gets the same shared message and everything after the fixed part; it reads
   // only what its layout needs.
-  std::shared_ptr<rdata::RecordData> data = rdata::CreateForType(type_);
-  rdata_ = data;
-  if (!data) return {};  // NULL, WKS and TXT records carry no record-data object
+  rdata::RecordData* data = nullptr;
+  if (inline_spare_ && inline_type_ == type_) {
+    // Used once only: a caller may hold it, so a later decode makes a new object.
+    data = inline_rdata_;
+    rdata_.reset();
+    inline_spare_ = false;
+    inline_in_use_ = true;
+  } else {
+    std::shared_ptr<rdata::RecordData> created = rdata::CreateForType(type_);
+    data = created.get();
+    rdata_ = std::move(created);
+    inline_in_use_ = false;
+  }
+  if (data == nullptr) return {};  // NULL, WKS and TXT records carry no record-data object
   return data->Decode(reference_, raw_.From(rdata_at), memo);
 }
 

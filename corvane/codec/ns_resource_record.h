@@ -34,8 +34,11 @@ class NS_ResourceRecord : public Object {
   void RDLENGTH(const Value& v) { rdlength_ = v.ToInt16(); }
 
   // The record-data object itself (not a copy), or the reference to none.
-  Value RDATA() const { return Value(rdata_); }
-  void RDATA(const Value& v) { rdata_ = v.ToObject(); }
+  Value RDATA() const;
+  void RDATA(const Value& v) {
+    rdata_ = v.ToObject();
+    inline_in_use_ = false;
+  }
 
   // The bytes last written to Raw, whatever has been written to the fields since.
   std::string Raw() const { return std::string(raw_.View()); }
@@ -57,6 +60,16 @@ class NS_ResourceRecord : public Object {
   rdata::Outcome DecodeFixedPart(TextRef message, const rdata::SharedBytes& bytes,
                                  std::size_t& rdata_at, rdata::NameMemo* memo = nullptr);
 
+ protected:
+  // A record built in one allocation with an object for its record data (see CreateRecordFor):
+  // the first decode of a record of that type uses it instead of a new object. RDATA then hands
+  // it out as part of the record's own block, which lives while either is held.
+  void OfferInlineRecordData(rdata::RecordData* data, std::int16_t type) noexcept {
+    inline_rdata_ = data;
+    inline_type_ = type;
+    inline_spare_ = true;
+  }
+
  private:
   rdata::Outcome DecodeRaw(rdata::NameMemo* memo);
   rdata::Outcome DecodeFixedFields(std::size_t& rdata_at, rdata::NameMemo* memo);
@@ -75,8 +88,12 @@ class NS_ResourceRecord : public Object {
   std::int16_t class_ = 1;
   std::int16_t rdlength_ = 0;
   bool name_wire_ = false;
+  bool inline_spare_ = false;   // *inline_rdata_ is offered and not used yet
+  bool inline_in_use_ = false;  // RDATA is *inline_rdata_, in this record's own block
+  std::int16_t inline_type_ = 0;
   std::int32_t ttl_ = 0;
   ObjectRef rdata_;
+  rdata::RecordData* inline_rdata_ = nullptr;
   rdata::SharedBytes raw_;
   TextRef reference_;
 };

@@ -1,5 +1,5 @@
 // Decoding an answer into record objects stays within its allocation budget: on average at most
-// three heap allocations per record (the record, its record data, and a share of the collection),
+// three heap allocations per record (the record, its record data, a share of the collection),
 // none per field; reading a number by name allocates nothing. Counted by a replacement of the
 // global operator new linked into this test alone.
 #include <gtest/gtest.h>

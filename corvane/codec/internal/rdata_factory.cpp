@@ -9,14 +9,26 @@
 #include "corvane/codec/ns_rdata_minfo.h"
 #include "corvane/codec/ns_rdata_mx.h"
 #include "corvane/codec/ns_rdata_soa.h"
+#include "corvane/codec/ns_resource_record.h"
 #include "corvane/codec/single_name_rdata.h"
 
 namespace corvane::rdata {
 
 namespace {
 
+// A record and the object for its record data in one block: one allocation instead of two.
+template <class C>
+class RecordWithData final : public NS_ResourceRecord {
+ public:
+  explicit RecordWithData(std::int16_t type) { OfferInlineRecordData(&data_, type); }
+
+ private:
+  C data_;
+};
+
 struct Factory {
   std::shared_ptr<RecordData> (*make)();
+  std::shared_ptr<NS_ResourceRecord> (*make_record)(std::int16_t type);
   Outcome (*check)(const TextRef&, const SharedBytes&, NameMemo*);
 };
 
@@ -26,14 +38,19 @@ std::shared_ptr<RecordData> MakeObject() {
 }
 
 template <class C>
+std::shared_ptr<NS_ResourceRecord> MakeRecord(std::int16_t type) {
+  return std::make_shared<RecordWithData<C>>(type);
+}
+
+template <class C>
 Outcome CheckBytes(const TextRef& reference, const SharedBytes& bytes, NameMemo* memo) {
   C temporary;
   return temporary.Decode(reference, bytes, memo);
 }
 
 template <class C>
-constexpr Factory Make{MakeObject<C>, CheckBytes<C>};
-constexpr Factory kNone{nullptr, nullptr};
+constexpr Factory Make{MakeObject<C>, MakeRecord<C>, CheckBytes<C>};
+constexpr Factory kNone{nullptr, nullptr, nullptr};
 
 // Indexed by the RFC 1035 type value; NULL (10), WKS (11) and TXT (16) carry no object.
 constexpr std::array<Factory, codec::kLastRecordType + 1> kByType = {
@@ -62,6 +79,15 @@ std::shared_ptr<RecordData> CreateForType(std::int16_t type) {
   if (type < 0 || static_cast<std::size_t>(type) >= kByType.size()) return nullptr;
   const Factory& f = kByType[static_cast<std::size_t>(type)];
   return f.make ? f.make() : nullptr;
+}
+
+std::shared_ptr<NS_ResourceRecord> CreateRecordFor(std::int16_t type) {
+  if (type >= 0 && static_cast<std::size_t>(type) < kByType.size()) {
+    if (const Factory& f = kByType[static_cast<std::size_t>(type)]; f.make_record) {
+      return f.make_record(type);
+    }
+  }
+  return std::make_shared<NS_ResourceRecord>();
 }
 
 Outcome CheckForType(std::int16_t type, const TextRef& reference, const SharedBytes& bytes,

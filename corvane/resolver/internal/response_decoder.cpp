@@ -156,7 +156,8 @@ DecodeStatus RecordCollection(SectionWalk& walk, const Counts& counts, Value& re
       std::uint32_t type = 0;
       if (DecodeStatus s = walk.NextRecord(bytes, type); !s.ok()) return s;
       if (!HasRecordClass(type)) continue;
-      auto record = std::make_shared<NS_ResourceRecord>();
+      std::shared_ptr<NS_ResourceRecord> record =
+          rdata::CreateRecordFor(static_cast<std::int16_t>(type));
       if (rdata::Outcome o = record->Decode(walk.datagram(), bytes, walk.memo()); !o.ok()) {
         return Codec(o);
       }
