@@ -122,10 +122,13 @@ std::string TcpStream::GetData() {
 void TcpStream::AppendDataTo(std::string& out) {
   if (out.empty()) {
     out.swap(received_);
+    received_.clear();
+    // The next delivery fills this at once: room for it now spares the growth copies.
+    received_.reserve(kStreamReadPerDelivery);
   } else {
     out.append(received_);
+    received_.clear();  // keeps its room for the next delivery
   }
-  received_.clear();  // keeps its room for the next delivery
 }
 
 void TcpStream::Close() {
