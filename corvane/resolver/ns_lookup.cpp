@@ -142,11 +142,18 @@ void NSLookup::OnDataArrival() {
   }
   try {
     const TextRef datagram = std::make_shared<const std::string>(socket_->GetData());
-    result_ = resolver::DecodeResponse(datagram, simple_results_);
+    Value result;
+    const resolver::DecodeStatus status =
+        resolver::TryDecodeResponse(datagram, simple_results_, result);
+    if (!status.ok()) {
+      // The datagram is dropped and the query waits on; a later valid answer is still taken.
+      last_decode_error_ = status.ToError();
+      return;
+    }
+    result_ = std::move(result);
     answer_ = datagram;
     wait_.completed = true;
   } catch (const Error& e) {
-    // The datagram is dropped and the query waits on; a later valid answer is still taken.
     last_decode_error_ = e;
   } catch (const std::exception& e) {
     last_decode_error_ = Error(errors::kLibrary, e.what());
