@@ -275,7 +275,8 @@ void BM_MemoryPerHeldRecord(benchmark::State& state) {
 }
 BENCHMARK(BM_MemoryPerHeldRecord)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// The bytes of a query: the header's Raw and the question's Raw, as the resolver sends them.
+// The bytes of a query: the header's Raw followed by the question's Raw, composed into one
+// buffer.
 void BM_ComposeQuery(benchmark::State& state) {
   corvane::NS_MessageHeader header;
   header.ID(4660);
@@ -286,8 +287,9 @@ void BM_ComposeQuery(benchmark::State& state) {
   question.QCLASS(1);
   question.QNAME("www.corvane.test");
   for (auto _ : state) {
-    std::string wire = header.Raw();
-    wire += question.Raw();
+    std::string wire;
+    header.AppendRaw(wire);
+    question.AppendRaw(wire);
     benchmark::DoNotOptimize(wire);
   }
 }

@@ -34,16 +34,22 @@ char FlagByte(std::int32_t bits) {
 
 std::string NS_MessageHeader::Raw() const {
   std::string out;
-  out.reserve(12);
+  AppendRaw(out);
+  return out;
+}
+
+void NS_MessageHeader::AppendRaw(std::string& out) const {
+  // Formed in full before anything is appended: a field that cannot be composed leaves `out`
+  // as it was.
+  const char flags[2] = {FlagByte(Product16(QR(), 128) | Product16(OPCODE(), 8) |
+                                  Product16(AA(), 4) | Product16(TC(), 2) | RD()),
+                         FlagByte(Product16(RA(), 128) | Product16(Z(), 16) | RCODE())};
   wire::AppendWord16(out, ID());
-  out += FlagByte(Product16(QR(), 128) | Product16(OPCODE(), 8) | Product16(AA(), 4) |
-                  Product16(TC(), 2) | RD());
-  out += FlagByte(Product16(RA(), 128) | Product16(Z(), 16) | RCODE());
+  out.append(flags, 2);
   wire::AppendWord16(out, QDCOUNT());
   wire::AppendWord16(out, ANCOUNT());
   wire::AppendWord16(out, NSCOUNT());
   wire::AppendWord16(out, ARCOUNT());
-  return out;
 }
 
 void NS_MessageHeader::Raw(const Value& v) {

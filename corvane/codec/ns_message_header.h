@@ -55,6 +55,8 @@ class NS_MessageHeader : public Object {
 
   // Composes the 12 wire bytes from the fields.
   std::string Raw() const;
+  // The same 12 bytes appended to `out`, so a message can be composed in one buffer.
+  void AppendRaw(std::string& out) const;
   // Decodes the first 12 bytes; each field is stored as soon as it is computed.
   void Raw(const Value& v);
 

@@ -12,11 +12,16 @@ namespace mb = modBinaryUtilities;
 
 std::string NS_Question::Raw() const {
   std::string out;
-  out.reserve(QNAME().size() + 6);
+  AppendRaw(out);
+  return out;
+}
+
+void NS_Question::AppendRaw(std::string& out) const {
+  // A piece of 256 characters or more (kInvalidArgument) leaves `out` as it was.
+  out.reserve(out.size() + QNAME().size() + 6);
   mb::AppendLabels(out, QNAME());
   wire::AppendWord16(out, QTYPE());
   wire::AppendWord16(out, QCLASS());
-  return out;
 }
 
 void NS_Question::Raw(const Value& v) {

@@ -25,6 +25,8 @@ class NS_Question : public Object {
 
   // Composes the entry, its name uncompressed.
   std::string Raw() const;
+  // The same bytes appended to `out`, so a message can be composed in one buffer.
+  void AppendRaw(std::string& out) const;
   // Decodes an entry at the start of the value; what follows it is ignored.
   void Raw(const Value& v);
 

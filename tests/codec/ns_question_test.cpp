@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "corvane/codec/ns_message_header.h"
 #include "corvane/library/registry.h"
 #include "support/bytes.h"
 #include "support/errors.h"
@@ -134,6 +135,26 @@ TEST(QuestionTest, DispatchByNameInSlotOrder) {
   // Neither message class can be created by callers.
   EXPECT_EQ(ErrorOf([] { CreateObject("Corvane.NS_Question"); }), 429);
   EXPECT_EQ(ErrorOf([] { CreateObject("Corvane.NS_MessageHeader"); }), 429);
+}
+
+// A query is composed into one buffer: the header's bytes, then the question's; a name that
+// cannot be encoded leaves the buffer as it was.
+TEST(QuestionTest, AppendsToAMessageBeingComposed) {
+  NS_MessageHeader h;
+  h.ID(4660);
+  h.QDCOUNT(1);
+  NS_Question q;
+  q.QNAME("ab.cde");
+  q.QTYPE(1);
+  q.QCLASS(1);
+  std::string wire;
+  h.AppendRaw(wire);
+  q.AppendRaw(wire);
+  EXPECT_EQ(Hex(wire), Hex(h.Raw() + q.Raw()));
+
+  q.QNAME("ok." + std::string(256, 'x'));
+  EXPECT_EQ(ErrorOf([&] { q.AppendRaw(wire); }), 5);
+  EXPECT_EQ(Hex(wire), Hex(h.Raw() + Bytes({2, "ab", 3, "cde", 0, 0, 1, 0, 1})));
 }
 
 }  // namespace

@@ -58,13 +58,19 @@ std::string NumberToByte(std::int32_t value, std::int32_t position) {
 }
 
 void AppendLabels(std::string& out, std::string_view name) {
+  // Every piece is checked before anything is appended.
+  for (std::size_t start = 0, dot = 0; !name.empty() && dot != std::string_view::npos;
+       start = dot + 1) {
+    dot = name.find('.', start);
+    const std::size_t end = dot == std::string_view::npos ? name.size() : dot;
+    if (end - start > 255) errors::RaiseInvalidArgument();
+  }
   if (!name.empty()) {
     std::size_t start = 0;
     for (;;) {
       std::size_t dot = name.find('.', start);
       std::string_view piece =
           name.substr(start, dot == std::string_view::npos ? std::string_view::npos : dot - start);
-      if (piece.size() > 255) errors::RaiseInvalidArgument();
       out.push_back(static_cast<char>(piece.size()));
       out.append(piece);
       if (dot == std::string_view::npos) break;

@@ -24,7 +24,7 @@ std::string NumberToByte(std::int32_t value, std::int32_t position);
 // Dotted text to uncompressed labels. Every piece becomes a label, empty ones included; a piece of
 // 256 characters or more raises kInvalidArgument.
 std::string NameToLabels(std::string_view name);
-// The same, appended to `out`; a refused piece leaves the labels before it appended.
+// The same, appended to `out`; a refused piece leaves `out` as it was.
 void AppendLabels(std::string& out, std::string_view name);
 
 // Labels (possibly compressed) to dotted text, following pointers into the message reference.
