@@ -3,6 +3,7 @@
 #include <exception>
 #include <memory>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 
 #include "corvane/automation/identifiers.h"
@@ -26,6 +27,9 @@ namespace {
 // Local ports are drawn from every port an unprivileged program may bind.
 constexpr std::uint32_t kFirstLocalPort = 1024, kLastLocalPort = 65535;
 constexpr std::uint32_t kIdentifiers = 65536;  // the whole 16 bits of the header ID
+
+// The public header spells the endpoint's address key out, as it cannot include the transport.
+static_assert(std::is_same_v<transport::PeerKey, std::array<unsigned char, 18>>);
 
 }  // namespace
 
