@@ -96,14 +96,32 @@ class Graveyard {
 
 namespace {
 
-// The graveyard of this thread, emptied when the thread ends.
+// The graveyard of this thread. What was buried goes when the thread ends at the latest.
 struct ThreadGraveyard {
   std::shared_ptr<Graveyard> graveyard = std::make_shared<Graveyard>();
   ~ThreadGraveyard() { graveyard->OwnerEnds(); }
 };
 
+constexpr const char* kClearHook = "corvane.graveyard";
+
+// Python clears a thread's state (its dictionary included) before join() on that thread
+// returns, but C++ ends the thread's own storage only after that. A capsule in the thread
+// state's dictionary empties the graveyard at the earlier moment, so a caller that joined the
+// thread finds its objects gone. A thread may get a new Python state later: each gets a hook.
+void HookIntoThreadState(const std::shared_ptr<Graveyard>& graveyard) {
+  PyObject* dict = PyThreadState_GetDict();
+  if (dict == nullptr || PyDict_GetItemString(dict, kClearHook) != nullptr) return;
+  py::capsule hook(new std::shared_ptr<Graveyard>(graveyard), [](void* p) {
+    auto* held = static_cast<std::shared_ptr<Graveyard>*>(p);
+    (*held)->Empty();
+    delete held;
+  });
+  if (PyDict_SetItemString(dict, kClearHook, hook.ptr()) != 0) throw py::error_already_set();
+}
+
 const std::shared_ptr<Graveyard>& ThisThreadGraveyard() {
   thread_local ThreadGraveyard graveyard;
+  HookIntoThreadState(graveyard.graveyard);
   return graveyard.graveyard;
 }
 

@@ -20,6 +20,9 @@ import servers  # noqa: E402
 CLI = os.environ.get("CORVANE_CLI", "corvane")
 DIG = shutil.which("dig")
 IN_CI = "CI" in os.environ
+# The time limit, in seconds, of a wait that should end on an event at once; only a hang or a
+# fault makes a test wait this long.
+PATIENCE = "60"
 
 
 def run(*args, stdin=None, env=None):
@@ -28,7 +31,7 @@ def run(*args, stdin=None, env=None):
     # No test may fall back to this machine's resolver configuration.
     full_env["CORVANE_RESOLV_CONF"] = os.path.join(FIXTURES, "does-not-exist.conf")
     full_env.update(env or {})
-    p = subprocess.run([CLI, *args], input=stdin, capture_output=True, env=full_env, timeout=60)
+    p = subprocess.run([CLI, *args], input=stdin, capture_output=True, env=full_env, timeout=120)
     return p.returncode, p.stdout.decode("latin-1"), p.stderr.decode("latin-1")
 
 
@@ -41,6 +44,18 @@ def answer_lines(output):
         elif inside and line and not line.startswith(";"):
             lines.append(line)
     return lines
+
+
+def refusing_tcp_port():
+    """A TCP port below 32768 (the clients' ports are signed 16-bit) that refuses connections:
+    bound but never listening, so no other process can take it while the test runs."""
+    while True:
+        s = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+        try:
+            s.bind(("127.0.0.1", servers.free_port()))
+            return s, s.getsockname()[1]
+        except OSError:  # taken since it was drawn
+            s.close()
 
 
 def silent_udp_port():
@@ -61,7 +76,8 @@ class WithKnot(unittest.TestCase):
         cls.knot.stop()
 
     def lookup(self, *args, **kwargs):
-        return run("lookup", *args, *self.server, **kwargs)
+        patience = [] if "--timeout" in args else ["--timeout", PATIENCE]
+        return run("lookup", *args, *self.server, *patience, **kwargs)
 
 
 class SimpleLookupTest(WithKnot):
@@ -104,8 +120,9 @@ class SimpleLookupTest(WithKnot):
             conf.write("# a comment\nsearch corvane.test\nnameserver 127.0.0.1\n"
                        "nameserver 127.0.0.9\n")
             conf.flush()
-            p = subprocess.run([CLI, "lookup", "www.corvane.test", "--port", str(self.knot.port)],
-                               capture_output=True, text=True, timeout=60,
+            p = subprocess.run([CLI, "lookup", "www.corvane.test", "--port", str(self.knot.port),
+                                "--timeout", PATIENCE],
+                               capture_output=True, text=True, timeout=120,
                                env={**os.environ, "CORVANE_RESOLV_CONF": conf.name})
             self.assertEqual((p.returncode, p.stdout), (0, "192.0.2.1\n"), p.stderr)
         status, out, err = run("lookup", "www.corvane.test")  # a file that is not there
@@ -310,7 +327,8 @@ class WhoisTest(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         cls.pair = servers.WhoisPair()
-        cls.host = ["--host", servers.WhoisPair.REGISTRY, "--port", str(cls.pair.port)]
+        cls.host = ["--host", servers.WhoisPair.REGISTRY, "--port", str(cls.pair.port),
+                    "--timeout", PATIENCE]
 
     @classmethod
     def tearDownClass(cls):
@@ -326,9 +344,10 @@ class WhoisTest(unittest.TestCase):
                          (0, servers.WhoisPair.registry_reply("other.test"), ""))
 
     def test_a_server_that_is_down(self):
-        port = servers.free_port()
-        status, out, err = run("whois", "example.test", "--host", "127.0.0.1", "--port",
-                               str(port), "--timeout", "1")
+        sock, port = refusing_tcp_port()
+        with sock:
+            status, out, err = run("whois", "example.test", "--host", "127.0.0.1", "--port",
+                                   str(port), "--timeout", "1")
         self.assertEqual((status, out), (1, ""))
         self.assertEqual(err, "corvane: 127.0.0.1: WinSock could not connect. (error 1)\n")
 
@@ -348,10 +367,10 @@ class TelnetTest(unittest.TestCase):
         cls.host.stop()
 
     def test_a_script_runs_in_order_and_everything_received_is_printed(self):
-        status, out, err = run("telnet", *self.target, "--wait-for", "login: ",
-                               "--send", "guest\\r\\n", "--wait-for", "$ ",
+        status, out, err = run("telnet", *self.target, "--timeout", PATIENCE,
+                               "--wait-for", "login: ", "--send", "guest\\r\\n", "--wait-for", "$ ",
                                "--send", "echo \\x41\\tB\\\\\\r\\n", "--wait-for", "$ ",
-                               "--send", "exit\\n", "--wait", "5")
+                               "--send", "exit\\n", "--wait", PATIENCE)
         self.assertEqual((status, err), (0, ""))
         self.assertEqual(out, "Corvane test host\r\nlogin: Welcome, guest.\r\n$ A\tB\\\r\n$ Bye.\r\n")
 
@@ -370,8 +389,9 @@ class TelnetTest(unittest.TestCase):
                 self.assertEqual((status, out), (2, ""), err)
 
     def test_a_refused_connection(self):
-        port = servers.free_port()
-        status, out, err = run("telnet", "127.0.0.1", str(port), "--timeout", "1")
+        sock, port = refusing_tcp_port()
+        with sock:
+            status, out, err = run("telnet", "127.0.0.1", str(port), "--timeout", "1")
         self.assertEqual((status, out), (1, ""))
         self.assertEqual(err, f"corvane: 127.0.0.1:{port}: WinSock could not connect. (error 1)\n")
 

@@ -5,7 +5,6 @@ import os
 import socket
 import sys
 import threading
-import time
 import unittest
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -15,6 +14,29 @@ import servers  # noqa: E402
 import corvane  # noqa: E402
 
 ALL_BYTES = "".join(chr(i) for i in range(256))
+# How long a test waits for an event that comes at once on an idle machine; only a hang or a
+# fault takes this long.
+PATIENCE = 60
+
+
+def holds_udp_port(port):
+    """Whether this process holds a UDP socket bound to the port (whoever else may bind it)."""
+    inodes = set()
+    for table in ("/proc/net/udp", "/proc/net/udp6"):
+        if not os.path.exists(table):
+            continue
+        with open(table) as f:
+            for row in f.readlines()[1:]:
+                fields = row.split()
+                if int(fields[1].rsplit(":", 1)[1], 16) == port:
+                    inodes.add(fields[9])
+    held = set()
+    for fd in os.listdir("/proc/self/fd"):
+        try:
+            held.add(os.readlink(os.path.join("/proc/self/fd", fd)))
+        except OSError:
+            pass  # the descriptor of the listing itself
+    return any(f"socket:[{inode}]" in held for inode in inodes)
 
 
 class NSLookupTest(unittest.TestCase):
@@ -30,6 +52,7 @@ class NSLookupTest(unittest.TestCase):
         ns = corvane.CreateObject("Corvane.NSLookup")
         ns.Server = "127.0.0.1"
         ns.ServerPort = self.knot.port
+        ns.Timeout = PATIENCE
         return ns
 
     def test_simple_mode(self):
@@ -47,7 +70,7 @@ class NSLookupTest(unittest.TestCase):
 
     def test_object_mode(self):
         ns = corvane.NSLookup()
-        ns.Server, ns.ServerPort = "127.0.0.1", self.knot.port
+        ns.Server, ns.ServerPort, ns.Timeout = "127.0.0.1", self.knot.port, PATIENCE
         ns.SimpleResults = False
         ns.QueryType = 15
         ns.Query("corvane.test")
@@ -153,8 +176,8 @@ class ValueTest(unittest.TestCase):
         thread = threading.Thread(target=answer)
         thread.start()
         ns = corvane.NSLookup()
-        ns.Server, ns.ServerPort, ns.SimpleResults, ns.QueryType = (
-            "127.0.0.1", server.getsockname()[1], False, 1)
+        ns.Server, ns.ServerPort, ns.SimpleResults, ns.QueryType, ns.Timeout = (
+            "127.0.0.1", server.getsockname()[1], False, 1, PATIENCE)
         ns.Query("empty.corvane.test")
         thread.join()
         server.close()
@@ -182,41 +205,40 @@ class ValueTest(unittest.TestCase):
     def test_an_object_let_go_on_another_thread_waits_for_its_own(self):
         # A resolver's socket belongs to its thread's event pump: dropping the last handle
         # elsewhere must not destroy it there. It stays (its port stays bound) until its thread
-        # uses the module again or ends.
-        handed, ports = [], []
-        ready, finish = threading.Event(), threading.Event()
+        # uses the module again, or ends: by the time join() returns, it is gone.
+        for owner_uses_the_module in (True, False):
+            with self.subTest(owner_uses_the_module=owner_uses_the_module):
+                handed, ports = [], []
+                ready, dropped, used, leave = (threading.Event() for _ in range(4))
 
-        def owner():
-            ns = corvane.NSLookup()
-            ports.append(ns.LocalPort)
-            handed.append(ns)
-            del ns
-            ready.set()
-            finish.wait(10)
+                def owner():
+                    ns = corvane.NSLookup()
+                    ports.append(ns.LocalPort)
+                    handed.append(ns)
+                    del ns
+                    ready.set()
+                    dropped.wait(PATIENCE)
+                    if owner_uses_the_module:
+                        corvane.NS_RDATA_HINFO().CPU = "x"
+                    used.set()
+                    leave.wait(PATIENCE)
 
-        thread = threading.Thread(target=owner)
-        thread.start()
-        ready.wait(10)
-        with self.assertRaises(corvane.Error):
-            handed[0].LocalPort  # not from this thread
-        handed.clear()  # the last handle goes here, on the main thread
-        self.assertTrue(self._udp_port_taken(ports[0]))
-        finish.set()
-        thread.join()
-        # The thread's own clean-up runs as it exits, which may be just after join returns.
-        deadline = time.monotonic() + 10
-        while self._udp_port_taken(ports[0]) and time.monotonic() < deadline:
-            time.sleep(0.01)
-        self.assertFalse(self._udp_port_taken(ports[0]))
-
-    @staticmethod
-    def _udp_port_taken(port):
-        with socket.socket(socket.AF_INET, socket.SOCK_DGRAM) as s:
-            try:
-                s.bind(("0.0.0.0", port))
-                return False
-            except OSError:
-                return True
+                thread = threading.Thread(target=owner)
+                thread.start()
+                try:
+                    self.assertTrue(ready.wait(PATIENCE))
+                    with self.assertRaises(corvane.Error):
+                        handed[0].LocalPort  # not from this thread
+                    handed.clear()  # the last handle goes here, on the main thread
+                    self.assertTrue(holds_udp_port(ports[0]))
+                    dropped.set()
+                    self.assertTrue(used.wait(PATIENCE))
+                    self.assertEqual(holds_udp_port(ports[0]), not owner_uses_the_module)
+                finally:
+                    dropped.set()
+                    leave.set()
+                    thread.join()
+                self.assertFalse(holds_udp_port(ports[0]))
 
     def test_large_integers(self):
         collection = self._empty_collection()
@@ -248,7 +270,8 @@ class WhoisTest(unittest.TestCase):
         pair = servers.WhoisPair()
         try:
             whois = corvane.WhoIs()
-            whois.Host, whois.Port, whois.Timeout = servers.WhoisPair.REGISTRY, pair.port, 5
+            whois.Host, whois.Port = servers.WhoisPair.REGISTRY, pair.port
+            whois.Timeout = PATIENCE
             self.assertIs(whois.Query("example.test"), True)
             self.assertEqual(whois.Result, servers.WhoisPair.registry_reply("example.test"))
             whois.Recurse = True
@@ -266,12 +289,12 @@ class TelnetTest(unittest.TestCase):
             t = corvane.Telnet()
             t.Connect("127.0.0.1", host.port)
             self.assertTrue(t.ConnectionOpen)
-            t.WaitForText("login: ", 5)
+            t.WaitForText("login: ", PATIENCE)
             self.assertEqual(t.Received, servers.TelnetHost.BANNER + "login: ")
             t.Send("guest\r\n")
-            t.WaitForText("$ ", 5)
+            t.WaitForText("$ ", PATIENCE)
             t.Send(b"exit\n")
-            t.Wait(5)
+            t.Wait(PATIENCE)
             self.assertFalse(t.ConnectionOpen)
             self.assertEqual(t.Received, "Welcome, guest.\r\n$ Bye.\r\n")
             with self.assertRaises(corvane.Error) as caught:
