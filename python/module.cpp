@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "corvane/library/internal/creatable_classes.h"
 #include "corvane/library/registry.h"
 #include "values.h"
 #include "wrapper.h"

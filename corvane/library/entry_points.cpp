@@ -6,8 +6,8 @@
 #include <new>
 #include <string_view>
 
+#include "corvane/library/internal/creatable_classes.h"
 #include "corvane/library/object_handle.h"
-#include "corvane/library/registry.h"
 
 namespace corvane::library {
 

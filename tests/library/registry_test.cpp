@@ -6,6 +6,7 @@
 #include <string>
 
 #include "corvane/library/entry_points.h"
+#include "corvane/library/internal/creatable_classes.h"
 #include "corvane/library/object_handle.h"
 #include "corvane/resolver/ns_lookup.h"
 #include "support/errors.h"
@@ -16,10 +17,10 @@ namespace {
 const std::string kCannotCreate = "ActiveX component can't create object: 'Corvane.Telnet'";
 
 TEST(RegistryTest, UnregisteredClassesAreRefusedByNameUntilRegisteredAgain) {
-  ASSERT_TRUE(library::IsRegistered("corvane.telnet"));
+  ASSERT_EQ(library::FindRegistered("corvane.telnet"), &library::CreatableClasses()[3]);
   ASSERT_EQ(DllUnregisterServer(), CORVANE_S_OK);
   for (const library::CreatableClass& c : library::CreatableClasses()) {
-    EXPECT_FALSE(library::IsRegistered(c.prog_id));
+    EXPECT_EQ(library::FindRegistered(c.prog_id), nullptr);
   }
   EXPECT_EQ(test::ErrorOf([] { CreateObject("Corvane.Telnet"); }), 429);
   EXPECT_EQ(test::DescriptionOf([] { CreateObject("Corvane.Telnet"); }).rfind(kCannotCreate, 0),

@@ -1,17 +1,15 @@
 // The creatable classes of the library, registered under "Corvane." and the class name.
+#include "corvane/library/internal/creatable_classes.h"
+
 #include <atomic>
 #include <memory>
 
-#include "corvane/automation/error.h"
 #include "corvane/codec/ns_rdata_hinfo.h"
-#include "corvane/library/registry.h"
 #include "corvane/resolver/ns_lookup.h"
 #include "corvane/telnet/telnet.h"
 #include "corvane/whois/whois.h"
 
-namespace corvane {
-
-namespace library {
+namespace corvane::library {
 
 namespace {
 
@@ -59,23 +57,12 @@ const CreatableClass* FindByClassId(std::string_view class_id) {
 void RegisterClasses() noexcept { Registered().store(true); }
 void UnregisterClasses() noexcept { Registered().store(false); }
 
-bool IsRegistered(std::string_view prog_id) noexcept {
-  if (!Registered().load()) return false;
+const CreatableClass* FindRegistered(std::string_view prog_id) noexcept {
+  if (!Registered().load()) return nullptr;
   for (const CreatableClass& c : CreatableClasses()) {
-    if (NamesEqual(c.prog_id, prog_id)) return true;
+    if (NamesEqual(c.prog_id, prog_id)) return &c;
   }
-  return false;
+  return nullptr;
 }
 
-}  // namespace library
-
-ObjectRef CreateObject(std::string_view prog_id) {
-  if (library::Registered().load()) {
-    for (const library::CreatableClass& c : library::CreatableClasses()) {
-      if (NamesEqual(c.prog_id, prog_id)) return c.create();
-    }
-  }
-  errors::RaiseCannotCreate(prog_id);
-}
-
-}  // namespace corvane
+}  // namespace corvane::library
