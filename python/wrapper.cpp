@@ -13,9 +13,6 @@ namespace corvane::python {
 
 namespace {
 
-constexpr std::string_view kOtherThread =
-    "Corvane objects belong to the thread that created them; this one is used from another.";
-
 std::vector<Value> ToValues(const py::args& args) {
   std::vector<Value> values;
   values.reserve(args.size());
@@ -138,7 +135,7 @@ Wrapper::~Wrapper() {
 
 const ObjectRef& Wrapper::object() const {
   if (std::this_thread::get_id() != owner_) {
-    RaisePython(Error(errors::kLibrary, std::string(kOtherThread)));
+    RaisePython(Error(errors::kWrongThread));
   }
   graveyard_->Empty();  // objects of this thread let go elsewhere
   return object_;

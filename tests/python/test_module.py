@@ -198,7 +198,9 @@ class ValueTest(unittest.TestCase):
         thread.start()
         thread.join()
         self.assertEqual(len(caught), 1)
-        self.assertEqual(caught[0].number, 1)
+        self.assertEqual((caught[0].number, caught[0].description),
+                         (1, "The object belongs to another thread: use it only on the thread "
+                             "that created it."))
         self.assertEqual(hinfo.CPU, "")
 
 
