@@ -10,6 +10,7 @@
 #include "json_output.h"
 #include "message_view.h"
 #include "mnemonics.h"
+#include "options.h"
 #include "record_text.h"
 #include "resolv_conf.h"
 
@@ -129,9 +130,7 @@ Command AddLookup(CLI::App& app) {
   cmd->add_option("-p,--port", o->port, "server port")
       ->check(CLI::Range(1, 65535))
       ->capture_default_str();
-  cmd->add_option("-t,--timeout", o->timeout, "seconds to wait for the answer")
-      ->check(CLI::Range(0, 32767))
-      ->capture_default_str();
+  AddTimeout(*cmd, "seconds to wait for the answer", o->timeout);
   cmd->add_option("--type", o->type, "record type: A ... TXT, a number or TYPEn (object mode)")
       ->check(AskableValidator("type", "TYPE", ParseType, codec::kFirstRecordType,
                                codec::kLastRecordType));

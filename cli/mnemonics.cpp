@@ -4,16 +4,20 @@
 #include <charconv>
 
 #include "corvane/automation/object.h"
+#include "corvane/codec/internal/record_types.h"
 
 namespace corvane::cli {
 
 namespace {
 
-// Index = value; index 0 is no mnemonic.
-constexpr std::array<std::string_view, 17> kTypes = {"",    "A",     "NS",    "MD", "MF",   "CNAME",
-                                                     "SOA", "MB",    "MG",    "MR", "NULL", "WKS",
-                                                     "PTR", "HINFO", "MINFO", "MX", "TXT"};
-constexpr std::array<std::string_view, 5> kClasses = {"", "IN", "CS", "CH", "HS"};
+// Index = value; index 0 is no mnemonic. The types and classes are those the codec supports.
+constexpr std::array<std::string_view, codec::kLastRecordType + 1> kTypes = {
+    "",   "A",    "NS",  "MD",  "MF",    "CNAME", "SOA", "MB", "MG",
+    "MR", "NULL", "WKS", "PTR", "HINFO", "MINFO", "MX",  "TXT"};
+constexpr std::array<std::string_view, codec::kLastClass + 1> kClasses = {"", "IN", "CS", "CH",
+                                                                          "HS"};
+static_assert(kTypes[codec::kFirstRecordType] == "A" && kTypes.back() == "TXT" &&
+              kClasses[codec::kFirstClass] == "IN" && kClasses.back() == "HS");
 constexpr std::array<std::string_view, 6> kRcodes = {"NOERROR",  "FORMERR", "SERVFAIL",
                                                      "NXDOMAIN", "NOTIMP",  "REFUSED"};
 constexpr std::array<std::string_view, 3> kOpcodes = {"QUERY", "IQUERY", "STATUS"};

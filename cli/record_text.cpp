@@ -3,14 +3,13 @@
 #include <cstdio>
 
 #include "corvane/automation/object.h"
-#include "corvane/codec/internal/record_types.h"
+#include "corvane/codec/ns_rdata_a.h"
+#include "corvane/codec/ns_rdata_hinfo.h"
 #include "mnemonics.h"
 
 namespace corvane::cli {
 
 namespace {
-
-constexpr std::uint16_t kTypeHINFO = 13;  // its data are character-strings, not names
 
 bool IsDataField(const MemberInfo& m) {
   return m.kind == MemberKind::PropertyGet && !NamesEqual(m.name, "Raw") &&
@@ -121,16 +120,18 @@ std::string GenericData(std::string_view bytes) {
 }
 
 std::string DataText(const NS_ResourceRecord& record) {
-  const auto type = static_cast<std::uint16_t>(record.R_TYPE());
-  if (!record.RDATA().ToObject()) return GenericData(DataBytes(record));
+  const ObjectRef data = record.RDATA().ToObject();
+  if (!data) return GenericData(DataBytes(record));
+  // The text fields are domain names, except an address and HINFO's character-strings.
+  const TypeInfo& type = data->Type();
   std::string out;
   for (const DataField& f : DataFields(record)) {
     if (!out.empty()) out += ' ';
     if (!f.value.IsText()) {
       out += std::to_string(Unsigned(f.value));
-    } else if (type == codec::kTypeA) {
+    } else if (&type == &NS_RDATA_A::TypeInformation()) {
       out += f.value.ToText();
-    } else if (type == kTypeHINFO) {
+    } else if (&type == &NS_RDATA_HINFO::TypeInformation()) {
       out += Quoted(f.value.ToText());
     } else {
       out += PresentName(f.value.ToText());

@@ -6,6 +6,7 @@
 
 #include "commands.h"
 #include "corvane/telnet/telnet.h"
+#include "options.h"
 #include "text_escapes.h"
 
 namespace corvane::cli {
@@ -20,7 +21,7 @@ struct Step {
 
 struct TelnetOptions {
   std::string host;
-  std::int32_t port = Telnet::kDefaultPort;
+  std::int16_t port = Telnet::kDefaultPort;
   std::int16_t timeout = Telnet::kDefaultTimeout;
   CLI::Option* send = nullptr;
   CLI::Option* wait_for = nullptr;
@@ -39,11 +40,12 @@ std::int16_t Seconds(const std::string& option, const std::string& text) {
   try {
     std::size_t used = 0;
     const int value = std::stoi(text, &used);
-    if (used == text.size() && value >= 0 && value <= 32767)
+    if (used == text.size() && value >= 0 && value <= kLargest16)
       return static_cast<std::int16_t>(value);
   } catch (const std::exception&) {
   }
-  throw UsageError(option + ": " + text + " is not a number of seconds (0-32767)");
+  throw UsageError(option + ": " + text + " is not a number of seconds (0-" +
+                   std::to_string(kLargest16) + ")");
 }
 
 // The steps in the order their options stand on the command line; a --give-up belongs to the
@@ -112,13 +114,8 @@ Command AddTelnet(CLI::App& app) {
       "give the line end yourself, e.g. --send 'guest\\r\\n'. A --wait-for whose text does not\n"
       "arrive ends the script with status 1.");
   cmd->add_option("HOST", o->host, "host name or address")->required();
-  cmd->add_option("PORT", o->port, "port (1-32767)")
-      ->check(CLI::Range(1, 32767))
-      ->capture_default_str();
-  cmd->add_option("-t,--timeout", o->timeout,
-                  "seconds allowed for connecting; also the default --give-up")
-      ->check(CLI::Range(0, 32767))
-      ->capture_default_str();
+  AddClientPort(*cmd, "PORT", "port", o->port);
+  AddTimeout(*cmd, "seconds allowed for connecting; also the default --give-up", o->timeout);
   o->send = cmd->add_option("--send", "send TEXT")->type_name("TEXT")->expected(1);
   o->wait_for =
       cmd->add_option("--wait-for", "wait until TEXT has arrived")->type_name("TEXT")->expected(1);

@@ -5,6 +5,7 @@
 
 #include "commands.h"
 #include "corvane/whois/whois.h"
+#include "options.h"
 
 namespace corvane::cli {
 
@@ -39,14 +40,8 @@ Command AddWhois(CLI::App& app) {
   CLI::App* cmd = app.add_subcommand("whois", "Ask a WHOIS server about a name.");
   cmd->add_option("QUERY", o->query, "the text to ask about")->required();
   cmd->add_option("-H,--host", o->host, "WHOIS server")->capture_default_str();
-  // The client's port is a 16-bit signed property.
-  cmd->add_option("-p,--port", o->port, "server port (1-32767)")
-      ->check(CLI::Range(1, 32767))
-      ->capture_default_str();
-  cmd->add_option("-t,--timeout", o->timeout,
-                  "seconds allowed for connecting, and again for the reply")
-      ->check(CLI::Range(0, 32767))
-      ->capture_default_str();
+  AddClientPort(*cmd, "-p,--port", "server port", o->port);
+  AddTimeout(*cmd, "seconds allowed for connecting, and again for the reply", o->timeout);
   cmd->add_flag("-r,--recurse", o->recurse,
                 "follow the \"whois server:\" referral and print that server's reply");
   return {cmd, [o] { return RunWhois(*o); }};

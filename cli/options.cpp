@@ -1,0 +1,18 @@
+#include "options.h"
+
+namespace corvane::cli {
+
+CLI::Option* AddClientPort(CLI::App& cmd, const std::string& name, const std::string& description,
+                           std::int16_t& port) {
+  return cmd.add_option(name, port, description + " (1-" + std::to_string(kLargest16) + ")")
+      ->check(CLI::Range(1, kLargest16))
+      ->capture_default_str();
+}
+
+CLI::Option* AddTimeout(CLI::App& cmd, const std::string& description, std::int16_t& seconds) {
+  return cmd.add_option("-t,--timeout", seconds, description)
+      ->check(CLI::Range(0, kLargest16))
+      ->capture_default_str();
+}
+
+}  // namespace corvane::cli
