@@ -168,12 +168,13 @@ class ValueTest(unittest.TestCase):
         # An answer without records gives an empty collection; a scripted server sends one.
         server = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
         server.bind(("127.0.0.1", 0))
+        server.settimeout(PATIENCE)  # a query that never comes fails the test, not the run
 
         def answer():
             query, peer = server.recvfrom(512)
             server.sendto(query[:2] + b"\x81\x80" + query[4:], peer)
 
-        thread = threading.Thread(target=answer)
+        thread = threading.Thread(target=answer, daemon=True)
         thread.start()
         ns = corvane.NSLookup()
         ns.Server, ns.ServerPort, ns.SimpleResults, ns.QueryType, ns.Timeout = (
