@@ -87,11 +87,11 @@ void NS_ResourceRecord::Raw(const Value& v) {
   rdata::RaiseIfFailed(DecodeRaw(nullptr));
 }
 
-rdata::Outcome NS_ResourceRecord::Decode(TextRef message, const rdata::SharedBytes& bytes,
+rdata::Outcome NS_ResourceRecord::Decode(TextRef message, rdata::SharedBytes bytes,
                                          rdata::NameMemo* memo) {
   Settle();
   reference_ = std::move(message);
-  raw_ = bytes;
+  raw_ = std::move(bytes);
   return DecodeRaw(memo);
 }
 

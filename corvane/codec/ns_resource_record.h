@@ -53,8 +53,7 @@ class NS_ResourceRecord : public Object {
   // Writing Reference and then Raw in one typed call, without copying either: the record that
   // fills `bytes` (a stretch of `message`, say), decoded against `message`. The outcome says
   // where decoding stopped, instead of raising.
-  rdata::Outcome Decode(TextRef message, const rdata::SharedBytes& bytes,
-                        rdata::NameMemo* memo = nullptr);
+  rdata::Outcome Decode(TextRef message, rdata::SharedBytes bytes, rdata::NameMemo* memo = nullptr);
   // The same up to the record data: the owner name and the fixed fields, checked and stored as
   // Decode does; `rdata_at` is where the record data begins in `bytes`. RDATA is left as it is.
   rdata::Outcome DecodeFixedPart(TextRef message, const rdata::SharedBytes& bytes,

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "corvane/automation/collection.h"
 #include "corvane/codec/internal/name_reader.h"
@@ -158,7 +159,8 @@ DecodeStatus RecordCollection(SectionWalk& walk, const Counts& counts, Value& re
       if (!HasRecordClass(type)) continue;
       std::shared_ptr<NS_ResourceRecord> record =
           rdata::CreateRecordFor(static_cast<std::int16_t>(type));
-      if (rdata::Outcome o = record->Decode(walk.datagram(), bytes, walk.memo()); !o.ok()) {
+      if (rdata::Outcome o = record->Decode(walk.datagram(), std::move(bytes), walk.memo());
+          !o.ok()) {
         return Codec(o);
       }
       records->Add(Value(std::move(record)));
