@@ -8,14 +8,18 @@
 #include "corvane/automation/internal/wait.h"
 #include "corvane/telnet/errors.h"
 #include "corvane/telnet/internal/incremental_search.h"
+#include "corvane/transport/internal/receive_buffer.h"
 #include "corvane/transport/internal/tcp_stream.h"
 
 namespace corvane {
 
 Telnet::Telnet()
-    : socket_(std::make_unique<transport::TcpStream>()),
+    : received_(std::make_unique<transport::ReceiveBuffer>()),
+      socket_(std::make_unique<transport::TcpStream>()),
       search_(std::make_unique<telnet::IncrementalSearch>()) {
-  socket_->OnDataArrival([this](std::int32_t) { OnDataArrival(); });
+  // Each arrival is appended to the received text by the socket itself, right before its event;
+  // the event has nothing left to do.
+  socket_->ReceiveInto(received_.get());
 }
 
 // What Send accepted reaches the peer before the connection ends, for at most Timeout seconds.
@@ -25,15 +29,13 @@ bool Telnet::Connected() const noexcept { return socket_->State() == transport::
 
 bool Telnet::ConnectionOpen() const noexcept { return Connected(); }
 
-void Telnet::OnDataArrival() { socket_->AppendDataTo(received_); }
+std::size_t Telnet::ReceivedSize() const noexcept { return received_->size(); }
 
 std::string Telnet::Received() {
   automation::CheckOwningThread(owner_);
-  if (!truncate_on_read_) return received_;
-  std::string out = std::move(received_);
-  received_.clear();
+  if (!truncate_on_read_) return std::string(received_->View());
   search_->Reset();
-  return out;
+  return received_->Take();
 }
 
 void Telnet::Connect(const Value& hostname, const Value& port) {
@@ -78,7 +80,7 @@ void Telnet::WaitForText(const Value& criteria, const Value& giveup_seconds) {
   automation::WaitFor(limit, [&] {
     if (found || !Connected()) return true;
     if (!text) text = criteria.ToTextRef();
-    found = search_->Contains(received_, *text);
+    found = search_->Contains(received_->View(), *text);
     return false;
   });
 }

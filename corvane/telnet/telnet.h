@@ -14,8 +14,9 @@ namespace telnet {
 class IncrementalSearch;
 }
 namespace transport {
+class ReceiveBuffer;
 class TcpStream;
-}
+}  // namespace transport
 
 // One TCP connection used as a plain byte pipe: text goes out unchanged, everything that arrives
 // is collected into the received text, and the waits let this thread's events run meanwhile.
@@ -49,7 +50,7 @@ class Telnet : public Object {
   // Everything received and not yet emptied; empties it when TruncateOnRead is set.
   std::string Received();
   // C++ only: how much is in the received text, without copying it.
-  std::size_t ReceivedSize() const noexcept { return received_.size(); }
+  std::size_t ReceivedSize() const noexcept;
 
   // Stores the arguments that are given into Host and Port, then connects and waits up to
   // Timeout seconds for the connection. Raises kCouldNotConnect when it is not up.
@@ -69,18 +70,21 @@ class Telnet : public Object {
   void WaitForText(const Value& criteria, const Value& giveup_seconds);
 
  private:
-  void OnDataArrival();
   bool Connected() const noexcept;
 
   // The thread that created the object, the only one whose event pump serves its socket; every
   // method refuses other threads at once.
   std::thread::id owner_ = std::this_thread::get_id();
+  // The received text. The socket reads straight into it, just before each data-arrival
+  // event, so arriving bytes are written once, in place, and never copied on the way.
+  std::unique_ptr<transport::ReceiveBuffer> received_;
+  // Declared after the received text, so it is destroyed first and never writes into a text
+  // that is gone.
   std::unique_ptr<transport::TcpStream> socket_;
   std::string host_;
   std::int32_t port_ = kDefaultPort;
   std::int16_t timeout_ = kDefaultTimeout;
   bool truncate_on_read_ = true;
-  std::string received_;
   std::unique_ptr<telnet::IncrementalSearch> search_;
 };
 

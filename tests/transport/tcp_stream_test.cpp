@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -16,6 +17,7 @@
 
 #include "corvane/automation/error.h"
 #include "corvane/transport/errors.h"
+#include "corvane/transport/internal/receive_buffer.h"
 #include "corvane/transport/internal/udp_endpoint.h"
 #include "support/errors.h"
 #include "support/sockets.h"
@@ -146,6 +148,52 @@ TEST(TcpStream, DataSentBeforeThePeerClosesArrivesBeforeTheStateLeavesSeven) {
   for (int s : states_at_events) EXPECT_EQ(s, state::kConnected);
   // A closed peer is no longer watched for input, so the pump does not spin on it.
   EXPECT_EQ(conn.control->PollEvents() & POLLIN, 0);
+}
+
+TEST(TcpStream, ASinkGetsEveryByteInPlaceBeforeEachEventAndBeforeTheStateLeavesSeven) {
+  Connection conn;
+  std::string payload(3 * 1024 * 1024 + 17, '\0');
+  for (std::size_t i = 0; i < payload.size(); ++i) payload[i] = static_cast<char>(i % 251);
+  ReceiveBuffer sink;
+  sink.Append("kept:");  // what the reader already had stays in front
+  conn.control->ReceiveInto(&sink);
+  std::vector<std::size_t> sizes_at_events;
+  std::vector<int> states_at_events;
+  conn.control->OnDataArrival([&](std::int32_t bytes_total) {
+    EXPECT_EQ(static_cast<std::size_t>(bytes_total), sink.size());
+    sizes_at_events.push_back(sink.size());
+    states_at_events.push_back(conn.control->State());
+  });
+  std::thread writer([&] {
+    conn.server->SendAll(payload);
+    conn.server->Close();
+  });
+  ASSERT_TRUE(PumpUntil([&] { return conn.control->State() != state::kConnected; }));
+  writer.join();
+  EXPECT_EQ(conn.control->State(), state::kClosing);
+  EXPECT_EQ(conn.control->GetData(), "");  // the sink took everything
+  ASSERT_EQ(sink.size(), payload.size() + 5);
+  EXPECT_EQ(sink.View().substr(0, 5), "kept:");
+  EXPECT_TRUE(sink.View().substr(5) == payload);
+  ASSERT_FALSE(sizes_at_events.empty());
+  EXPECT_TRUE(std::is_sorted(sizes_at_events.begin(), sizes_at_events.end()));
+  EXPECT_EQ(sizes_at_events.back(), sink.size());
+  for (int s : states_at_events) EXPECT_EQ(s, state::kConnected);
+
+  // Taken back: the stream's own buffer serves again, and a new connection leaves the sink as
+  // it is.
+  conn.control->ReceiveInto(nullptr);
+  conn.control->OnDataArrival({});
+  conn.control->Connect("127.0.0.1", conn.listener.port);
+  RawSocket second(conn.listener.socket.Accept());
+  ASSERT_TRUE(PumpUntil([&] { return conn.control->State() == state::kConnected; }));
+  second.SendAll("more");
+  std::string got;
+  ASSERT_TRUE(PumpUntil([&] {
+    got += conn.control->GetData();
+    return got == "more";
+  }));
+  EXPECT_EQ(sink.size(), payload.size() + 5);
 }
 
 TEST(TcpStream, LargeSendIsQueuedAndDrainsInOrderToASlowReader) {

@@ -19,11 +19,18 @@ namespace corvane::transport {
 
 namespace {
 
-// One read from a stream.
+// One read of input that is dropped.
 constexpr std::size_t kStreamChunk = 64 * 1024;
 // The most one delivery reads from a stream before letting the other sources run; whatever is
 // left keeps the socket readable and is read by the next pump.
 constexpr std::size_t kStreamReadPerDelivery = 16 * kStreamChunk;
+
+// Bytes the kernel holds for reading now (0 when it cannot say).
+std::size_t QueuedForReading(int fd) noexcept {
+  int queued = 0;
+  if (::ioctl(fd, FIONREAD, &queued) != 0 || queued < 0) return 0;
+  return static_cast<std::size_t>(queued);
+}
 // The write queue drops its written front once that front is this large and half the queue.
 constexpr std::size_t kCompactThreshold = 64 * 1024;
 // While a close waits for the peer's acknowledgement, which raises no readiness of its own, it
@@ -42,7 +49,7 @@ void TcpStream::Connect(std::string host, std::int32_t port) {
 
   // A new connection starts clean, whatever the stream did before.
   Close();
-  received_.clear();
+  received_.Clear();
   if (const int error_code = OpenSocket(dest.ss_family, SOCK_STREAM); error_code != 0) {
     socket_errors::RaiseErrno(error_code);
   }
@@ -113,23 +120,7 @@ void TcpStream::DropWrites() noexcept {
   pending_sent_ = 0;
 }
 
-std::string TcpStream::GetData() {
-  std::string out = std::move(received_);
-  received_.clear();
-  return out;
-}
-
-void TcpStream::AppendDataTo(std::string& out) {
-  if (out.empty()) {
-    out.swap(received_);
-    received_.clear();
-    // The next delivery fills this at once: room for it now spares the growth copies.
-    received_.reserve(kStreamReadPerDelivery);
-  } else {
-    out.append(received_);
-    received_.clear();  // keeps its room for the next delivery
-  }
-}
+std::string TcpStream::GetData() { return received_.Take(); }
 
 void TcpStream::Close() {
   CloseSocket();
@@ -251,13 +242,24 @@ void TcpStream::ReceiveStream() {
   std::size_t read_now = 0;
   bool peer_closed = false;
   bool reset = false;
-  char* chunk = Chunk();
+  ReceiveBuffer& into = Destination();
   while (read_now < kStreamReadPerDelivery) {
-    const ssize_t n = ::recv(fd_, chunk, kStreamChunk, 0);
+    const std::size_t budget = kStreamReadPerDelivery - read_now;
+    if (into.Room() == 0) {
+      // Room for what is waiting, so a text handed out after each delivery is no larger than
+      // its bytes and a text that keeps everything grows geometrically. With nothing waiting
+      // after a read, the next readiness brings the rest; the first read of a delivery always
+      // happens, since only it tells the end of the stream from an empty queue.
+      const std::size_t queued = QueuedForReading(fd_);
+      if (queued == 0 && read_now > 0) break;
+      into.Prepare(std::clamp<std::size_t>(queued, 1, budget));
+    }
+    char* room = into.Prepare(1);
+    const ssize_t n = ::recv(fd_, room, std::min(into.Room(), budget), 0);
     if (n > 0) {
-      // Appended at its own size: the text grows geometrically and is never filled in advance.
-      received_.append(chunk, static_cast<std::size_t>(n));
-      // Read on until the socket says "nothing more now" (EAGAIN) or the peer has closed.
+      // The kernel wrote straight into the text; read on until the socket says "nothing more
+      // now" (EAGAIN) or the peer has closed.
+      into.Commit(static_cast<std::size_t>(n));
       read_now += static_cast<std::size_t>(n);
       continue;
     }
@@ -271,7 +273,7 @@ void TcpStream::ReceiveStream() {
     break;
   }
   // What the peer sent before it left is announced while the state is still 7.
-  if (read_now > 0 && !RaiseDataArrival(received_.size())) return;
+  if (read_now > 0 && !RaiseDataArrival(into.size())) return;
   if (peer_closed) {
     state_ = state::kClosing;
   } else if (reset) {

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "corvane/automation/value.h"
+#include "corvane/transport/internal/receive_buffer.h"
 #include "corvane/transport/internal/socket_core.h"
 
 namespace corvane::transport {
@@ -32,9 +33,11 @@ class TcpStream final : public SocketCore {
 
   // Everything received and not yet read. Nothing is handed out twice.
   std::string GetData();
-  // The same, appended to `out` (taken over whole when `out` is empty), so that a reader that
-  // keeps everything grows one text instead of copying a new one per delivery.
-  void AppendDataTo(std::string& out);
+  // A reader that keeps everything it receives in one text lets the stream read straight into
+  // it: from now on each delivery appends to `sink` (nullptr: to the stream's own buffer again)
+  // just before the data-arrival event, and GetData() has nothing. The sink must outlive the
+  // stream or be taken back first; a new connection leaves it as it is.
+  void ReceiveInto(ReceiveBuffer* sink) noexcept { sink_ = sink; }
 
   // Ends the connection; the state becomes 0. Safe in any state. Data already received stays
   // readable through GetData(). What SendData accepted and the kernel has not yet taken is lost.
@@ -63,12 +66,15 @@ class TcpStream final : public SocketCore {
   bool DiscardInput() noexcept;
   // Waits for the socket to be ready for `events` for at most `wait`; the poll(2) result bits.
   short AwaitReady(short events, std::chrono::steady_clock::duration wait) noexcept;
-  // One read buffer, allocated at the first read and reused, never filled before a read.
+  // Where a delivery goes: the reader's sink, or the stream's own buffer.
+  ReceiveBuffer& Destination() noexcept { return sink_ != nullptr ? *sink_ : received_; }
+  // A scratch buffer for input that is dropped, allocated at the first use and reused.
   char* Chunk();
 
   std::string remote_host_;
   std::int32_t remote_port_ = 0;
-  std::string received_;  // received and not yet read
+  ReceiveBuffer received_;  // received and not yet read, when no sink takes it
+  ReceiveBuffer* sink_ = nullptr;
   std::unique_ptr<char[]> chunk_;
   std::string pending_write_;     // accepted by SendData, not yet taken by the kernel
   std::size_t pending_sent_ = 0;  // bytes at the front of pending_write_ already written
