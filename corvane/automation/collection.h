@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -17,6 +18,8 @@ class Collection : public Object {
   // 1-based; a position outside 1..Count raises kSubscriptOutOfRange.
   const Value& Item(const Value& index) const;
   void Add(Value item) { items_.push_back(std::move(item)); }
+  // Makes room for `count` items in all, so that many Adds move nothing; Count is unchanged.
+  void Reserve(std::size_t count) { items_.reserve(count); }
 
   auto begin() const noexcept { return items_.begin(); }
   auto end() const noexcept { return items_.end(); }

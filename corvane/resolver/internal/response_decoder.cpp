@@ -26,6 +26,7 @@ constexpr std::size_t kHeaderLength = 12;
 constexpr std::size_t kMeasureLimit = 0x7FFF;  // an entity's measure is a signed 16-bit length
 constexpr std::size_t kQuestionFixedPart = 4;  // type and class
 constexpr std::size_t kRecordFixedPart = 10;   // type, class, TTL and record-data length
+constexpr std::size_t kSmallestRecord = 1 + kRecordFixedPart;  // the root name, no record data
 
 constexpr DecodeStatus Codec(Fault f) { return {Kind::kCodec, {f}}; }
 constexpr DecodeStatus Codec(rdata::Outcome o) { return {Kind::kCodec, o}; }
@@ -70,6 +71,9 @@ class SectionWalk {
   }
 
   const TextRef& datagram() const noexcept { return datagram_; }
+  std::size_t Remaining() const noexcept {
+    return position_ < message_.size() ? message_.size() - position_ : 0;
+  }
   rdata::NameMemo* memo() noexcept { return &memo_; }
 
  private:
@@ -151,6 +155,15 @@ DecodeStatus SimpleText(SectionWalk& walk, const Counts& counts, Value& result) 
 
 DecodeStatus RecordCollection(SectionWalk& walk, const Counts& counts, Value& result) {
   auto records = std::make_shared<Collection>();
+  // Room for every record the counts announce, but never for more than the datagram can hold:
+  // counts are the sender's word, and a short datagram announcing thousands must not reserve
+  // for them.
+  std::size_t announced = 0;
+  for (std::int16_t count : {counts.answers, counts.authority, counts.additional}) {
+    if (count > 0) announced += static_cast<std::size_t>(count);
+  }
+  const std::size_t room = walk.Remaining() / kSmallestRecord;
+  records->Reserve(announced < room ? announced : room);
   for (std::int16_t count : {counts.answers, counts.authority, counts.additional}) {
     for (std::int32_t i = 0; i < count; ++i) {
       rdata::SharedBytes bytes;
