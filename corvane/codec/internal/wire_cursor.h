@@ -42,8 +42,20 @@ class Cursor {
   constexpr std::uint32_t ReadField(std::size_t width, bool clear_top_bit = false) noexcept {
     std::uint32_t value = 0;
     if (position_ < bytes_.size() && width <= bytes_.size() - position_) {
-      for (std::size_t i = 0; i < width; ++i) {
-        value = value << 8 | static_cast<std::uint8_t>(bytes_[position_ + i]);
+      const char* p = bytes_.data() + position_;
+      // The widths the codec reads, spelt out so each is a few loads and shifts, not a loop.
+      if (width == 2) {
+        value = static_cast<std::uint32_t>(static_cast<std::uint8_t>(p[0])) << 8 |
+                static_cast<std::uint8_t>(p[1]);
+      } else if (width == 4) {
+        value = static_cast<std::uint32_t>(static_cast<std::uint8_t>(p[0])) << 24 |
+                static_cast<std::uint32_t>(static_cast<std::uint8_t>(p[1])) << 16 |
+                static_cast<std::uint32_t>(static_cast<std::uint8_t>(p[2])) << 8 |
+                static_cast<std::uint8_t>(p[3]);
+      } else {
+        for (std::size_t i = 0; i < width; ++i) {
+          value = value << 8 | static_cast<std::uint8_t>(p[i]);
+        }
       }
       if (clear_top_bit) value &= 0xFFFFFFFFu >> (33 - 8 * width);
       position_ += width;
