@@ -157,6 +157,8 @@ void NSLookup::OnDataArrival() {
     result_ = std::move(result);
     answer_ = datagram;
     wait_.completed = true;
+    // Whatever else is queued is for no query now; it is read (and dropped) at the next wait.
+    socket_->EndReadingRound();
   } catch (const Error& e) {
     last_decode_error_ = e;
   } catch (const std::exception& e) {

@@ -122,6 +122,25 @@ TEST(UdpEndpoint, EveryWaitingDatagramHasAnEventOfItsOwn) {
   EXPECT_EQ(control->GetData(), "");
 }
 
+TEST(UdpEndpoint, AHandlerCanEndTheRoundAndTheRestWaitsForTheNextPump) {
+  auto control = BoundUdp();
+  RawSocket peer(AF_INET, SOCK_DGRAM);
+  std::vector<std::string> seen;
+  control->OnDataArrival([&](std::int32_t) {
+    seen.push_back(control->GetData());
+    control->EndReadingRound();
+  });
+  for (const char* d : {"a", "b", "c"}) peer.SendTo(d, "127.0.0.1", control->LocalPort());
+  // Each pump reads one datagram and stops there; nothing queued is lost or reordered.
+  const auto deadline = Clock::now() + 5s;
+  while (seen.size() < 3 && Clock::now() < deadline) {
+    const std::size_t before = seen.size();
+    PumpEvents();
+    EXPECT_LE(seen.size(), before + 1);
+  }
+  EXPECT_EQ(seen, (std::vector<std::string>{"a", "b", "c"}));
+}
+
 TEST(UdpEndpoint, SendsToRemoteHostAndPortFromAnUnboundEndpoint) {
   RawSocket peer(AF_INET, SOCK_DGRAM);
   const int peer_port = peer.BindV4("127.0.0.2");

@@ -157,6 +157,7 @@ void UdpEndpoint::OnReady(short) {
 
 void UdpEndpoint::ReceiveDatagram() {
   if (receive_buffer_.size() != kDatagramBuffer) receive_buffer_.assign(kDatagramBuffer, '\0');
+  end_round_ = false;
   for (int i = 0; i < kDatagramsPerReadiness; ++i) {
     sockaddr_storage from{};
     socklen_t from_len = sizeof from;
@@ -174,7 +175,7 @@ void UdpEndpoint::ReceiveDatagram() {
     sender_address_formed_ = false;
     // The handler may close, reopen or destroy the endpoint: then the next read is not ours. A
     // datagram it did not take is replaced by the next one read.
-    if (!RaiseDataArrival(datagram_size_)) return;
+    if (!RaiseDataArrival(datagram_size_) || end_round_) return;
   }
 }
 

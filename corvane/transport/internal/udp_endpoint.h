@@ -42,6 +42,11 @@ class UdpEndpoint final : public SocketCore {
   // once GetData() has taken it. For handlers that drop most of what arrives.
   std::string_view PeekData() const noexcept;
 
+  // Called from a data-arrival handler: this round of reads ends once the handler returns. What
+  // else is queued stays for the next readiness (the socket is still ready then), so a handler
+  // that has what it was waiting for costs no further read that only finds the queue empty.
+  void EndReadingRound() noexcept { end_round_ = true; }
+
   // The address (dotted IPv4, or IPv6 text) and port of the sender of the last datagram read.
   const std::string& RemoteHostIP() const;
   std::int32_t SenderPort() const noexcept;
@@ -76,6 +81,7 @@ class UdpEndpoint final : public SocketCore {
   std::string receive_buffer_;
   std::size_t datagram_size_ = 0;
   bool datagram_ready_ = false;
+  bool end_round_ = false;
   sockaddr_storage sender_{};
   PeerKey sender_key_{};
   // The printable sender, formed only when asked for.
