@@ -1,9 +1,8 @@
 #include "corvane/resolver/internal/query_message.h"
 
-#include <vector>
+#include <array>
 
 #include "corvane/automation/error.h"
-#include "corvane/codec/internal/dotted_text.h"
 #include "corvane/codec/internal/record_types.h"
 
 namespace corvane::resolver {
@@ -14,18 +13,31 @@ constexpr std::string_view kReverseZone = "in-addr.arpa";
 constexpr std::size_t kAddressParts = 4;
 constexpr std::size_t kLongestLabel = 63;
 constexpr std::size_t kLongestName = 255;  // in wire form
+constexpr std::size_t kHeaderLength = 12;
+// A question's bytes beyond its dotted name: the first length byte, the root, type and class.
+constexpr std::size_t kQuestionOverhead = 6;
 
 }  // namespace
 
 std::optional<std::string> ReverseName(std::string_view criteria) {
-  const std::vector<std::string_view> parts = codec::SplitAtDots(criteria);
-  for (std::string_view part : parts) {
+  // Every query passes here, so the pieces are visited in place rather than collected.
+  std::array<std::string_view, kAddressParts> first{};
+  std::size_t count = 0;
+  // The empty text has no pieces at all; otherwise every stretch between dots is one.
+  for (std::string_view rest = criteria; !rest.empty() || count != 0;) {
+    const std::size_t dot = rest.find('.');
+    const std::string_view part = rest.substr(0, dot);
     if (!automation::IsNumeric(part)) return std::nullopt;
+    if (count < kAddressParts) first[count] = part;
+    ++count;
+    if (dot == std::string_view::npos) break;
+    rest.remove_prefix(dot + 1);
   }
-  if (parts.size() < kAddressParts) errors::RaiseSubscriptOutOfRange();
+  if (count < kAddressParts) errors::RaiseSubscriptOutOfRange();
   std::string name;
+  name.reserve(criteria.size() + kReverseZone.size() + 1);
   for (std::size_t i = kAddressParts; i-- > 0;) {
-    name.append(parts[i]);
+    name.append(first[i]);
     name.push_back('.');
   }
   name.append(kReverseZone);
@@ -41,9 +53,13 @@ void CheckSendableName(std::string_view name) {
   if (name.empty()) return;  // the root
   // Each label takes its length byte and its bytes; the root label ends the name.
   std::size_t wire_length = 1;
-  for (std::string_view label : codec::SplitAtDots(name)) {
+  for (std::string_view rest = name;;) {
+    const std::size_t dot = rest.find('.');
+    const std::string_view label = rest.substr(0, dot);
     if (label.empty() || label.size() > kLongestLabel) errors::RaiseInvalidArgument();
     wire_length += 1 + label.size();
+    if (dot == std::string_view::npos) break;
+    rest.remove_prefix(dot + 1);
   }
   if (wire_length > kLongestName) errors::RaiseInvalidArgument();
 }
@@ -73,7 +89,12 @@ QueryMessage::QueryMessage(std::int32_t identifier, const Value& criteria, bool 
 
 std::string QueryMessage::Wire() const {
   CheckSendableName(question_.QNAME());
-  return header_.Raw() + question_.Raw();
+  // One buffer for both parts: the header's 12 bytes, then the question.
+  std::string wire;
+  wire.reserve(kHeaderLength + question_.QNAME().size() + kQuestionOverhead);
+  header_.AppendRaw(wire);
+  question_.AppendRaw(wire);
+  return wire;
 }
 
 }  // namespace corvane::resolver
