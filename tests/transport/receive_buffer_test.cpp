@@ -31,10 +31,37 @@ TEST(ReceiveBuffer, GrowsKeepingEveryByteAndHandsOutExactlyWhatWasReceived) {
     EXPECT_TRUE(buffer.View() == bytes);
     const std::string taken = buffer.Take();
     EXPECT_EQ(taken.size(), bytes.size());  // the room behind is not handed out
+    EXPECT_LE(taken.capacity(), 4 * taken.size());
     EXPECT_TRUE(taken == bytes);
     EXPECT_TRUE(buffer.empty());
-    EXPECT_EQ(buffer.Room(), 0u);
     EXPECT_EQ(buffer.Take(), "");
+  }
+}
+
+TEST(ReceiveBuffer, AFewBytesInALargeRoomAreCopiedOutAndTheRoomServesAgain) {
+  struct Case {
+    std::size_t room;
+    std::size_t bytes;
+    bool room_kept;
+  };
+  const Case cases[] = {
+      {64 * 1024, 100, true},                            // a short line: copied out, room kept
+      {64 * 1024, 60 * 1024, false},                     // mostly full: handed out as it lies
+      {2 * ReceiveBuffer::kLargestKeptRoom, 10, false},  // too large to keep
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.room);
+    SCOPED_TRACE(c.bytes);
+    ReceiveBuffer buffer;
+    buffer.Prepare(c.room);
+    const std::size_t room = buffer.Room();
+    Receive(buffer, std::string(c.bytes, 'q'), c.bytes);
+    const std::string taken = buffer.Take();
+    EXPECT_EQ(taken, std::string(c.bytes, 'q'));
+    EXPECT_LE(taken.capacity(), 4 * taken.size());
+    EXPECT_EQ(buffer.Room(), c.room_kept ? room : 0u);
+    Receive(buffer, "next", 4);
+    EXPECT_EQ(buffer.Take(), "next");
   }
 }
 

@@ -25,9 +25,19 @@ void ReceiveBuffer::Append(std::string_view bytes) {
 }
 
 std::string ReceiveBuffer::Take() {
+  std::string out;
+  if (size_ * 4 <= bytes_.size()) {
+    // Mostly room: the few bytes are copied out, so the text handed out is no larger than what
+    // it holds, and the room, already prepared, serves the next reads (a large one is let go).
+    out.assign(bytes_.data(), size_);
+    size_ = 0;
+    if (bytes_.size() > kLargestKeptRoom) std::string().swap(bytes_);
+    return out;
+  }
+  // Mostly received bytes: handed out as they lie, without a copy.
   bytes_.resize(size_);
   size_ = 0;
-  std::string out = std::move(bytes_);
+  out = std::move(bytes_);
   bytes_.clear();
   return out;
 }

@@ -25,8 +25,12 @@ class ReceiveBuffer {
   void Commit(std::size_t n) noexcept { size_ += n; }
 
   void Append(std::string_view bytes);
-  // Hands out the received bytes without copying them; the buffer is left empty, without room.
+  // Hands out the received bytes and leaves the buffer empty. A text that is mostly received
+  // bytes is handed out as it lies, without a copy; a few bytes in a large room are copied out
+  // (the text handed out is at most four times the size of its bytes) and the room is kept for
+  // the next reads, unless it is larger than kLargestKeptRoom.
   std::string Take();
+  static constexpr std::size_t kLargestKeptRoom = std::size_t{4} << 20;
   // Forgets the received bytes and keeps the room.
   void Clear() noexcept { size_ = 0; }
 

@@ -19,7 +19,7 @@ namespace corvane::transport {
 
 namespace {
 
-// One read of input that is dropped.
+// One read of input that is dropped, and the least room a read into a text is given.
 constexpr std::size_t kStreamChunk = 64 * 1024;
 // The most one delivery reads from a stream before letting the other sources run; whatever is
 // left keeps the socket readable and is read by the next pump.
@@ -246,13 +246,14 @@ void TcpStream::ReceiveStream() {
   while (read_now < kStreamReadPerDelivery) {
     const std::size_t budget = kStreamReadPerDelivery - read_now;
     if (into.Room() == 0) {
-      // Room for what is waiting, so a text handed out after each delivery is no larger than
-      // its bytes and a text that keeps everything grows geometrically. With nothing waiting
-      // after a read, the next readiness brings the rest; the first read of a delivery always
-      // happens, since only it tells the end of the stream from an empty queue.
+      // Room for what is waiting (at least one read's worth, at most the delivery's budget), so
+      // a delivery is read in one or two calls and a text that keeps everything grows
+      // geometrically. With nothing waiting after a read, the next readiness brings the rest;
+      // the first read of a delivery always happens, since only it tells the end of the stream
+      // from an empty queue.
       const std::size_t queued = QueuedForReading(fd_);
       if (queued == 0 && read_now > 0) break;
-      into.Prepare(std::clamp<std::size_t>(queued, 1, budget));
+      into.Prepare(std::min(std::max(queued, kStreamChunk), budget));
     }
     char* room = into.Prepare(1);
     const ssize_t n = ::recv(fd_, room, std::min(into.Room(), budget), 0);
