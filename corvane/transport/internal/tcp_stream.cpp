@@ -246,14 +246,14 @@ void TcpStream::ReceiveStream() {
   while (read_now < kStreamReadPerDelivery) {
     const std::size_t budget = kStreamReadPerDelivery - read_now;
     if (into.Room() == 0) {
-      // Room for what is waiting (at least one read's worth, at most the delivery's budget), so
-      // a delivery is read in one or two calls and a text that keeps everything grows
-      // geometrically. With nothing waiting after a read, the next readiness brings the rest;
-      // the first read of a delivery always happens, since only it tells the end of the stream
-      // from an empty queue.
+      // A trickle gets one read's worth of room; a stream with more than that waiting gets room
+      // for the rest of the delivery at once, so the text never grows (and copies) while the
+      // peer keeps sending. With nothing waiting after a read, the next readiness brings the
+      // rest; the first read of a delivery always happens, since only it tells the end of the
+      // stream from an empty queue.
       const std::size_t queued = QueuedForReading(fd_);
       if (queued == 0 && read_now > 0) break;
-      into.Prepare(std::min(std::max(queued, kStreamChunk), budget));
+      into.Prepare(std::min(queued <= kStreamChunk ? kStreamChunk : budget, budget));
     }
     char* room = into.Prepare(1);
     const ssize_t n = ::recv(fd_, room, std::min(into.Room(), budget), 0);
