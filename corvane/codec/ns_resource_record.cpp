@@ -72,33 +72,50 @@ void NS_ResourceRecord::Settle() {
   if (name_wire_) SetName(NAME());
 }
 
+void NS_ResourceRecord::SetReference(const TextRef& message, const rdata::SharedBytes& bytes) {
+  if (message && message == bytes.Text()) {
+    reference_.reset();
+    reference_is_raw_text_ = true;
+  } else {
+    reference_ = message;
+    reference_is_raw_text_ = false;
+  }
+}
+
 void NS_ResourceRecord::Reference(const Value& v) {
   TextRef reference = v.ToTextRef();
-  if (reference == reference_) return;
+  if (reference == SharedReference()) return;
   Settle();
   reference_ = std::move(reference);
+  reference_is_raw_text_ = false;
 }
 
 void NS_ResourceRecord::Raw(const Value& v) {
   TextRef bytes = v.ToTextRef();
   Settle();
+  // The reference stays what it was, even when it was the text of the bytes now replaced.
+  if (reference_is_raw_text_) {
+    reference_ = raw_.Text();
+    reference_is_raw_text_ = false;
+  }
   // Kept before anything is decoded: Raw reads back the new bytes even when decoding fails.
   raw_ = rdata::SharedBytes(std::move(bytes));
   rdata::RaiseIfFailed(DecodeRaw(nullptr));
 }
 
-rdata::Outcome NS_ResourceRecord::Decode(TextRef message, rdata::SharedBytes bytes,
+rdata::Outcome NS_ResourceRecord::Decode(const TextRef& message, rdata::SharedBytes bytes,
                                          rdata::NameMemo* memo) {
   Settle();
-  reference_ = std::move(message);
+  SetReference(message, bytes);
   raw_ = std::move(bytes);
   return DecodeRaw(memo);
 }
 
-rdata::Outcome NS_ResourceRecord::DecodeFixedPart(TextRef message, const rdata::SharedBytes& bytes,
+rdata::Outcome NS_ResourceRecord::DecodeFixedPart(const TextRef& message,
+                                                  const rdata::SharedBytes& bytes,
                                                   std::size_t& rdata_at, rdata::NameMemo* memo) {
   Settle();
-  reference_ = std::move(message);
+  SetReference(message, bytes);
   raw_ = bytes;
   return DecodeFixedFields(rdata_at, memo);
 }
@@ -126,7 +143,7 @@ rdata::Outcome NS_ResourceRecord::DecodeRaw(rdata::NameMemo* memo) {
     inline_in_use_ = false;
   }
   if (data == nullptr) return {};  // NULL, WKS and TXT records carry no record-data object
-  return data->Decode(reference_, raw_.From(rdata_at), memo);
+  return data->Decode(SharedReference(), raw_.From(rdata_at), memo);
 }
 
 rdata::Outcome NS_ResourceRecord::DecodeFixedFields(std::size_t& rdata_at, rdata::NameMemo* memo) {

@@ -53,10 +53,11 @@ class NS_ResourceRecord : public Object {
   // Writing Reference and then Raw in one typed call, without copying either: the record that
   // fills `bytes` (a stretch of `message`, say), decoded against `message`. The outcome says
   // where decoding stopped, instead of raising.
-  rdata::Outcome Decode(TextRef message, rdata::SharedBytes bytes, rdata::NameMemo* memo = nullptr);
+  rdata::Outcome Decode(const TextRef& message, rdata::SharedBytes bytes,
+                        rdata::NameMemo* memo = nullptr);
   // The same up to the record data: the owner name and the fixed fields, checked and stored as
   // Decode does; `rdata_at` is where the record data begins in `bytes`. RDATA is left as it is.
-  rdata::Outcome DecodeFixedPart(TextRef message, const rdata::SharedBytes& bytes,
+  rdata::Outcome DecodeFixedPart(const TextRef& message, const rdata::SharedBytes& bytes,
                                  std::size_t& rdata_at, rdata::NameMemo* memo = nullptr);
 
  protected:
@@ -76,9 +77,17 @@ class NS_ResourceRecord : public Object {
   // Turns a NAME read from the bytes into text before the bytes or the reference change.
   void Settle();
   void SetName(std::string text);
-  std::string_view ReferenceView() const noexcept {
-    return reference_ ? std::string_view(*reference_) : std::string_view();
+  // The message reference in force: the text that holds the raw bytes, when the record was
+  // decoded from a stretch of its own message (then it is not counted twice), else reference_.
+  const TextRef& SharedReference() const noexcept {
+    return reference_is_raw_text_ ? raw_.Text() : reference_;
   }
+  std::string_view ReferenceView() const noexcept {
+    const TextRef& reference = SharedReference();
+    return reference ? std::string_view(*reference) : std::string_view();
+  }
+  // Uses `message` as the reference, without a count of its own when it holds `bytes`.
+  void SetReference(const TextRef& message, const rdata::SharedBytes& bytes);
 
   // NAME: text a caller wrote (null for the empty text), or, while name_wire_ is set, the name
   // at the start of the raw bytes, decoded again against the reference when read.
@@ -87,8 +96,9 @@ class NS_ResourceRecord : public Object {
   std::int16_t class_ = 1;
   std::int16_t rdlength_ = 0;
   bool name_wire_ = false;
-  bool inline_spare_ = false;   // *inline_rdata_ is offered and not used yet
-  bool inline_in_use_ = false;  // RDATA is *inline_rdata_, in this record's own block
+  bool inline_spare_ = false;           // *inline_rdata_ is offered and not used yet
+  bool inline_in_use_ = false;          // RDATA is *inline_rdata_, in this record's own block
+  bool reference_is_raw_text_ = false;  // the reference is raw_.Text(); reference_ is empty
   std::int16_t inline_type_ = 0;
   std::int32_t ttl_ = 0;
   ObjectRef rdata_;

@@ -340,6 +340,32 @@ TEST(ResourceRecordTest, RecordDataNamesMayExceed255Characters) {
   EXPECT_EQ(r.RDATA().ToObject()->Get("PTRDNAME").ToText().size(), 257u);
 }
 
+TEST(ResourceRecordTest, ARecordDecodedFromItsMessageKeepsThatMessageAsItsReference) {
+  // The decoder's way: the record's bytes are a stretch of the very message its names point
+  // into. Later writes of Raw resolve against that message still, and a new Reference replaces it.
+  const std::string cname = Bytes({0xC0, 0x0C, 0, 5, 0, 1}) + kTtl3600 + Bytes({0, 2, 0xC0, 0x0C});
+  auto message = std::make_shared<const std::string>(kRef + cname);
+  NS_ResourceRecord r;
+  ASSERT_TRUE(r.Decode(message, rdata::SharedBytes(message, kRef.size(), cname.size())).ok());
+  EXPECT_EQ(r.NAME(), "ab.cde");
+  ObjectRef data = r.RDATA().ToObject();
+  ASSERT_TRUE(data);
+  EXPECT_EQ(data->Get("Reference").ToTextRef().get(), message.get());
+
+  r.Raw(Bytes({0xC0, 0x0F, 0, 2, 0, 1}) + kTtl3600 + Bytes({0, 2, 0xC0, 0x0C}));
+  EXPECT_EQ(r.NAME(), "cde");  // offset 15 of the message the record came from
+  EXPECT_EQ(r.RDATA().ToObject()->Get("NSDNAME"), Value("ab.cde"));
+  EXPECT_EQ(r.RDATA().ToObject()->Get("Reference").ToTextRef().get(), message.get());
+
+  // The same message written as Reference changes nothing; another one is used from then on.
+  r.Reference(Value(message));
+  EXPECT_EQ(r.NAME(), "cde");
+  r.Reference(test::ReferenceWithAt12(Bytes({1, "q", 3, "rst", 0})));
+  EXPECT_EQ(r.NAME(), "cde");  // a name decoded before keeps its text
+  r.Raw(cname);
+  EXPECT_EQ(r.NAME(), "q.rst");
+}
+
 TEST(ResourceRecordTest, EmptyRawReturnsToTheInitialStateKeepingTheReference) {
   NS_ResourceRecord r;
   r.Reference(kRef);
