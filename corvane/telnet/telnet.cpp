@@ -3,6 +3,7 @@
 #include <string_view>
 #include <utility>
 
+#include "corvane/automation/event_pump.h"
 #include "corvane/automation/identifiers.h"
 #include "corvane/automation/internal/owning_thread.h"
 #include "corvane/automation/internal/wait.h"
@@ -75,13 +76,14 @@ void Telnet::WaitForText(const Value& criteria, const Value& giveup_seconds) {
   automation::CheckOwningThread(owner_);
   const std::int16_t limit = giveup_seconds.ToInt16();
   TextRef text;  // the criteria's text form, taken at the first search
-  bool found = false;
-  // Events run on the pass that found the text as well; the next test then ends the wait.
+  // Events run on the pass that found the text as well, the ones pending then: that pass does
+  // not wait for more to arrive, since the next test ends the wait whatever comes.
   automation::WaitFor(limit, [&] {
-    if (found || !Connected()) return true;
+    if (!Connected()) return true;
     if (!text) text = criteria.ToTextRef();
-    found = search_->Contains(received_->View(), *text);
-    return false;
+    if (!search_->Contains(received_->View(), *text)) return false;
+    automation::EventPump::ThisThread().PumpOnce(0);
+    return true;
   });
 }
 

@@ -8,8 +8,8 @@ namespace corvane::transport {
 
 // Bytes received from a stream, kept in the text that is finally handed out, so that the kernel
 // writes each byte straight into its place and nothing is copied on the way. Room at the end is
-// prepared once and reused: the text behind the received bytes is filled (std::string offers no
-// uninitialised growth) only when the room grows, never per read.
+// prepared as reads need it and reused: std::string offers no uninitialised growth, so each byte
+// of room is filled once, just before the reads that overwrite it, and never again.
 class ReceiveBuffer {
  public:
   std::string_view View() const noexcept { return {bytes_.data(), size_}; }
@@ -17,8 +17,8 @@ class ReceiveBuffer {
   bool empty() const noexcept { return size_ == 0; }
 
   // Room for at least `at_least` more bytes behind the received ones. Returns where the room
-  // starts; Room() says how much there is. Growth is geometric and copies only the received
-  // bytes; a first allocation is what is asked for.
+  // starts; Room() says how much there is. The storage grows geometrically and a growth copies
+  // only the received bytes; a first allocation is what is asked for.
   char* Prepare(std::size_t at_least);
   std::size_t Room() const noexcept { return bytes_.size() - size_; }
   // The first `n` bytes of the room now hold received data.
