@@ -3,6 +3,7 @@
 #include <poll.h>
 
 #include <algorithm>
+#include <array>
 
 namespace corvane {
 
@@ -55,25 +56,37 @@ EventPump::Entry* EventPump::Find(std::uint64_t serial) {
 void EventPump::PumpOnce(int max_wait_milliseconds) {
   // Handlers may change the registrations, so the pump works from its own snapshot and checks
   // each entry again (by serial, not by address) before serving it.
-  std::vector<pollfd> fds;
-  std::vector<std::uint64_t> serials;
-  fds.reserve(sources_.size());
-  serials.reserve(sources_.size());
+  // A thread watches a few sockets, so the snapshot lives on the stack unless it is large: a
+  // pump per query then allocates nothing. (Pumps nest, so it cannot be a member.)
+  constexpr std::size_t kOnStack = 16;
+  std::array<pollfd, kOnStack> fds_here;
+  std::array<std::uint64_t, kOnStack> serials_here;
+  std::vector<pollfd> fds_heap;
+  std::vector<std::uint64_t> serials_heap;
+  pollfd* fds = fds_here.data();
+  std::uint64_t* serials = serials_here.data();
+  if (sources_.size() > kOnStack) {
+    fds_heap.resize(sources_.size());
+    serials_heap.resize(sources_.size());
+    fds = fds_heap.data();
+    serials = serials_heap.data();
+  }
+  std::size_t count = 0;
   for (const Entry& e : sources_) {
     if (e.in_service) continue;
     const int fd = e.source->PollFd();
     const short events = e.source->PollEvents();
     if (fd < 0 || events == 0) continue;
-    fds.push_back(pollfd{fd, events, 0});
-    serials.push_back(e.serial);
+    fds[count] = pollfd{fd, events, 0};
+    serials[count] = e.serial;
+    ++count;
   }
 
   // With nothing to watch this is still a bounded wait, so "test, pump, test" loops stay cheap.
-  const int ready =
-      ::poll(fds.data(), fds.size(), max_wait_milliseconds < 0 ? 0 : max_wait_milliseconds);
+  const int ready = ::poll(fds, count, max_wait_milliseconds < 0 ? 0 : max_wait_milliseconds);
   if (ready <= 0) return;  // timeout, or a signal: the caller pumps again
 
-  for (std::size_t i = 0; i < fds.size(); ++i) {
+  for (std::size_t i = 0; i < count; ++i) {
     if (fds[i].revents == 0) continue;
     Entry* entry = Find(serials[i]);
     // Gone, or busy in an outer pump, or now watching another descriptor: the readiness is stale.
