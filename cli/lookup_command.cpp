@@ -101,7 +101,7 @@ int RunLookup(const LookupOptions& o) {
       return kExitOk;
     }
 
-    const MessageView view = ViewMessage(ns.AnswerDatagram(), ns.Result());
+    const MessageView view = ViewMessage(ns.AnswerDatagram());
     if (o.json) {
       Json j = {{"server", where}};
       j.update(MessageJson(view));

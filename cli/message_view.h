@@ -28,10 +28,9 @@ struct MessageView {
   std::vector<RecordRef> answer, authority, additional;
 };
 
-// Decodes `datagram`. `records`, when given, is the object-mode result already decoded from it
-// (a resolver's Result); otherwise the datagram is decoded here. The decoder steps over records of
-// types it has no class for, so the section of each record it keeps is found by decoding the
-// message again with the later sections' counts set to zero. Errors of the decoder pass out.
-MessageView ViewMessage(const TextRef& datagram, const Value& records = Value());
+// Decodes `datagram` with the library's socket-free decoder, which also tells how many of the
+// records it keeps (it steps over types it has no class for) came from each section. Errors of
+// the decoder pass out.
+MessageView ViewMessage(const TextRef& datagram);
 
 }  // namespace corvane::cli

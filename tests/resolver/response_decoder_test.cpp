@@ -147,6 +147,16 @@ TEST(ResponseDecoderTest, RecordsWithoutARecordClassAreSkippedInEverySection) {
       expected.insert(expected.begin() + static_cast<std::ptrdiff_t>(tail_at[section]), 12);
       const Value result = DecodeResponse(Message(Answer(s)), false);
       EXPECT_EQ(TypesOf(result), expected) << test::Hex(odd) << " in section " << section;
+
+      // What a tool needs to show the sections apart: the records kept from each one.
+      resolver::KeptRecords kept;
+      const Value same = DecodeResponse(Message(Answer(s)), kept);
+      EXPECT_EQ(TypesOf(same), expected);
+      std::int32_t kept_in[] = {1, 1, 1};
+      ++kept_in[section];  // the tail record; the skipped one is not counted
+      EXPECT_EQ(kept.answer, kept_in[0]) << test::Hex(odd) << " in section " << section;
+      EXPECT_EQ(kept.authority, kept_in[1]) << test::Hex(odd) << " in section " << section;
+      EXPECT_EQ(kept.additional, kept_in[2]) << test::Hex(odd) << " in section " << section;
     }
   }
 }

@@ -153,7 +153,8 @@ DecodeStatus SimpleText(SectionWalk& walk, const Counts& counts, Value& result) 
   return {};
 }
 
-DecodeStatus RecordCollection(SectionWalk& walk, const Counts& counts, Value& result) {
+DecodeStatus RecordCollection(SectionWalk& walk, const Counts& counts, Value& result,
+                              KeptRecords* kept) {
   auto records = std::make_shared<Collection>();
   // Room for every record the counts announce, but never for more than the datagram can hold:
   // counts are the sender's word, and a short datagram announcing thousands must not reserve
@@ -164,7 +165,14 @@ DecodeStatus RecordCollection(SectionWalk& walk, const Counts& counts, Value& re
   }
   const std::size_t room = walk.Remaining() / kSmallestRecord;
   records->Reserve(announced < room ? announced : room);
-  for (std::int16_t count : {counts.answers, counts.authority, counts.additional}) {
+  KeptRecords local;
+  KeptRecords& in_sections = kept ? *kept : local;
+  in_sections = {};
+  const std::pair<std::int16_t, std::int32_t*> sections[] = {
+      {counts.answers, &in_sections.answer},
+      {counts.authority, &in_sections.authority},
+      {counts.additional, &in_sections.additional}};
+  for (const auto& [count, kept_here] : sections) {
     for (std::int32_t i = 0; i < count; ++i) {
       rdata::SharedBytes bytes;
       std::uint32_t type = 0;
@@ -177,6 +185,7 @@ DecodeStatus RecordCollection(SectionWalk& walk, const Counts& counts, Value& re
         return Codec(o);
       }
       records->Add(Value(std::move(record)));
+      ++*kept_here;
     }
   }
   result = Value(std::move(records));
@@ -184,13 +193,14 @@ DecodeStatus RecordCollection(SectionWalk& walk, const Counts& counts, Value& re
 }
 
 DecodeStatus Decode(const TextRef& datagram, const Counts& counts, bool simple_results,
-                    Value& result) {
+                    Value& result, KeptRecords* kept = nullptr) {
   if (!datagram || datagram->size() < kHeaderLength) return TooShort();
   SectionWalk walk(datagram);
   for (std::int32_t i = 0; i < counts.questions; ++i) {
     if (DecodeStatus s = walk.StepOverQuestion(); !s.ok()) return s;
   }
-  return simple_results ? SimpleText(walk, counts, result) : RecordCollection(walk, counts, result);
+  return simple_results ? SimpleText(walk, counts, result)
+                        : RecordCollection(walk, counts, result, kept);
 }
 
 // The section counts as a header object decoding the datagram would find them: a datagram of
@@ -238,6 +248,15 @@ Value DecodeResponse(const TextRef& datagram, const NS_MessageHeader& header, bo
   if (DecodeStatus s = TryDecodeResponse(datagram, header, simple_results, result); !s.ok()) {
     throw s.ToError();
   }
+  return result;
+}
+
+Value DecodeResponse(const TextRef& datagram, KeptRecords& kept) {
+  Counts counts;
+  Value result;
+  DecodeStatus s = ReadCounts(datagram, counts);
+  if (s.ok()) s = Decode(datagram, counts, false, result, &kept);
+  if (!s.ok()) throw s.ToError();
   return result;
 }
 

@@ -51,4 +51,14 @@ DecodeStatus TryDecodeResponse(const TextRef& datagram, const NS_MessageHeader& 
 Value DecodeResponse(const TextRef& datagram, bool simple_results);
 Value DecodeResponse(const TextRef& datagram, const NS_MessageHeader& header, bool simple_results);
 
+// How many records object mode kept from each section. Records without a record class are left
+// out, so the header's counts do not tell where a section's records end in the collection.
+struct KeptRecords {
+  std::int32_t answer = 0, authority = 0, additional = 0;
+};
+
+// Object mode for tools that show the sections apart: the collection DecodeResponse gives, and
+// in `kept` how many of its records came from each section. Raises as DecodeResponse does.
+Value DecodeResponse(const TextRef& datagram, KeptRecords& kept);
+
 }  // namespace corvane::resolver
