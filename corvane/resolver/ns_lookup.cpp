@@ -55,7 +55,6 @@ class NSLookup::WaitScope {
 NSLookup::NSLookup() : socket_(std::make_unique<transport::UdpEndpoint>()) {
   socket_->OnDataArrival([this](std::int32_t) { OnDataArrival(); });
   BindToRandomPort();
-  socket_->RemotePort(server_port_);
 }
 
 void NSLookup::BindToRandomPort() {
@@ -94,10 +93,8 @@ Value NSLookup::Result() const {
   return Value(result_.ToObject());
 }
 
-void NSLookup::ServerPort(std::uint16_t port) {
-  server_port_ = port;
-  socket_->RemotePort(port);
-}
+// Taken up by the next Query, which aims the socket at Server and this port.
+void NSLookup::ServerPort(std::uint16_t port) { server_port_ = port; }
 
 void NSLookup::Server(const Value& v) { server_ = v.ToText(); }
 
