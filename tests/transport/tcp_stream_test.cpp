@@ -19,6 +19,7 @@
 #include "corvane/transport/errors.h"
 #include "corvane/transport/internal/receive_buffer.h"
 #include "corvane/transport/internal/udp_endpoint.h"
+#include "fixtures/own_network.h"
 #include "support/errors.h"
 #include "support/sockets.h"
 
@@ -350,6 +351,68 @@ TEST(TcpStreamHandlers, StaleReadinessDoesNotEndAConnectStartedByAnEarlierHandle
   // Room in the queue again: the attempt goes on and succeeds at the next retry.
   RawSocket first = full.socket.Accept();
   EXPECT_TRUE(PumpUntil([&] { return conn.control->State() == state::kConnected; }));
+}
+
+// ---- host names, in a network of the test's own ----
+
+constexpr std::string_view kHosts = "127.0.0.1 near.test\n";
+
+// Pumps for a while, for what finishes on other threads meanwhile.
+void PumpFor(Clock::duration how_long) {
+  const auto end = Clock::now() + how_long;
+  while (Clock::now() < end) PumpEvents();
+}
+
+TEST(TcpStreamNames, ANameIsLookedUpInStateFourAndThenConnected) {
+  if (!test::RunInOwnNetwork(kHosts)) return;
+  Listener listener;
+  TcpStream control;
+  control.Connect("near.test", listener.port);
+  EXPECT_EQ(control.State(), state::kResolvingHost);  // returns at once, the name not yet known
+  EXPECT_EQ(control.RemoteHost(), "near.test");
+  EXPECT_EQ(control.PollFd(), -1);  // no socket until the address is known
+  ASSERT_TRUE(PumpUntil([&] { return control.State() == state::kConnected; }));
+  EXPECT_EQ(control.ConnectFailure(), nullptr);
+  RawSocket server = listener.socket.Accept();
+  control.SendData("by name");
+  ASSERT_TRUE(WaitReadable(server.fd()));
+  EXPECT_EQ(server.Receive(), "by name");
+}
+
+TEST(TcpStreamNames, ANameThatDoesNotResolveEndsInNineWithHostNotFound) {
+  if (!test::RunInOwnNetwork(kHosts)) return;
+  test::NameServer server(0ms);
+  TcpStream control;
+  control.Connect("absent.test", 23);
+  EXPECT_EQ(control.State(), state::kResolvingHost);
+  ASSERT_TRUE(PumpUntil([&] { return control.State() != state::kResolvingHost; }));
+  EXPECT_EQ(control.State(), state::kError);
+  ASSERT_NE(control.ConnectFailure(), nullptr);
+  EXPECT_EQ(control.ConnectFailure()->number, socket_errors::kHostNotFound.number);
+  EXPECT_EQ(control.ConnectFailure()->description, socket_errors::kHostNotFound.description);
+  control.Close();
+  EXPECT_EQ(control.State(), state::kClosed);
+  EXPECT_EQ(control.ConnectFailure(), nullptr);
+}
+
+TEST(TcpStreamNames, CloseOrANewConnectAbandonsALookupUnderWay) {
+  if (!test::RunInOwnNetwork(kHosts)) return;
+  test::NameServer late(300ms);  // answers "no such name", after the lookups are given up
+  Listener listener;
+  TcpStream closed;
+  closed.Connect("late.test", listener.port);
+  closed.Close();
+  TcpStream reconnected;
+  reconnected.Connect("late-too.test", listener.port);
+  reconnected.Connect("127.0.0.1", listener.port);
+  EXPECT_EQ(reconnected.State(), state::kConnecting);
+  // Both questions of both names are answered, and their lookups end, reaching nobody.
+  ASSERT_TRUE(late.WaitForQueries(4, 5s));
+  PumpFor(500ms);
+  EXPECT_EQ(closed.State(), state::kClosed);
+  EXPECT_EQ(closed.ConnectFailure(), nullptr);
+  EXPECT_EQ(reconnected.State(), state::kConnected);
+  EXPECT_EQ(reconnected.ConnectFailure(), nullptr);
 }
 
 }  // namespace

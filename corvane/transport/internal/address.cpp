@@ -7,16 +7,37 @@
 
 namespace corvane::transport {
 
-bool ResolveHost(std::string_view host, std::int32_t port, int socktype, sockaddr_storage& out,
-                 socklen_t& out_len) {
-  if (host.empty() || host.find('\0') != std::string_view::npos) return false;
-  if (port < 0 || port > kMaxPort) return false;
+namespace {
+
+bool Usable(std::string_view host, std::int32_t port) noexcept {
+  return !host.empty() && host.find('\0') == std::string_view::npos && port >= 0 &&
+         port <= kMaxPort;
+}
+
+// Copies the address a name service chose into `out`, with the port set.
+void Store(const sockaddr* address, socklen_t length, std::int32_t port, sockaddr_storage& out,
+           socklen_t& out_len) {
+  out = sockaddr_storage{};
+  std::memcpy(&out, address, length);
+  out_len = length;
+  const auto net_port = htons(static_cast<std::uint16_t>(port));
+  if (out.ss_family == AF_INET) {
+    reinterpret_cast<sockaddr_in*>(&out)->sin_port = net_port;
+  } else {
+    reinterpret_cast<sockaddr_in6*>(&out)->sin6_port = net_port;
+  }
+}
+
+// One getaddrinfo() call, its chosen address stored; false when nothing usable came back.
+bool AskSystem(const char* name, int flags, std::int32_t port, int socktype, sockaddr_storage& out,
+               socklen_t& out_len, int& status) {
   addrinfo hints{};
   hints.ai_family = AF_UNSPEC;
   hints.ai_socktype = socktype;
+  hints.ai_flags = flags;
   addrinfo* list = nullptr;
-  const std::string name(host);
-  if (::getaddrinfo(name.c_str(), nullptr, &hints, &list) != 0 || list == nullptr) return false;
+  status = ::getaddrinfo(name, nullptr, &hints, &list);
+  if (status != 0 || list == nullptr) return false;
   // IPv4 first: a name such as "localhost" often lists ::1 first while its servers listen on
   // 127.0.0.1 only.
   const addrinfo* chosen = nullptr;
@@ -27,19 +48,61 @@ bool ResolveHost(std::string_view host, std::int32_t port, int socktype, sockadd
     }
     if (a->ai_family == AF_INET6 && chosen == nullptr) chosen = a;
   }
-  if (chosen != nullptr) {
-    out = sockaddr_storage{};
-    std::memcpy(&out, chosen->ai_addr, chosen->ai_addrlen);
-    out_len = chosen->ai_addrlen;
-    const auto net_port = htons(static_cast<std::uint16_t>(port));
-    if (out.ss_family == AF_INET) {
-      reinterpret_cast<sockaddr_in*>(&out)->sin_port = net_port;
-    } else {
-      reinterpret_cast<sockaddr_in6*>(&out)->sin6_port = net_port;
-    }
-  }
+  if (chosen != nullptr) Store(chosen->ai_addr, chosen->ai_addrlen, port, out, out_len);
   ::freeaddrinfo(list);
   return chosen != nullptr;
+}
+
+}  // namespace
+
+HostForm ParseHost(std::string_view host, std::int32_t port, int socktype, sockaddr_storage& out,
+                   socklen_t& out_len) {
+  if (!Usable(host, port)) return HostForm::kUnusable;
+  // The forms nearly every caller writes, parsed in place.
+  char text[INET6_ADDRSTRLEN + 1];
+  if (host.size() < sizeof text) {
+    std::memcpy(text, host.data(), host.size());
+    text[host.size()] = '\0';
+    sockaddr_in v4{};
+    if (::inet_pton(AF_INET, text, &v4.sin_addr) == 1) {
+      v4.sin_family = AF_INET;
+      Store(reinterpret_cast<const sockaddr*>(&v4), sizeof v4, port, out, out_len);
+      return HostForm::kAddress;
+    }
+    sockaddr_in6 v6{};
+    if (::inet_pton(AF_INET6, text, &v6.sin6_addr) == 1) {
+      v6.sin6_family = AF_INET6;
+      Store(reinterpret_cast<const sockaddr*>(&v6), sizeof v6, port, out, out_len);
+      return HostForm::kAddress;
+    }
+  }
+  // The rarer numeric forms, read as the system reads them; AI_NUMERICHOST keeps the call from
+  // asking any name service.
+  const std::string name(host);
+  int status = 0;
+  if (AskSystem(name.c_str(), AI_NUMERICHOST, port, socktype, out, out_len, status)) {
+    return HostForm::kAddress;
+  }
+  return status == EAI_NONAME ? HostForm::kName : HostForm::kUnusable;
+}
+
+bool LookUpName(const char* name, std::int32_t port, int socktype, sockaddr_storage& out,
+                socklen_t& out_len) {
+  int status = 0;
+  return AskSystem(name, 0, port, socktype, out, out_len, status);
+}
+
+bool ResolveHost(std::string_view host, std::int32_t port, int socktype, sockaddr_storage& out,
+                 socklen_t& out_len) {
+  switch (ParseHost(host, port, socktype, out, out_len)) {
+    case HostForm::kAddress:
+      return true;
+    case HostForm::kName:
+      return LookUpName(std::string(host).c_str(), port, socktype, out, out_len);
+    case HostForm::kUnusable:
+      break;
+  }
+  return false;
 }
 
 std::string AddressText(const sockaddr_storage& addr) {

@@ -13,8 +13,27 @@ namespace corvane::transport {
 
 inline constexpr std::int32_t kMaxPort = 65535;
 
-// Resolves a host name or address text and sets the port; false when it does not resolve (an
-// empty name, one with a zero byte, or a port outside 0-65535 never does). IPv4 is preferred.
+// What a host text is, as far as it can be told without asking any name service.
+enum class HostForm {
+  kAddress,   // a literal address, parsed
+  kName,      // a host name: only a lookup can tell its address
+  kUnusable,  // empty, holding a zero byte, or with a port outside 0-65535: never resolves
+};
+
+// Parses a literal address (dotted IPv4, IPv6 text, and the rarer numeric forms the system
+// accepts, such as "127.1" or a scoped "fe80::1%lo") into `out` with `port` set: kAddress. Never
+// blocks: the common forms are parsed in place, without allocating; a name is only recognised as
+// one (kName), not looked up.
+HostForm ParseHost(std::string_view host, std::int32_t port, int socktype, sockaddr_storage& out,
+                   socklen_t& out_len);
+
+// Looks `name` up through the system's name services, blocking until they answer; false when it
+// does not resolve. The port is set in the address found. IPv4 is preferred.
+bool LookUpName(const char* name, std::int32_t port, int socktype, sockaddr_storage& out,
+                socklen_t& out_len);
+
+// Resolves a host name or address text and sets the port, blocking while a name is looked up;
+// false when it does not resolve (an unusable host never does). IPv4 is preferred.
 bool ResolveHost(std::string_view host, std::int32_t port, int socktype, sockaddr_storage& out,
                  socklen_t& out_len);
 

@@ -39,25 +39,44 @@ constexpr auto kAcknowledgementCheck = std::chrono::milliseconds(1);
 
 }  // namespace
 
+TcpStream::TcpStream() {
+  lookup_.OnSettled([this] { LookupSettled(); });
+}
+
 void TcpStream::Connect(std::string host, std::int32_t port) {
   CheckPort(port);
-  remote_host_ = std::move(host);
-  remote_port_ = port;
-  sockaddr_storage dest{};
-  socklen_t dest_len = 0;
-  Resolve(remote_host_, port, SOCK_STREAM, dest, dest_len);
-
   // A new connection starts clean, whatever the stream did before.
   Close();
   received_.Clear();
+  remote_host_ = std::move(host);
+  remote_port_ = port;
+  lookup_.Start(remote_host_, port, SOCK_STREAM);
+  switch (lookup_.State()) {
+    case LookupState::kResolved:
+      if (const int error_code = StartConnecting(); error_code != 0) {
+        socket_errors::RaiseErrno(error_code);
+      }
+      return;
+    case LookupState::kPending:
+      state_ = state::kResolvingHost;
+      return;
+    case LookupState::kNotFound:
+    case LookupState::kIdle:
+      break;
+  }
+  errors::Raise(errors::socket::kHostNotFound);
+}
+
+int TcpStream::StartConnecting() {
+  const sockaddr_storage& dest = lookup_.Address();
   if (const int error_code = OpenSocket(dest.ss_family, SOCK_STREAM); error_code != 0) {
-    socket_errors::RaiseErrno(error_code);
+    return error_code;
   }
   // Scripted exchanges send small pieces and wait for the answer; Nagle's delay only hurts.
   const int on = 1;
   ::setsockopt(fd_, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
   state_ = state::kConnecting;
-  const int rc = ::connect(fd_, reinterpret_cast<const sockaddr*>(&dest), dest_len);
+  const int rc = ::connect(fd_, reinterpret_cast<const sockaddr*>(&dest), lookup_.AddressLength());
   // An interrupted connect goes on in the background, exactly as EINPROGRESS.
   if (rc < 0 && errno != EINPROGRESS && errno != EINTR) {
     // Failed at once (no route, say): the state says so; the caller tests it like any failure.
@@ -65,6 +84,18 @@ void TcpStream::Connect(std::string host, std::int32_t port) {
   }
   // Even a connect that completed at once is confirmed by the pump, so 7 always appears inside
   // a PumpEvents().
+  return 0;
+}
+
+void TcpStream::LookupSettled() {
+  const ErrorCode* failure = &errors::socket::kHostNotFound;
+  if (lookup_.State() == LookupState::kResolved) {
+    const int error_code = StartConnecting();
+    if (error_code == 0) return;
+    failure = &socket_errors::FromErrno(error_code);
+  }
+  connect_failure_ = failure;
+  state_ = state::kError;
 }
 
 int TcpStream::Send(std::string_view bytes, std::size_t& sent) {
@@ -123,6 +154,8 @@ void TcpStream::DropWrites() noexcept {
 std::string TcpStream::GetData() { return received_.Take(); }
 
 void TcpStream::Close() {
+  lookup_.Abandon();
+  connect_failure_ = nullptr;
   CloseSocket();
   DropWrites();
   state_ = state::kClosed;

@@ -7,22 +7,33 @@
 #include <string>
 #include <string_view>
 
+#include "corvane/automation/error.h"
 #include "corvane/automation/value.h"
+#include "corvane/transport/internal/host_lookup.h"
 #include "corvane/transport/internal/receive_buffer.h"
 #include "corvane/transport/internal/socket_core.h"
 
 namespace corvane::transport {
 
-// One TCP connection as a byte stream. States: 0 closed, 6 connecting, 7 connected, 8 closing
-// (the peer has closed), 9 error.
+// One TCP connection as a byte stream. States: 0 closed, 4 looking up the host, 6 connecting,
+// 7 connected, 8 closing (the peer has closed), 9 error.
 class TcpStream final : public SocketCore {
  public:
-  TcpStream() = default;
+  TcpStream();
 
-  // Starts connecting and returns at once. The state is 6 while connecting and becomes 7 when
-  // the connection is up, inside a later PumpEvents(); 9 when it fails. Whatever the stream had
-  // open before is closed first. A host that does not resolve raises kHostNotFound at once.
+  // Starts connecting and returns at once; whatever the stream had open before is closed first.
+  // A literal address is connected to at once (state 6). A host name is first looked up without
+  // holding up the thread (state 4), and connecting starts inside the PumpEvents() in which the
+  // lookup settles. The state becomes 7 when the connection is up, inside a later PumpEvents();
+  // 9 when it fails. A host that can never resolve (empty, holding a zero byte) raises
+  // kHostNotFound at once; a name that turns out not to resolve ends in state 9 with
+  // ConnectFailure() telling so.
   void Connect(std::string host, std::int32_t port);
+  // The error that ended the last Connect in the background before a connection was attempted:
+  // kHostNotFound for a name that does not resolve, or the system's refusal of a socket. Connect
+  // would have raised it, had it been known at once. nullptr otherwise (also while under way, and
+  // after a refused or failed connection attempt); cleared by Connect and Close.
+  const ErrorCode* ConnectFailure() const noexcept { return connect_failure_; }
   const std::string& RemoteHost() const noexcept { return remote_host_; }
   std::int32_t RemotePort() const noexcept { return remote_port_; }
 
@@ -39,8 +50,9 @@ class TcpStream final : public SocketCore {
   // stream or be taken back first; a new connection leaves it as it is.
   void ReceiveInto(ReceiveBuffer* sink) noexcept { sink_ = sink; }
 
-  // Ends the connection; the state becomes 0. Safe in any state. Data already received stays
-  // readable through GetData(). What SendData accepted and the kernel has not yet taken is lost.
+  // Ends the connection, or abandons the lookup of its host; the state becomes 0. Safe in any
+  // state. Data already received stays readable through GetData(). What SendData accepted and the
+  // kernel has not yet taken is lost.
   void Close();
   // Ends the connection as Close() does, after handing every byte that SendData accepted to the
   // peer: the queue is written out, the end of the stream follows it, and the peer's
@@ -58,6 +70,11 @@ class TcpStream final : public SocketCore {
   // The one send loop: writes bytes from `sent` on until all are written or the kernel would
   // block, advancing `sent`; 0, or the system error that stopped it.
   int Send(std::string_view bytes, std::size_t& sent);
+  // Opens a socket for the address the lookup found and starts connecting to it (state 6, or 9
+  // when the attempt fails at once): 0, or the system error that refused the socket.
+  int StartConnecting();
+  // The lookup of a host name has settled: connect, or fail as Connect would have raised.
+  void LookupSettled();
   void FinishConnect();
   void FlushWrites();
   void ReceiveStream();
@@ -73,6 +90,8 @@ class TcpStream final : public SocketCore {
 
   std::string remote_host_;
   std::int32_t remote_port_ = 0;
+  HostLookup lookup_;
+  const ErrorCode* connect_failure_ = nullptr;
   ReceiveBuffer received_;  // received and not yet read, when no sink takes it
   ReceiveBuffer* sink_ = nullptr;
   std::unique_ptr<char[]> chunk_;
