@@ -47,11 +47,17 @@ void Telnet::Connect(const Value& hostname, const Value& port) {
   // every pass.
   const automation::Stopwatch since;
   socket_->Connect(host_, port_);
-  // Only an established connection ends the wait early: a refused attempt still waits it out.
+  // Only an established connection ends the wait early: a refused attempt still waits it out. A
+  // host name is looked up within the same wait, and one that does not resolve ends it with the
+  // error the socket would have raised at once.
   automation::WaitWithin(
-      since, [this] { return timeout_; }, [this] { return Connected(); });
+      since, [this] { return timeout_; },
+      [this] { return Connected() || socket_->ConnectFailure() != nullptr; });
   if (Connected()) return;
+  const ErrorCode* failure = socket_->ConnectFailure();
+  // Closing abandons the attempt, and a lookup still under way with it.
   socket_->Close();
+  if (failure != nullptr) errors::Raise(*failure);
   errors::Raise(errors::kCouldNotConnect);
 }
 
