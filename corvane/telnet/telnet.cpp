@@ -28,9 +28,55 @@ Telnet::~Telnet() { socket_->CloseAfterSending(timeout_); }
 
 bool Telnet::Connected() const noexcept { return socket_->State() == transport::state::kConnected; }
 
-bool Telnet::ConnectionOpen() const noexcept { return Connected(); }
+const std::string& Telnet::Host() const {
+  automation::CheckOwningThread(owner_);
+  return host_;
+}
 
-std::size_t Telnet::ReceivedSize() const noexcept { return received_->size(); }
+void Telnet::Host(const Value& v) {
+  automation::CheckOwningThread(owner_);
+  host_ = v.ToText();
+}
+
+std::int32_t Telnet::Port() const {
+  automation::CheckOwningThread(owner_);
+  return port_;
+}
+
+void Telnet::Port(const Value& v) {
+  automation::CheckOwningThread(owner_);
+  port_ = v.ToInt16();
+}
+
+std::int16_t Telnet::Timeout() const {
+  automation::CheckOwningThread(owner_);
+  return timeout_;
+}
+
+void Telnet::Timeout(const Value& v) {
+  automation::CheckOwningThread(owner_);
+  timeout_ = v.ToInt16();
+}
+
+bool Telnet::TruncateOnRead() const {
+  automation::CheckOwningThread(owner_);
+  return truncate_on_read_;
+}
+
+void Telnet::TruncateOnRead(const Value& v) {
+  automation::CheckOwningThread(owner_);
+  truncate_on_read_ = v.ToBool();
+}
+
+bool Telnet::ConnectionOpen() const {
+  automation::CheckOwningThread(owner_);
+  return Connected();
+}
+
+std::size_t Telnet::ReceivedSize() const {
+  automation::CheckOwningThread(owner_);
+  return received_->size();
+}
 
 std::string Telnet::Received() {
   automation::CheckOwningThread(owner_);

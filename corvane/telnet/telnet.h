@@ -34,33 +34,38 @@ class Telnet : public Object {
   static const TypeInfo& TypeInformation();
   const TypeInfo& Type() const override { return TypeInformation(); }
 
-  const std::string& Host() const noexcept { return host_; }
-  void Host(const Value& v) { host_ = v.ToText(); }
+  // Every member, properties included, raises kWrongThread at once on a thread other than the
+  // one that created the object: the object is not shared between threads.
+  const std::string& Host() const;
+  void Host(const Value& v);
   // Accepts only 16-bit values and keeps them widened, so ports above 32767 are refused with
   // kOverflow.
-  std::int32_t Port() const noexcept { return port_; }
-  void Port(const Value& v) { port_ = v.ToInt16(); }
-  // Seconds that Connect waits for the connection, and that Disconnect (or destruction) waits for
-  // the peer to take what was sent; the waits take their own limits.
-  std::int16_t Timeout() const noexcept { return timeout_; }
-  void Timeout(const Value& v) { timeout_ = v.ToInt16(); }
-  bool TruncateOnRead() const noexcept { return truncate_on_read_; }
-  void TruncateOnRead(const Value& v) { truncate_on_read_ = v.ToBool(); }
+  std::int32_t Port() const;
+  void Port(const Value& v);
+  // Seconds that Connect waits for the connection (the lookup of a host name included), and that
+  // Disconnect (or destruction) waits for the peer to take what was sent; the waits take their
+  // own limits.
+  std::int16_t Timeout() const;
+  void Timeout(const Value& v);
+  bool TruncateOnRead() const;
+  void TruncateOnRead(const Value& v);
 
   // Everything received and not yet emptied; empties it when TruncateOnRead is set.
   std::string Received();
   // C++ only: how much is in the received text, without copying it.
-  std::size_t ReceivedSize() const noexcept;
+  std::size_t ReceivedSize() const;
 
   // Stores the arguments that are given into Host and Port, then connects and waits up to
-  // Timeout seconds for the connection. Raises kCouldNotConnect when it is not up.
+  // Timeout seconds for the connection, a host name's lookup included; this thread's events run
+  // meanwhile. Raises kCouldNotConnect when it is not up by then, and the socket's kHostNotFound
+  // as soon as the name turns out not to resolve.
   void Connect(const Value& hostname = Value::Missing(), const Value& port = Value::Missing());
   // Sends the value's bytes as they are; raises kConnectionClosed unless connected.
   void Send(const Value& stream);
   // Closes the connection after handing the peer every byte Send accepted, waiting for at most
   // Timeout seconds for it to take them (no events run meanwhile). Destruction does the same.
   void Disconnect();
-  bool ConnectionOpen() const noexcept;
+  bool ConnectionOpen() const;
 
   // Lets events run until the connection is no longer open or `seconds` have passed (the longest
   // wait when no number is given).
@@ -73,7 +78,7 @@ class Telnet : public Object {
   bool Connected() const noexcept;
 
   // The thread that created the object, the only one whose event pump serves its socket; every
-  // method refuses other threads at once.
+  // member refuses other threads at once.
   std::thread::id owner_ = std::this_thread::get_id();
   // The received text. The socket reads straight into it, just before each data-arrival
   // event, so arriving bytes are written once, in place, and never copied on the way.

@@ -20,6 +20,51 @@ constexpr char kQueryLineEnd = '\n';
 
 WhoIs::WhoIs(std::string host) : host_(std::move(host)) {}
 
+bool WhoIs::Recurse() const {
+  automation::CheckOwningThread(owner_);
+  return recurse_;
+}
+
+void WhoIs::Recurse(const Value& v) {
+  automation::CheckOwningThread(owner_);
+  recurse_ = v.ToBool();
+}
+
+const std::string& WhoIs::Host() const {
+  automation::CheckOwningThread(owner_);
+  return host_;
+}
+
+void WhoIs::Host(const Value& v) {
+  automation::CheckOwningThread(owner_);
+  host_ = v.ToText();
+}
+
+std::int16_t WhoIs::Port() const {
+  automation::CheckOwningThread(owner_);
+  return port_;
+}
+
+void WhoIs::Port(const Value& v) {
+  automation::CheckOwningThread(owner_);
+  port_ = v.ToInt16();
+}
+
+const std::string& WhoIs::Result() const {
+  automation::CheckOwningThread(owner_);
+  return result_;
+}
+
+std::int16_t WhoIs::Timeout() const {
+  automation::CheckOwningThread(owner_);
+  return timeout_;
+}
+
+void WhoIs::Timeout(const Value& v) {
+  automation::CheckOwningThread(owner_);
+  timeout_ = v.ToInt16();
+}
+
 void WhoIs::Exchange(const Value& criteria, const std::string& server) {
   Telnet telnet;
   telnet.Timeout(timeout_);

@@ -30,17 +30,20 @@ class WhoIs : public Object {
   static const TypeInfo& TypeInformation();
   const TypeInfo& Type() const override { return TypeInformation(); }
 
-  bool Recurse() const noexcept { return recurse_; }
-  void Recurse(const Value& v) { recurse_ = v.ToBool(); }
-  const std::string& Host() const noexcept { return host_; }
-  void Host(const Value& v) { host_ = v.ToText(); }
-  std::int16_t Port() const noexcept { return port_; }
-  void Port(const Value& v) { port_ = v.ToInt16(); }
+  // Every member, properties included, raises kWrongThread at once on a thread other than the
+  // one that created the object, as every client object does.
+  bool Recurse() const;
+  void Recurse(const Value& v);
+  const std::string& Host() const;
+  void Host(const Value& v);
+  std::int16_t Port() const;
+  void Port(const Value& v);
   // The reply of the last server asked.
-  const std::string& Result() const noexcept { return result_; }
-  // Seconds allowed for connecting, and again for collecting the reply.
-  std::int16_t Timeout() const noexcept { return timeout_; }
-  void Timeout(const Value& v) { timeout_ = v.ToInt16(); }
+  const std::string& Result() const;
+  // Seconds allowed for connecting (the lookup of a server's name included), and again for
+  // collecting the reply.
+  std::int16_t Timeout() const;
+  void Timeout(const Value& v);
 
   // Sends `criteria` and a line feed to `host` (the Host property when none is given; the
   // property itself is not changed) and keeps the reply in Result. With Recurse set, a referral
@@ -53,8 +56,7 @@ class WhoIs : public Object {
   // One exchange with one server, on a Telnet object that lives only for it; sets Result.
   void Exchange(const Value& criteria, const std::string& server);
 
-  // The thread that created the object; Query refuses other threads at once, as every client
-  // object does.
+  // The thread that created the object, the only one that may use it.
   std::thread::id owner_ = std::this_thread::get_id();
   bool recurse_ = false;
   std::string host_;

@@ -14,8 +14,11 @@
 #include "corvane/automation/error.h"
 #include "corvane/library/registry.h"
 #include "corvane/telnet/internal/incremental_search.h"
+#include "corvane/transport/errors.h"
+#include "fixtures/own_network.h"
 #include "fixtures/tcp_servers.h"
 #include "support/errors.h"
+#include "support/other_thread.h"
 
 namespace corvane {
 namespace {
@@ -474,6 +477,88 @@ TEST(TelnetThreads, EveryMethodIsRefusedOnAnotherThreadAtOnce) {
   t.Send("still here\n");
   t.WaitForText("still here\n", 5);
   EXPECT_EQ(t.Received(), "still here\n");
+}
+
+TEST(TelnetThreads, EveryPropertyIsRefusedOnAnotherThreadDirectlyAndByName) {
+  TcpServer server(sessions::Echo());
+  Telnet t;
+  ConnectTo(t, server);
+  // The C++ accessors, reads and writes alike.
+  const std::vector<std::pair<const char*, std::function<void()>>> accessors = {
+      {"Host", [&] { t.Host(); }},
+      {"Host write", [&] { t.Host("elsewhere.test"); }},
+      {"Port", [&] { t.Port(); }},
+      {"Port write", [&] { t.Port(80); }},
+      {"Timeout", [&] { t.Timeout(); }},
+      {"Timeout write", [&] { t.Timeout(9); }},
+      {"TruncateOnRead", [&] { t.TruncateOnRead(); }},
+      {"TruncateOnRead write", [&] { t.TruncateOnRead(false); }},
+      {"ConnectionOpen", [&] { t.ConnectionOpen(); }},
+      {"ReceivedSize", [&] { t.ReceivedSize(); }},
+  };
+  for (const auto& accessor : accessors) {
+    EXPECT_EQ(test::DescriptionOnAnotherThread(accessor.second), errors::kWrongThread.description)
+        << accessor.first;
+  }
+  // Every member of the interface, by name.
+  test::ExpectEveryMemberRefusedOnAnotherThread(t);
+
+  // Nothing was changed, and the connection is as it was.
+  EXPECT_EQ(t.Host(), server.address());
+  EXPECT_EQ(t.Port(), server.port());
+  EXPECT_EQ(t.Timeout(), 2);
+  EXPECT_TRUE(t.TruncateOnRead());
+  ASSERT_TRUE(t.ConnectionOpen());
+  t.Send("unchanged\n");
+  t.WaitForText("unchanged\n", 5);
+  EXPECT_EQ(t.Received(), "unchanged\n");
+}
+
+// ---- host names, in a network of the test's own ----
+
+constexpr std::string_view kHosts = "127.0.0.1 near.test\n";
+
+TEST(TelnetNames, ConnectToASlowNameEndsWithinTimeoutWhileOtherEventsRun) {
+  if (!test::RunInOwnNetwork(kHosts)) return;
+  test::NameServer silent(std::nullopt);
+  // Another connection of this thread keeps receiving while Connect waits for the name.
+  TcpServer talker(sessions::Slow(std::string(100, '.'), 1, 50ms, false));
+  Telnet other;
+  ConnectTo(other, talker);
+
+  TcpServer server(sessions::Echo());
+  Telnet t;
+  t.Timeout(1);
+  const std::size_t before = other.ReceivedSize();
+  const double taken = SecondsTaken([&] {
+    ExpectError([&] { t.Connect("slow.test", server.port()); }, errors::kLibrary, kCouldNotConnect);
+  });
+  EXPECT_GE(taken, 1.0);
+  EXPECT_LT(taken, 2.0);
+  EXPECT_GT(other.ReceivedSize(), before);
+  EXPECT_FALSE(t.ConnectionOpen());
+  EXPECT_EQ(t.Host(), "slow.test");
+
+  // The abandoned lookup is no hindrance: a name that resolves connects at once.
+  t.Timeout(2);
+  t.Connect("near.test");
+  ASSERT_TRUE(t.ConnectionOpen());
+  t.Send("by name\n");
+  t.WaitForText("by name\n", 5);
+  EXPECT_EQ(t.Received(), "by name\n");
+}
+
+TEST(TelnetNames, ANameThatDoesNotResolveRaisesHostNotFoundWithoutWaitingOutTheTimeout) {
+  if (!test::RunInOwnNetwork(kHosts)) return;
+  test::NameServer server(0ms);
+  Telnet t;
+  t.Timeout(5);
+  const double taken = SecondsTaken([&] {
+    ExpectError([&] { t.Connect("absent.test", 23); }, errors::socket::kHostNotFound.number,
+                errors::socket::kHostNotFound.description);
+  });
+  EXPECT_LT(taken, 2.0);
+  EXPECT_FALSE(t.ConnectionOpen());
 }
 
 }  // namespace

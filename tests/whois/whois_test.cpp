@@ -15,8 +15,10 @@
 #include "corvane/automation/error.h"
 #include "corvane/library/registry.h"
 #include "corvane/whois/internal/referral.h"
+#include "fixtures/own_network.h"
 #include "fixtures/tcp_servers.h"
 #include "support/errors.h"
+#include "support/other_thread.h"
 
 namespace corvane {
 namespace {
@@ -301,6 +303,51 @@ TEST(WhoIsQuery, KeepsTheFirstSixteenMebibytesOfAReplyThatNeverEnds) {
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(WhoIs::kDefaultTimeout));
   EXPECT_EQ(w.Result().size(), WhoIs::kMaxReply);
   EXPECT_EQ(w.Result().find_first_not_of('w'), std::string::npos);
+}
+
+TEST(WhoIsQuery, EveryPropertyIsRefusedOnAnotherThreadDirectlyAndByName) {
+  WhoIs w("whois.example.test");
+  const std::vector<std::pair<const char*, std::function<void()>>> accessors = {
+      {"Recurse", [&] { w.Recurse(); }},
+      {"Recurse write", [&] { w.Recurse(true); }},
+      {"Host", [&] { w.Host(); }},
+      {"Host write", [&] { w.Host("other.test"); }},
+      {"Port", [&] { w.Port(); }},
+      {"Port write", [&] { w.Port(4343); }},
+      {"Result", [&] { w.Result(); }},
+      {"Timeout", [&] { w.Timeout(); }},
+      {"Timeout write", [&] { w.Timeout(3); }},
+  };
+  for (const auto& accessor : accessors) {
+    EXPECT_EQ(test::DescriptionOnAnotherThread(accessor.second), errors::kWrongThread.description)
+        << accessor.first;
+  }
+  test::ExpectEveryMemberRefusedOnAnotherThread(w);
+  EXPECT_FALSE(w.Recurse());
+  EXPECT_EQ(w.Host(), "whois.example.test");
+  EXPECT_EQ(w.Port(), WhoIs::kDefaultPort);
+  EXPECT_EQ(w.Timeout(), WhoIs::kDefaultTimeout);
+  EXPECT_EQ(w.Result(), "");
+}
+
+TEST(WhoIsNames, AReferralToASlowNameFailsWithinTimeoutAndKeepsTheFirstReply) {
+  if (!test::RunInOwnNetwork("")) return;
+  test::NameServer silent(std::nullopt);
+  const std::string first = "Domain: example.test\nWhois Server: slow.test\n";
+  TcpServerGroup servers = WhoisServers({first});
+  WhoIs w;
+  AimAt(w, servers);
+  w.Timeout(1);
+  w.Recurse(true);
+  const auto start = std::chrono::steady_clock::now();
+  ExpectError([&] { w.Query(kCriteria); }, errors::kLibrary, kCouldNotConnect);
+  const double taken =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  // The first server answers at once; the lookup of the referred name has the Timeout.
+  EXPECT_GE(taken, 1.0);
+  EXPECT_LT(taken, 2.0);
+  EXPECT_EQ(w.Result(), first);
+  EXPECT_TRUE(silent.WaitForQueries(1, 5s));  // the name was asked of the test's server only
 }
 
 }  // namespace
