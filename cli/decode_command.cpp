@@ -1,11 +1,11 @@
 // corvane decode: one raw DNS message from a file or standard input, decoded without a socket.
-#include <fstream>
+#include <unistd.h>
+
 #include <iostream>
-#include <iterator>
 #include <memory>
 #include <string>
-#include <system_error>
 
+#include "bounded_input.h"
 #include "commands.h"
 #include "json_output.h"
 #include "message_view.h"
@@ -20,23 +20,30 @@ struct DecodeOptions {
   bool json = false;
 };
 
-std::string ReadAll(std::istream& in) {
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+// The largest DNS message: its length must fit the two bytes that carry it over TCP.
+constexpr std::size_t kLongestMessage = 65535;
 
+// A file that cannot be opened is a wrong argument; one that is no file or pipe, cannot be read
+// or is too long to be a message is a failure with its reason.
 std::string ReadMessage(const std::string& file) {
-  if (file == "-") return ReadAll(std::cin);
-  std::ifstream in(file, std::ios::binary);
-  if (!in) throw UsageError(file + ": " + std::generic_category().message(errno));
-  std::string bytes = ReadAll(in);
-  if (in.bad()) throw UsageError(file + ": cannot be read");
-  return bytes;
+  BoundedRead read;
+  try {
+    read = file == "-" ? ReadBounded(STDIN_FILENO, kLongestMessage, Readable::kFilesAndPipes)
+                       : ReadBounded(file, kLongestMessage, Readable::kFilesAndPipes);
+  } catch (const OpenFailure& e) {
+    throw UsageError(file + ": " + e.what());
+  }
+  if (read.more) {
+    throw std::runtime_error("more than " + std::to_string(kLongestMessage) +
+                             " bytes, so no DNS message");
+  }
+  return std::move(read.bytes);
 }
 
 int RunDecode(const DecodeOptions& o) {
   const std::string what = o.file == "-" ? "standard input" : o.file;
-  const auto datagram = std::make_shared<const std::string>(ReadMessage(o.file));
   return Guarded(what, [&] {
+    const auto datagram = std::make_shared<const std::string>(ReadMessage(o.file));
     const MessageView view = ViewMessage(datagram);
     if (o.json) {
       std::cout << MessageJson(view).dump(2) << '\n';

@@ -13,6 +13,7 @@
 #include "options.h"
 #include "record_text.h"
 #include "resolv_conf.h"
+#include "simple_result.h"
 
 namespace corvane::cli {
 
@@ -23,6 +24,7 @@ constexpr std::uint16_t kRcodeNameError = 3;
 
 struct LookupOptions {
   std::string name;
+  CLI::Option* server_option = nullptr;  // given or not, whatever its text
   std::string server;
   std::uint16_t port = 53;
   std::int16_t timeout = 5;
@@ -50,10 +52,16 @@ CLI::Validator AskableValidator(std::string what, std::string label, Parse parse
 }
 
 // The server to ask: --server, else the first nameserver line of the resolver configuration.
+// Only a --server that is not given at all falls back to that file.
 std::string ServerToAsk(const LookupOptions& o) {
-  if (!o.server.empty()) return o.server;
+  if (o.server_option->count() > 0) return o.server;
   const std::string path = ResolvConfPath();
-  std::optional<std::string> server = FirstNameserver(path);
+  std::optional<std::string> server;
+  try {
+    server = FirstNameserver(path);
+  } catch (const std::runtime_error& e) {
+    throw UsageError(path + ": " + e.what() + ", so no nameserver line; give --server");
+  }
   if (!server) throw UsageError(path + ": no nameserver line; give --server");
   return *server;
 }
@@ -89,13 +97,15 @@ int RunLookup(const LookupOptions& o) {
     const std::string where = server + "#" + std::to_string(o.port);
 
     if (!object_mode) {
-      const std::string result = ns.Result().ToText();
       if (o.json) {
         Json j = {{"server", where}, {"header", HeaderJson(*header)}};
-        j["result"] = BytesToUtf8(result);
+        j["result"] = BytesToUtf8(ns.Result().ToText());
         std::cout << j.dump(2) << '\n';
       } else {
-        std::cout << result << '\n';
+        // From the records rather than the result text, whose commas and dots cannot be told
+        // from those inside a name.
+        const TextRef& datagram = ns.AnswerDatagram();
+        std::cout << SimpleResultLine(ViewMessage(datagram), datagram) << '\n';
       }
       NoteHeader(server, *header);
       return kExitOk;
@@ -124,9 +134,10 @@ Command AddLookup(CLI::App& app) {
       "host names of a dotted address, on one line. Object mode prints the records of every\n"
       "section as dig does.");
   cmd->add_option("NAME", o->name, "name, or dotted address in simple mode")->required();
-  cmd->add_option("-s,--server", o->server,
-                  "server address or host name (default: the first nameserver of "
-                  "/etc/resolv.conf)");
+  o->server_option = cmd->add_option("-s,--server", o->server,
+                                     "server address or host name (default: the first "
+                                     "nameserver of /etc/resolv.conf)")
+                         ->check(ServerName());
   cmd->add_option("-p,--port", o->port, "server port")
       ->check(CLI::Range(1, 65535))
       ->capture_default_str();

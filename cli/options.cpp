@@ -1,5 +1,7 @@
 #include "options.h"
 
+#include "server_address.h"
+
 namespace corvane::cli {
 
 CLI::Option* AddClientPort(CLI::App& cmd, const std::string& name, const std::string& description,
@@ -13,6 +15,10 @@ CLI::Option* AddTimeout(CLI::App& cmd, const std::string& description, std::int1
   return cmd.add_option("-t,--timeout", seconds, description)
       ->check(CLI::Range(0, kLargest16))
       ->capture_default_str();
+}
+
+CLI::Validator ServerName() {
+  return CLI::Validator([](const std::string& text) { return ServerProblem(text); }, "SERVER");
 }
 
 }  // namespace corvane::cli

@@ -15,5 +15,8 @@ CLI::Option* AddClientPort(CLI::App& cmd, const std::string& name, const std::st
                            std::int16_t& port);
 // -t,--timeout in whole seconds: 0-32767.
 CLI::Option* AddTimeout(CLI::App& cmd, const std::string& description, std::int16_t& seconds);
+// Accepts an address or a host name (see ServerProblem); an empty or malformed one is a usage
+// error, never a fall-back to a default server.
+CLI::Validator ServerName();
 
 }  // namespace corvane::cli

@@ -1,11 +1,10 @@
 #include "record_text.h"
 
-#include <cstdio>
-
 #include "corvane/automation/object.h"
 #include "corvane/codec/ns_rdata_a.h"
 #include "corvane/codec/ns_rdata_hinfo.h"
 #include "mnemonics.h"
+#include "name_text.h"
 
 namespace corvane::cli {
 
@@ -14,12 +13,6 @@ namespace {
 bool IsDataField(const MemberInfo& m) {
   return m.kind == MemberKind::PropertyGet && !NamesEqual(m.name, "Raw") &&
          !NamesEqual(m.name, "Reference");
-}
-
-std::string Decimal3(unsigned char c) {
-  char buffer[5];
-  std::snprintf(buffer, sizeof buffer, "\\%03u", static_cast<unsigned>(c));
-  return buffer;
 }
 
 // A character-string in double quotes, with quote and backslash escaped and bytes outside
@@ -32,7 +25,7 @@ std::string Quoted(std::string_view text) {
       out += '\\';
       out += ch;
     } else if (c < 0x20 || c >= 0x7f) {
-      out += Decimal3(c);
+      out += DecimalEscape(c);
     } else {
       out += ch;
     }
@@ -88,25 +81,6 @@ std::uint32_t Unsigned(const Value& v) {
   return static_cast<std::uint32_t>(v.ToInt32());
 }
 
-std::string PresentName(std::string_view name) {
-  if (name.empty()) return ".";
-  std::string out;
-  out.reserve(name.size() + 1);
-  for (const char ch : name) {
-    const auto c = static_cast<unsigned char>(ch);
-    if (c <= 0x20 || c >= 0x7f) {
-      out += Decimal3(c);
-    } else {
-      if (ch == '"' || ch == '(' || ch == ')' || ch == ';' || ch == '\\' || ch == '@' ||
-          ch == '$') {
-        out += '\\';
-      }
-      out += ch;
-    }
-  }
-  return out + ".";
-}
-
 std::string GenericData(std::string_view bytes) {
   static constexpr char kHex[] = "0123456789ABCDEF";
   std::string out = "\\# " + std::to_string(bytes.size());
@@ -134,17 +108,18 @@ std::string DataText(const NS_ResourceRecord& record) {
     } else if (&type == &NS_RDATA_HINFO::TypeInformation()) {
       out += Quoted(f.value.ToText());
     } else {
-      out += PresentName(f.value.ToText());
+      out += NameFromDottedText(f.value.ToText(), kZoneFileName);
     }
   }
   return out;
 }
 
 std::string RecordLine(const NS_ResourceRecord& record) {
-  return TabbedColumns({PresentName(record.NAME()), std::to_string(Unsigned(record.TTL())),
-                        ClassName(static_cast<std::uint16_t>(record.R_CLASS())),
-                        TypeName(static_cast<std::uint16_t>(record.R_TYPE())), DataText(record)},
-                       {24, 32, 40, 48});
+  return TabbedColumns(
+      {NameFromDottedText(record.NAME(), kZoneFileName), std::to_string(Unsigned(record.TTL())),
+       ClassName(static_cast<std::uint16_t>(record.R_CLASS())),
+       TypeName(static_cast<std::uint16_t>(record.R_TYPE())), DataText(record)},
+      {24, 32, 40, 48});
 }
 
 void PrintMessage(std::ostream& out, const MessageView& message) {
@@ -165,7 +140,7 @@ void PrintMessage(std::ostream& out, const MessageView& message) {
   if (message.question) {
     const QuestionView& q = *message.question;
     std::string owner = ";";
-    owner += PresentName(q.name);
+    owner += NameFromDottedText(q.name, kZoneFileName);
     out << "\n;; QUESTION SECTION:\n"
         << TabbedColumns({owner, ClassName(q.klass), TypeName(q.type)}, {32, 40}) << '\n';
   }

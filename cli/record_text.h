@@ -26,9 +26,6 @@ std::string DataBytes(const NS_ResourceRecord& record);
 // A wire field read as the unsigned number it is on the wire.
 std::uint32_t Unsigned(const Value& v);
 
-// A name with its trailing dot ("." for the root), bytes that would end or break the name
-// escaped as dig escapes them.
-std::string PresentName(std::string_view name);
 // The generic form of RFC 3597: "\# LENGTH HEX".
 std::string GenericData(std::string_view bytes);
 // The data in its standard text form: addresses, names with their dot, numbers, quoted strings;

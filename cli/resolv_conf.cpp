@@ -1,8 +1,10 @@
 #include "resolv_conf.h"
 
 #include <cstdlib>
-#include <fstream>
 #include <sstream>
+
+#include "bounded_input.h"
+#include "server_address.h"
 
 namespace corvane::cli {
 
@@ -12,13 +14,19 @@ std::string ResolvConfPath() {
 }
 
 std::optional<std::string> FirstNameserver(const std::string& path) {
-  std::ifstream file(path);
+  BoundedRead file;
+  try {
+    file = ReadBounded(path, kLongestResolvConf, Readable::kRegularFiles);
+  } catch (const OpenFailure& e) {
+    throw std::runtime_error(std::string("cannot be read (") + e.what() + ")");
+  }
+  if (file.more) file.bytes.erase(file.bytes.rfind('\n') + 1);
+  std::istringstream lines(file.bytes);
   std::string line;
-  while (std::getline(file, line)) {
+  while (std::getline(lines, line)) {
     std::istringstream words(line);
     std::string keyword, address;
-    if (words >> keyword >> address && keyword == "nameserver" && address[0] != '#' &&
-        address[0] != ';') {
+    if (words >> keyword >> address && keyword == "nameserver" && IsAddress(address)) {
       return address;
     }
   }

@@ -113,7 +113,7 @@ Command AddTelnet(CLI::App& app) {
       "TEXT may hold the escapes \\r \\n \\t \\\\ and \\xHH. Nothing is added to what is sent:\n"
       "give the line end yourself, e.g. --send 'guest\\r\\n'. A --wait-for whose text does not\n"
       "arrive ends the script with status 1.");
-  cmd->add_option("HOST", o->host, "host name or address")->required();
+  cmd->add_option("HOST", o->host, "host name or address")->check(ServerName())->required();
   AddClientPort(*cmd, "PORT", "port", o->port);
   AddTimeout(*cmd, "seconds allowed for connecting; also the default --give-up", o->timeout);
   o->send = cmd->add_option("--send", "send TEXT")->type_name("TEXT")->expected(1);

@@ -39,7 +39,7 @@ Command AddWhois(CLI::App& app) {
   auto o = std::make_shared<WhoisOptions>();
   CLI::App* cmd = app.add_subcommand("whois", "Ask a WHOIS server about a name.");
   cmd->add_option("QUERY", o->query, "the text to ask about")->required();
-  cmd->add_option("-H,--host", o->host, "WHOIS server")->capture_default_str();
+  cmd->add_option("-H,--host", o->host, "WHOIS server")->check(ServerName())->capture_default_str();
   AddClientPort(*cmd, "-p,--port", "server port", o->port);
   AddTimeout(*cmd, "seconds allowed for connecting, and again for the reply", o->timeout);
   cmd->add_flag("-r,--recurse", o->recurse,

@@ -70,9 +70,12 @@ py::object Create(const std::string& prog_id) {
 PYBIND11_MODULE(corvane, m) {
   m.doc() =
       "Corvane's DNS resolver, WHOIS client and Telnet-style connection, driven by name.\n\n"
-      "Objects belong to the thread that created them. A wait (Query, Connect, Wait,\n"
-      "WaitForText) lets other Python threads run, but the object itself may only be used\n"
-      "from its own thread; another thread gets corvane.Error.";
+      "Objects belong to the thread that created them. Whatever can wait lets other Python\n"
+      "threads run meanwhile: Query, Connect, Wait, WaitForText, and the close of a Telnet,\n"
+      "which waits for the peer to take what was sent, also when the last reference goes.\n"
+      "The object itself may only be used from its own thread; another thread gets\n"
+      "corvane.Error. Objects come from CreateObject and the functions named after the\n"
+      "classes; Python cannot make them otherwise (TypeError).";
   py::exec(kPythonDefinitions, m.attr("__dict__"));
   m.attr("Error").attr("__module__") = "corvane";
   m.attr("MemberError").attr("__module__") = "corvane";

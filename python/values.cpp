@@ -63,7 +63,7 @@ Value ToValue(const py::handle& object) {
     return Value(std::string(PyByteArray_AsString(object.ptr()),
                              static_cast<std::size_t>(PyByteArray_Size(object.ptr()))));
   }
-  if (py::isinstance<Wrapper>(object)) return Value(object.cast<const Wrapper&>().object());
+  if (py::isinstance<Wrapper>(object)) return Value(Constructed<Wrapper>(object).object());
   throw py::type_error(std::string("a corvane value cannot be made of a ") +
                        std::string(py::str(object.get_type().attr("__name__"))));
 }

@@ -32,6 +32,18 @@ auto Dispatch(F&& f) {
   }
 }
 
+// Drops a reference with the interpreter lock let go when it is the last one, so the object is
+// destroyed meanwhile: a Telnet's close waits for the peer to take what was sent, and other
+// Python threads run during that wait. The caller holds the lock.
+void DropHoldingNoLock(ObjectRef& object) {
+  if (object.use_count() != 1) {
+    object.reset();
+    return;
+  }
+  py::gil_scoped_release release;
+  object.reset();
+}
+
 void RaiseMemberError(const std::string& name, const std::string& class_name) {
   try {
     errors::RaiseMemberNotSupported();
@@ -57,7 +69,7 @@ void RaisePython(const Error& e) {
 class Graveyard {
  public:
   // While the owner thread runs, the object waits for it; after, nobody pumps its events any
-  // more and it can go at once, here.
+  // more and it can go at once, here. The caller holds the interpreter lock.
   void Bury(ObjectRef object) {
     std::unique_lock lock(mutex_);
     if (owner_running_) {
@@ -65,27 +77,35 @@ class Graveyard {
       return;
     }
     lock.unlock();
-    object.reset();
+    DropHoldingNoLock(object);
   }
 
-  // On the owner thread: destroys what was buried.
+  // On the owner thread, holding the interpreter lock: destroys what was buried, the lock let go
+  // meanwhile.
   void Empty() {
-    std::vector<ObjectRef> dead;
-    {
-      std::lock_guard lock(mutex_);
-      dead.swap(dead_);
-    }
+    std::vector<ObjectRef> dead = TakeDead();
+    if (dead.empty()) return;
+    py::gil_scoped_release release;
+    dead.clear();
   }
 
+  // When the owner thread ends, after its Python state has gone (so without the lock).
   void OwnerEnds() {
     {
       std::lock_guard lock(mutex_);
       owner_running_ = false;
     }
-    Empty();
+    TakeDead().clear();
   }
 
  private:
+  std::vector<ObjectRef> TakeDead() {
+    std::vector<ObjectRef> dead;
+    std::lock_guard lock(mutex_);
+    dead.swap(dead_);
+    return dead;
+  }
+
   std::mutex mutex_;
   std::vector<ObjectRef> dead_;
   bool owner_running_ = true;
@@ -129,8 +149,15 @@ Wrapper::Wrapper(ObjectRef object)
       owner_(std::this_thread::get_id()),
       graveyard_(ThisThreadGraveyard()) {}
 
+// A wrapper goes only where the interpreter lock is held: in the deallocation of its Python
+// object, or as a temporary of the module's own code.
 Wrapper::~Wrapper() {
-  if (object_ && std::this_thread::get_id() != owner_) graveyard_->Bury(std::move(object_));
+  if (!object_) return;
+  if (std::this_thread::get_id() != owner_) {
+    graveyard_->Bury(std::move(object_));
+    return;
+  }
+  DropHoldingNoLock(object_);
 }
 
 const ObjectRef& Wrapper::object() const {
@@ -210,29 +237,97 @@ py::object BoundMethod::Call(const py::args& args) const {
   return FromValue(Dispatch([&] { return o->Call(name_, std::move(values)); }));
 }
 
+bool HoldsConstructed(const py::handle& object, const std::type_info& type) {
+  const py::detail::type_info* info = py::detail::get_type_info(type);
+  if (info == nullptr || !PyObject_TypeCheck(object.ptr(), info->type)) return false;
+  // Only the module's own classes exist (they cannot be subclassed), so the instance has one
+  // C++ object, the first.
+  auto* instance = reinterpret_cast<py::detail::instance*>(object.ptr());
+  return instance->get_value_and_holder().holder_constructed();
+}
+
+void RaiseNotConstructed(const py::handle& object, const std::type_info& type) {
+  const py::detail::type_info* info = py::detail::get_type_info(type);
+  const std::string expected = info ? info->type->tp_name : "corvane.Object";
+  if (info == nullptr || !PyObject_TypeCheck(object.ptr(), info->type)) {
+    throw py::type_error(expected + " expected, not " + Py_TYPE(object.ptr())->tp_name);
+  }
+  throw py::type_error("this " + expected +
+                       " was made by Python and holds no Corvane object: corvane objects come "
+                       "from corvane.CreateObject and the functions named after the classes");
+}
+
+namespace {
+
+// A member function of T bound as a method that first checks what its self holds.
+template <class T, class R, class... A>
+auto OnConstructed(R (T::*member)(A...) const) {
+  return [member](const py::handle& self, A... args) -> R {
+    return (Constructed<T>(self).*member)(std::forward<A>(args)...);
+  };
+}
+
+// Python may not make the module's objects itself: every one is built by the module around a
+// Corvane object.
+template <class Class>
+void RefuseNew(Class& c) {
+  const std::string name = "corvane." + std::string(py::str(c.attr("__name__")));
+  c.def_static("__new__", [name](const py::args&, const py::kwargs&) -> py::object {
+    throw py::type_error(name +
+                         " cannot be created directly: corvane objects come from "
+                         "corvane.CreateObject and the functions named after the classes");
+  });
+}
+
+}  // namespace
+
 void DefineWrappers(py::module_& m) {
-  py::class_<Wrapper>(m, "Object",
-                      "A Corvane object. Its properties and methods are reached by name, in any "
-                      "letter case; an unknown name raises corvane.MemberError (error 438).")
-      .def("__getattr__", &Wrapper::GetAttribute)
-      .def("__setattr__", &Wrapper::SetAttribute)
-      .def("__dir__", &Wrapper::Members)
+  // Collection and Method carry a __dict__, only so that their layouts differ from Object's and
+  // from each other's: Python then refuses to assign one's __class__ to another, which would run
+  // one C++ type's code on memory that holds the other.
+  py::class_<Wrapper> object(m, "Object",
+                             "A Corvane object. Its properties and methods are reached by name, in "
+                             "any letter case; an unknown name raises corvane.MemberError (error "
+                             "438).");
+  object.def("__getattr__", OnConstructed(&Wrapper::GetAttribute))
+      .def("__setattr__", OnConstructed(&Wrapper::SetAttribute))
+      .def("__dir__", OnConstructed(&Wrapper::Members))
       .def("__eq__",
-           [](const Wrapper& a, const py::object& b) {
-             return py::isinstance<Wrapper>(b) && a.SameObject(b.cast<const Wrapper&>());
+           [](const py::handle& a, const py::handle& b) {
+             const Wrapper& w = Constructed<Wrapper>(a);
+             return HoldsConstructed(b, typeid(Wrapper)) && w.SameObject(b.cast<const Wrapper&>());
            })
-      .def("__hash__", &Wrapper::Hash)
-      .def("__repr__", [](const Wrapper& w) { return "<corvane." + w.ClassName() + " object>"; })
-      .def_property_readonly("ClassName", &Wrapper::ClassName, "the Corvane class name");
-  py::class_<CollectionWrapper, Wrapper>(m, "Collection",
-                                         "An ordered collection: len(), iteration and indexing "
-                                         "from 0; Count and Item (from 1) as in the library.")
-      .def("__len__", &CollectionWrapper::Length)
-      .def("__getitem__", &CollectionWrapper::Item)
-      .def("__iter__", [](const CollectionWrapper& c) { return py::iter(c.Items()); });
-  py::class_<BoundMethod>(m, "Method", "A method of a Corvane object, bound to it.")
-      .def("__call__", &BoundMethod::Call)
-      .def("__repr__", [](const BoundMethod& b) { return "<corvane method " + b.name() + ">"; });
+      .def("__hash__", OnConstructed(&Wrapper::Hash))
+      .def("__repr__",
+           [](const py::handle& self) {
+             return "<corvane." + Constructed<Wrapper>(self).ClassName() + " object>";
+           })
+      .def_property_readonly("ClassName", OnConstructed(&Wrapper::ClassName),
+                             "the Corvane class name");
+  RefuseNew(object);
+  py::class_<CollectionWrapper, Wrapper> collection(
+      m, "Collection",
+      "An ordered collection: len(), iteration and indexing from 0; Count and Item (from 1) as "
+      "in the library.",
+      py::is_final(), py::dynamic_attr());
+  collection.def("__len__", OnConstructed(&CollectionWrapper::Length))
+      .def("__getitem__", OnConstructed(&CollectionWrapper::Item))
+      .def("__iter__", [](const py::handle& self) {
+        return py::iter(Constructed<CollectionWrapper>(self).Items());
+      });
+  RefuseNew(collection);
+  py::class_<BoundMethod> method(m, "Method", "A method of a Corvane object, bound to it.",
+                                 py::is_final(), py::dynamic_attr());
+  method.def("__call__", OnConstructed(&BoundMethod::Call))
+      .def("__repr__", [](const py::handle& self) {
+        return "<corvane method " + Constructed<BoundMethod>(self).name() + ">";
+      });
+  RefuseNew(method);
+  // Object is the base of Collection, so it cannot be final; a class made from it in Python
+  // could never hold a Corvane object anyway.
+  object.def_static("__init_subclass__", [](const py::kwargs&) {
+    throw py::type_error("corvane.Object cannot be subclassed");
+  });
 }
 
 }  // namespace corvane::python

@@ -5,6 +5,8 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <typeinfo>
+#include <utility>
 
 #include "corvane/automation/error.h"
 #include "corvane/automation/object.h"
@@ -67,6 +69,22 @@ class BoundMethod {
   Wrapper target_;
   std::string name_;
 };
+
+// Whether `object` is a Python object of the module's type for `type` (or one derived from it)
+// that holds a constructed C++ object. Python can make one that holds none (the base type's
+// __new__ called directly), and a method can be called with any object as its self.
+bool HoldsConstructed(const py::handle& object, const std::type_info& type);
+
+// Raises TypeError: `object` is not what HoldsConstructed asks for.
+[[noreturn]] void RaiseNotConstructed(const py::handle& object, const std::type_info& type);
+
+// The C++ object in `object`; TypeError, instead of a read of memory where no object was
+// built, unless HoldsConstructed.
+template <class T>
+const T& Constructed(const py::handle& object) {
+  if (!HoldsConstructed(object, typeid(T))) RaiseNotConstructed(object, typeid(T));
+  return object.cast<const T&>();
+}
 
 // Raises corvane.Error (or corvane.MemberError, an AttributeError too, for error 438) for a
 // Corvane error caught in C++.

@@ -7,9 +7,11 @@ import os
 import re
 import shutil
 import socket
+import struct
 import subprocess
 import sys
 import tempfile
+import threading
 import unittest
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -253,6 +255,191 @@ class LookupErrorTest(unittest.TestCase):
         self.assertEqual(err, "corvane: 127.0.0.1: Subscript out of range (error 9)\n")
 
 
+def wire_name(labels):
+    return b"".join(bytes([len(label)]) + label for label in labels) + b"\0"
+
+
+def names_of_line(line):
+    """The names of a simple-mode line: split on the commas that are not escaped."""
+    return re.findall(r"(?:\\\d{3}|\\.|[^\\,])+", line)
+
+
+class PtrResponder:
+    """A loopback DNS server that answers every query with two PTR records: one for a name
+    whose labels hold bytes a terminal acts on and bytes that end labels or list items, one for
+    "plain" followed by a compression pointer to the first name's last label ("test")."""
+
+    HOSTILE = [b"a\nb", b"c,d", b"\x1b[31mred", b"e.f", b"g\\h", b"\x80\xff", b"x y", b'q"@$;()']
+    # The names as dig 9.18 prints them (checked against dig below), commas escaped as well.
+    EXPECTED = ("a\\010b.c\\,d.\\027[31mred.e\\.f.g\\\\h.\\128\\255.x\\032y.q\\\"\\@\\$\\;\\(\\)"
+                ".test,plain.test")
+
+    def __init__(self):
+        self.sock = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+        self.sock.bind(("127.0.0.1", 0))
+        self.sock.settimeout(float(PATIENCE))  # a query that never comes ends the thread
+        self.port = self.sock.getsockname()[1]
+        self.thread = threading.Thread(target=self._serve, daemon=True)
+        self.thread.start()
+
+    def _serve(self):
+        while True:
+            try:
+                query, peer = self.sock.recvfrom(512)
+            except OSError:
+                return
+            if not query:
+                return
+            self.sock.sendto(self.answer(query), peer)
+
+    @classmethod
+    def answer(cls, query):
+        end = 12
+        while query[end] != 0:
+            end += 1 + query[end]
+        end += 5  # the root label, type and class
+        first = wire_name(cls.HOSTILE + [b"test"])
+        # The first record's data starts after its owner (a pointer) and its ten fixed bytes.
+        test_label = end + 2 + 10 + len(first) - 6
+        second = b"\x05plain" + bytes([0xC0 | test_label >> 8, test_label & 0xFF])
+        records = b"".join(b"\xc0\x0c" + struct.pack(">HHIH", 12, 1, 60, len(data)) + data
+                           for data in (first, second))
+        return query[:2] + b"\x81\x80" + struct.pack(">HHHH", 1, 2, 0, 0) + query[12:end] + records
+
+    def stop(self):
+        with socket.socket(socket.AF_INET, socket.SOCK_DGRAM) as s:
+            s.sendto(b"", ("127.0.0.1", self.port))
+        self.thread.join()
+        self.sock.close()
+
+
+class SimpleNamesTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.responder = PtrResponder()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.responder.stop()
+
+    def lookup(self):
+        return run("lookup", "192.0.2.7", "--server", "127.0.0.1", "--port",
+                   str(self.responder.port), "--timeout", PATIENCE)
+
+    def test_names_are_escaped_on_one_line(self):
+        status, out, err = self.lookup()
+        self.assertEqual((status, out, err), (0, PtrResponder.EXPECTED + "\n", ""))
+        # Nothing a terminal interprets, nothing beyond ASCII.
+        self.assertTrue(all(0x20 <= ord(c) < 0x7f for c in out[:-1]), out)
+        # Split on the commas that are not escaped, the line gives the two names back.
+        self.assertEqual(names_of_line(out[:-1]),
+                         [PtrResponder.EXPECTED[:-len(",plain.test")], "plain.test"])
+
+    def test_names_are_the_ones_dig_prints(self):
+        if DIG is None:
+            self.fail("dig is not installed (bind9-dnsutils)") if IN_CI else self.skipTest("no dig")
+        _, out, _ = self.lookup()
+        dig = subprocess.run([DIG, "+short", "+noidnout", "-p", str(self.responder.port),
+                              "@127.0.0.1", "-x", "192.0.2.7"], capture_output=True,
+                             timeout=30)
+        self.assertEqual(dig.returncode, 0, dig.stderr)
+        # dig writes a comma inside a label as it is: the list's own escape is the only change.
+        ours = [name.replace("\\,", ",") + "." for name in names_of_line(out.rstrip("\n"))]
+        self.assertEqual(ours, dig.stdout.decode("latin-1").splitlines())
+
+    def test_json_keeps_the_result_as_the_library_gives_it(self):
+        status, out, _ = run("lookup", "192.0.2.7", "--server", "127.0.0.1", "--port",
+                             str(self.responder.port), "--timeout", PATIENCE, "--json")
+        self.assertEqual(status, 0)
+        raw = ".".join(label.decode("latin-1") for label in PtrResponder.HOSTILE)
+        # JSON text is UTF-8, each byte of the result one code point.
+        doc = json.loads(out.encode("latin-1").decode("utf-8"))
+        self.assertEqual(doc["result"], raw + ".test,plain.test")
+
+
+class ServerArgumentTest(unittest.TestCase):
+    """An empty or malformed server is a usage error, and never means the configured one."""
+
+    MALFORMED = ["", " ", "127.0.0.1 ", "192.0.2", "192.0.2.256", "127.0.0.01", "a..b", ".",
+                 "exa mple.test", "host:53", "::1::2", "\x1b[31m", "a\nb", "x" * 64 + ".test",
+                 "-bad.test", "bad-.test", "\u00e9.test"]
+
+    def test_lookup_refuses_them_without_asking_the_configured_server(self):
+        configured = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+        configured.bind(("127.0.0.1", 0))
+        with configured, tempfile.NamedTemporaryFile("w", suffix=".conf") as conf:
+            conf.write("nameserver 127.0.0.1\n")
+            conf.flush()
+            port = str(configured.getsockname()[1])
+            for server in self.MALFORMED:
+                with self.subTest(server=server):
+                    status, out, err = run("lookup", "www.corvane.test", "--server", server,
+                                           "--port", port, "--timeout", "1",
+                                           env={"CORVANE_RESOLV_CONF": conf.name})
+                    self.assertEqual((status, out), (2, ""), err)
+                    self.assertRegex(err, r"^corvane: --server: .+\nRun 'corvane --help' for "
+                                          r"usage\.\n$")
+                    self.assertNotIn("\x1b", err)
+            configured.setblocking(False)
+            with self.assertRaises(BlockingIOError):
+                configured.recv(512)  # no query ever reached it
+
+    def test_whois_and_telnet_refuse_them_too(self):
+        for server in ("", "192.0.2", "a b"):
+            with self.subTest(server=server):
+                status, out, err = run("whois", "example.test", "--host", server)
+                self.assertEqual((status, out), (2, ""), err)
+                self.assertIn("corvane: --host: ", err)
+                status, out, err = run("telnet", server, "23")
+                self.assertEqual((status, out), (2, ""), err)
+                self.assertIn("corvane: HOST: ", err)
+
+
+class ResolvConfTest(WithKnot):
+    """The default server comes from a bounded read of a regular file."""
+
+    def lookup_with(self, conf):
+        return run("lookup", "www.corvane.test", "--port", str(self.knot.port), "--timeout",
+                   PATIENCE, env={"CORVANE_RESOLV_CONF": conf})
+
+    def test_lines_that_name_no_address_are_skipped(self):
+        with tempfile.NamedTemporaryFile("w", suffix=".conf") as conf:
+            conf.write("nameserver\nnameserver # comment\nnameserver 127.0.0.1.5\n"
+                       "nameserver 127.0.0.1\n")
+            conf.flush()
+            self.assertEqual(self.lookup_with(conf.name), (0, "192.0.2.1\n", ""))
+
+    def test_only_the_first_64_kib_are_read(self):
+        comment = "# " + "x" * 1021 + "\n"  # 1 KiB a line
+        cases = [
+            (comment * 63 + "nameserver 127.0.0.1\n", (0, "192.0.2.1\n")),
+            (comment * 64 + "nameserver 127.0.0.1\n", (2, "")),  # beyond the limit
+            # A line cut at the limit would name 127.0.0.1 instead of 127.0.0.10.
+            (comment * 63 + "#" * 1004 + "\nnameserver 127.0.0.10\n", (2, "")),
+        ]
+        for text, expected in cases:
+            with self.subTest(size=len(text)), tempfile.NamedTemporaryFile("w") as conf:
+                conf.write(text)
+                conf.flush()
+                status, out, err = self.lookup_with(conf.name)
+                self.assertEqual((status, out), expected, err)
+                if status == 2:
+                    self.assertIn("no nameserver line; give --server", err)
+
+    def test_devices_pipes_and_directories_are_not_read(self):
+        with tempfile.TemporaryDirectory() as scratch:
+            fifo = os.path.join(scratch, "resolv.conf")
+            os.mkfifo(fifo)  # no writer ever opens it: reading would wait forever
+            for path, kind in ((fifo, "a pipe"), ("/dev/zero", "a character device"),
+                               (scratch, "a directory")):
+                with self.subTest(path=path):
+                    status, out, err = self.lookup_with(path)
+                    self.assertEqual((status, out), (2, ""))
+                    self.assertEqual(err.splitlines()[0],
+                                     f"corvane: {path}: is {kind}, not a regular file, so no "
+                                     "nameserver line; give --server")
+
+
 class DecodeTest(unittest.TestCase):
     DNS = os.path.join(FIXTURES, "dns")
 
@@ -308,6 +495,51 @@ class DecodeTest(unittest.TestCase):
                 status, out, err = run("decode", stdin=message)
                 self.assertEqual(status, 1, err)
                 self.assertRegex(err, r"^corvane: standard input: .+ \(error \d+\)\n$")
+
+    def test_only_files_and_pipes_are_read_and_only_one_message_long(self):
+        with open(os.path.join(self.DNS, "a.bin"), "rb") as f:
+            message = f.read()
+        expected = run("decode", os.path.join(self.DNS, "a.bin"))
+        with tempfile.TemporaryDirectory() as scratch:
+            cases = [
+                (scratch, f"corvane: {scratch}: is a directory, not a file or pipe\n"),
+                ("/dev/zero", "corvane: /dev/zero: is a character device, not a file or pipe\n"),
+                ("/proc/self/mem", "corvane: /proc/self/mem: Input/output error\n"),
+            ]
+            for path, error in cases:
+                with self.subTest(path=path):
+                    self.assertEqual(run("decode", path), (1, "", error))
+            # The longest message is read; one byte more is no message.
+            longest = os.path.join(scratch, "longest.bin")
+            with open(longest, "wb") as f:
+                f.write(message.ljust(65535, b"\0"))
+            self.assertEqual(run("decode", longest), expected)
+            self.assertEqual(run("decode", stdin=message.ljust(65536, b"\0")),
+                             (1, "", "corvane: standard input: more than 65535 bytes, so no DNS "
+                                     "message\n"))
+            # A named pipe is read to its end.
+            fifo = os.path.join(scratch, "message")
+            os.mkfifo(fifo)
+
+            def write():
+                with open(fifo, "wb") as f:
+                    f.write(message)
+
+            writer = threading.Thread(target=write)
+            writer.start()
+            try:
+                self.assertEqual(run("decode", fifo), expected)
+            finally:
+                writer.join()
+        # Standard input: a device is refused, a pipe and a file are read.
+        for source, result in (("/dev/zero", (1, "", "corvane: standard input: is a character "
+                                                     "device, not a file or pipe\n")),
+                               (os.path.join(self.DNS, "a.bin"), expected)):
+            with self.subTest(stdin=source), open(source, "rb") as f:
+                p = subprocess.run([CLI, "decode"], stdin=f, capture_output=True, timeout=60)
+                self.assertEqual((p.returncode, p.stdout.decode("latin-1"),
+                                  p.stderr.decode("latin-1")), result)
+        self.assertEqual(run("decode", stdin=message), expected)
 
     def test_a_result_that_cannot_be_written_is_a_failure(self):
         with open("/dev/full", "w") as full:

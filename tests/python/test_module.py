@@ -3,6 +3,7 @@ creatable classes end to end against the loopback servers of tests/fixtures."""
 
 import os
 import socket
+import subprocess
 import sys
 import threading
 import unittest
@@ -252,6 +253,56 @@ class ValueTest(unittest.TestCase):
             collection.Add(10**400)
 
 
+class UnconstructedTest(unittest.TestCase):
+    """Python cannot make a module object that holds no Corvane object, nor reach the memory of
+    one that does as another type. Each attempt runs in a process of its own, so a crash fails
+    its case instead of the whole run."""
+
+    # Expressions, given `base` (the base type of the module's types, whose __new__ makes an
+    # empty object) and `ns` (a real resolver), that must raise TypeError.
+    ATTEMPTS = [
+        "corvane.Object.__new__(corvane.Object)",
+        "corvane.Collection.__new__(corvane.Collection)",
+        "corvane.Method.__new__(corvane.Method)",
+        "corvane.Object()",
+        "repr(base.__new__(corvane.Object))",
+        "base.__new__(corvane.Object).ClassName",
+        "base.__new__(corvane.Object).Timeout",
+        "setattr(base.__new__(corvane.Object), 'Timeout', 1)",
+        "dir(base.__new__(corvane.Object))",
+        "hash(base.__new__(corvane.Object))",
+        "base.__new__(corvane.Object) == ns",
+        "len(base.__new__(corvane.Collection))",
+        "list(base.__new__(corvane.Collection))",
+        "base.__new__(corvane.Collection)[0]",
+        "base.__new__(corvane.Method)()",
+        "repr(base.__new__(corvane.Method))",
+        "corvane.NS_RDATA_HINFO().Reference = base.__new__(corvane.Object)",
+        "corvane.Object.__repr__(5)",
+        "corvane.Method.__call__(ns)",
+        "object.__setattr__(ns.Query, '__class__', corvane.Object)",
+        "object.__setattr__(ns, '__class__', corvane.Collection)",
+        "object.__setattr__(ns, '__class__', corvane.Method)",
+        "type('Derived', (corvane.Object,), {})",
+    ]
+
+    def test_every_attempt_is_a_type_error(self):
+        for attempt in self.ATTEMPTS:
+            with self.subTest(attempt=attempt):
+                code = ("import corvane\n"
+                        "base = corvane.Object.__mro__[1]\n"
+                        "ns = corvane.NSLookup()\n"
+                        "try:\n"
+                        f"    exec({attempt!r})\n"
+                        "except TypeError:\n"
+                        "    print('TypeError')\n"
+                        "print(repr(ns), ns.ClassName)\n")  # the real objects still work
+                p = subprocess.run([sys.executable, "-c", code], capture_output=True, text=True,
+                                   timeout=PATIENCE)
+                self.assertEqual((p.returncode, p.stdout),
+                                 (0, "TypeError\n<corvane.NSLookup object> NSLookup\n"), p.stderr)
+
+
 class HinfoTest(unittest.TestCase):
     def test_every_byte_round_trips_through_raw(self):
         source = corvane.NS_RDATA_HINFO()
@@ -305,6 +356,53 @@ class TelnetTest(unittest.TestCase):
             self.assertEqual(caught.exception.description, "Connection is closed.")
         finally:
             host.stop()
+
+
+class TelnetFlushTest(unittest.TestCase):
+    def test_other_threads_run_while_a_dropped_connection_flushes(self):
+        # Dropping the last handle closes the connection, which first waits for the peer to take
+        # everything sent; far more than the socket buffers hold is waiting. The peer is a Python
+        # thread that only starts reading once the handle is being dropped: had the drop kept the
+        # interpreter lock, the peer could read nothing until the close gave up.
+        total = 64 << 20
+        while True:
+            listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+            try:
+                listener.bind(("127.0.0.1", servers.free_port()))  # the Port is 16-bit signed
+                break
+            except OSError:  # taken since it was drawn
+                listener.close()
+        listener.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 64 << 10)  # a slow reader
+        listener.listen()
+        listener.settimeout(PATIENCE)
+        dropping = threading.Event()
+        read = [0]
+
+        def peer():
+            conn, _ = listener.accept()
+            with conn:
+                conn.settimeout(PATIENCE)
+                dropping.wait(PATIENCE)
+                while chunk := conn.recv(16 << 10):
+                    read[0] += len(chunk)
+
+        thread = threading.Thread(target=peer)
+        thread.start()
+        try:
+            t = corvane.Telnet()
+            t.Timeout = PATIENCE
+            t.Connect("127.0.0.1", listener.getsockname()[1])
+            t.Send(b"x" * total)
+            dropping.set()
+            del t
+            read_when_dropped = read[0]
+        finally:
+            dropping.set()
+            thread.join()
+            listener.close()
+        # Only what the socket buffers hold can still be on its way when the drop returns.
+        self.assertGreater(read_when_dropped, total // 2)
+        self.assertEqual(read[0], total)
 
 
 if __name__ == "__main__":

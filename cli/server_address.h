@@ -1,0 +1,21 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// What the command accepts as the server to talk to. Anything else is refused before a socket
+// is made: an empty server must never come to mean "the default one", and a mistyped address
+// must not be taken for a host name and sent to the machine's resolver.
+namespace corvane::cli {
+
+// An IPv4 address in dotted decimal (four parts, no leading zeros) or an IPv6 address (a zone
+// such as %lo allowed).
+bool IsAddress(const std::string& text);
+
+// Why `text` names no server, or nothing when it does: an address, or a host name of letters,
+// digits, hyphens and underscores in labels of 1-63 bytes (none starting or ending with a
+// hyphen), at most 253 bytes with an optional final dot, its last label not all digits (that
+// would be an address gone wrong, such as 192.0.2 or 192.0.2.256).
+std::string ServerProblem(const std::string& text);
+
+}  // namespace corvane::cli
