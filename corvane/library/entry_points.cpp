@@ -108,8 +108,12 @@ corvane_result FactoryCreateInstance(corvane_class_factory* self, void* outer,
 corvane_result FactoryLockServer(corvane_class_factory*, int lock) {
   if (lock != 0) {
     server_locks.fetch_add(1);
-  } else if (server_locks.load() > 0) {
-    server_locks.fetch_sub(1);
+    return CORVANE_S_OK;
+  }
+  // An unlock without a lock gives nothing back. The test and the decrement are one step, so two
+  // threads that unlock the last lock at once cannot both take it.
+  std::int64_t held = server_locks.load();
+  while (held > 0 && !server_locks.compare_exchange_weak(held, held - 1)) {
   }
   return CORVANE_S_OK;
 }
