@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <memory>
+#include <utility>
 
 #include "corvane/codec/ns_rdata_hinfo.h"
 #include "corvane/resolver/ns_lookup.h"
@@ -13,9 +14,16 @@ namespace corvane::library {
 
 namespace {
 
+// Whoever holds the last reference, the object is destroyed on the thread that created it.
+template <class C>
+ObjectRef Create(void (*destroyed)()) {
+  OwnerThreadDeleter deleter(destroyed);
+  return std::shared_ptr<C>(new C, std::move(deleter));
+}
+
 template <class C>
 CreatableClass Creatable(std::string_view prog_id) {
-  return {prog_id, &C::TypeInformation, [] { return ObjectRef(std::make_shared<C>()); }};
+  return {prog_id, &C::TypeInformation, &Create<C>};
 }
 
 // Whether the classes are registered. The one piece of process-wide state besides the entry
