@@ -36,10 +36,10 @@ class Probe final : public Object, private EventSource {
   explicit Probe(Record& record, bool silent = false)
       : record_(record), fd_(::eventfd(silent ? 0 : 1, EFD_CLOEXEC | EFD_NONBLOCK)) {
     if (fd_ < 0) throw std::runtime_error("eventfd");
-    EventPump::ThisThread().Add(this);
+    pump_.Add(this);
   }
   ~Probe() override {
-    EventPump::ThisThread().Remove(this);
+    pump_.Remove(this);
     ::close(fd_);
     record_.destroyed_on.store(std::this_thread::get_id());
     record_.destroyed.fetch_add(1);
@@ -56,6 +56,8 @@ class Probe final : public Object, private EventSource {
   void OnReady(short) override {}
 
   Record& record_;
+  // The pump of the creating thread, which the source leaves whichever thread destroys it.
+  EventPump& pump_ = EventPump::ThisThread();
   int fd_;
 };
 
