@@ -369,8 +369,8 @@ void EventPump::Serve(const Ready& ready, std::uint64_t pass) {
   Entry& e = entries_[ready.slot];
   // Gone, watching another descriptor since, busy in an outer pump, or served by a nested pump
   // after this readiness was seen: the readiness is stale.
-  if (e.source == nullptr || e.watch == Watch::kNone || e.arming != ready.arming ||
-      e.in_service || e.served_in >= pass) {
+  if (e.source == nullptr || e.watch == Watch::kNone || e.arming != ready.arming || e.in_service ||
+      e.served_in >= pass) {
     return;
   }
   e.in_service = true;

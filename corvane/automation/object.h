@@ -84,7 +84,8 @@ class OwnerThreadDeleter {
   std::unique_ptr<automation::Disposal> disposal_;
 };
 
-// Makes an object held through OwnerThreadDeleter, as CreateObject and the class factories do.
+// Makes an object held through OwnerThreadDeleter, as CreateObject and the class factories make
+// client objects.
 //
 // A client object (NSLookup, Telnet, WhoIs) belongs to the thread that creates it, and so does
 // its destruction: its socket is registered with that thread's event pump. One that C++ code

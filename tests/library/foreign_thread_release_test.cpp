@@ -39,16 +39,26 @@ corvane_object* CreateThroughFactory(const char* class_id) {
 // address until it is destroyed).
 bool PortIsFree(int port) { return RawSocket(AF_INET, SOCK_DGRAM).BindV4("127.0.0.1", port) > 0; }
 
-TEST(ForeignThreadRelease, AReleaseElsewhereLeavesTheObjectToItsOwnersPump) {
-  for (const char* class_id : {CORVANE_CLSID_NSLOOKUP, CORVANE_CLSID_TELNET, CORVANE_CLSID_WHOIS}) {
+TEST(ForeignThreadRelease, AReleaseElsewhereLeavesAClientObjectToItsOwnersPump) {
+  const struct {
+    const char* class_id;
+    bool waits_for_owner;
+  } cases[] = {
+      {CORVANE_CLSID_NSLOOKUP, true},
+      {CORVANE_CLSID_TELNET, true},
+      {CORVANE_CLSID_WHOIS, true},
+      // Record data has nothing on a pump: it goes where it is let go.
+      {CORVANE_CLSID_NS_RDATA_HINFO, false},
+  };
+  for (const auto& c : cases) {
     ASSERT_EQ(DllCanUnloadNow(), CORVANE_S_OK);
-    corvane_object* object = CreateThroughFactory(class_id);
-    ASSERT_NE(object, nullptr) << class_id;
+    corvane_object* object = CreateThroughFactory(c.class_id);
+    ASSERT_NE(object, nullptr) << c.class_id;
     std::thread([object] { EXPECT_EQ(object->vtbl->Release(object), 0u); }).join();
-    // The handle is gone, the object itself waits for this thread.
-    EXPECT_EQ(DllCanUnloadNow(), CORVANE_S_FALSE) << class_id;
+    // The handle is gone; a client object itself waits for this thread.
+    EXPECT_EQ(DllCanUnloadNow(), c.waits_for_owner ? CORVANE_S_FALSE : CORVANE_S_OK) << c.class_id;
     PumpEvents();
-    EXPECT_EQ(DllCanUnloadNow(), CORVANE_S_OK) << class_id;
+    EXPECT_EQ(DllCanUnloadNow(), CORVANE_S_OK) << c.class_id;
   }
 }
 

@@ -12,8 +12,8 @@ namespace corvane::library {
 struct CreatableClass {
   std::string_view prog_id;
   const TypeInfo& (*type)();
-  // A new object held through OwnerThreadDeleter, bound to the calling thread; `destroyed`
-  // (may be null) runs right after the object is destroyed.
+  // A new object; a client object is held through OwnerThreadDeleter, bound to the calling
+  // thread. `destroyed` (may be null) runs right after the object is destroyed.
   ObjectRef (*create)(void (*destroyed)());
 };
 
