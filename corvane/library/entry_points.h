@@ -32,7 +32,10 @@
  *     held and no LockServer lock is taken; CORVANE_S_FALSE otherwise.
  *
  * A class factory's CreateInstance creates one object of its class on the calling thread; the
- * object belongs to that thread, as every Corvane object does. */
+ * object belongs to that thread, as every Corvane object does. Its handle may be released on any
+ * thread. A client object (NSLookup, WhoIs, Telnet) whose last Release comes from another thread
+ * is destroyed by its own thread, inside that thread's next PumpEvents() (or as the thread ends;
+ * at once once it has ended), so until then it still counts for DllCanUnloadNow. */
 #ifndef CORVANE_LIBRARY_ENTRY_POINTS_H
 #define CORVANE_LIBRARY_ENTRY_POINTS_H
 
