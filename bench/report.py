@@ -3,10 +3,10 @@
 
     report.py RESULTS_DIR
 
-RESULTS_DIR holds codec_bench.json, resolver_bench.json, telnet_bench.json (Google Benchmark's
-JSON output) and dnspython.json (bench/peers/dnspython_peer.py). Every row is work, Corvane's
-figure, the peer's figure, the ratio, the target and whether it is met; a row whose figures are
-missing says so instead of guessing.
+RESULTS_DIR holds codec_bench.json, crowd_bench.json, resolver_bench.json, telnet_bench.json
+(Google Benchmark's JSON output) and dnspython.json (bench/peers/dnspython_peer.py). Every row is
+work, Corvane's figure, the peer's figure, the ratio, the target and whether it is met; a row
+whose figures are missing says so instead of guessing.
 """
 
 import json
@@ -41,6 +41,7 @@ def main():
     codec = load(directory, "codec_bench.json")
     resolver = load(directory, "resolver_bench.json")
     telnet = load(directory, "telnet_bench.json")
+    crowd = load(directory, "crowd_bench.json")
     dnspython = load(directory, "dnspython.json")
     rows = []
 
@@ -106,6 +107,14 @@ def main():
     else:
         missing("Query round trip on loopback, median", "<= 1.15x")
         missing("CPU per Query, whole process", "<= 2x")
+
+    c = find(crowd, "BM_QueryBesideIdleConnections")
+    if c:
+        row("Query round trip beside %s idle connections, median" % format(int(c["sources"]), ","),
+            "%.1f us" % c["crowded_median_us"], "%.1f us (alone on its thread)" % c["alone_median_us"],
+            "%.2fx" % c["median_ratio"], "<= 1.2x", c["median_ratio"] <= 1.2)
+    else:
+        missing("Query round trip beside 10,000 idle connections, median", "<= 1.2x")
 
     t, raw = find(telnet, "BM_TelnetReceiveDraining"), find(telnet, "BM_RawSocketReader")
     if t and raw:

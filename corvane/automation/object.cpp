@@ -1,6 +1,7 @@
 #include "corvane/automation/object.h"
 
 #include "corvane/automation/error.h"
+#include "corvane/automation/event_pump.h"
 
 namespace corvane {
 
@@ -10,6 +11,22 @@ bool NamesEqual(std::string_view a, std::string_view b) noexcept {
     if (FoldAscii(a[i]) != FoldAscii(b[i])) return false;
   }
   return true;
+}
+
+OwnerThreadDeleter::OwnerThreadDeleter(void (*destroyed)())
+    : mailbox_(automation::EventPump::ThisThread().Mailbox()),
+      disposal_(std::make_unique<automation::Disposal>()) {
+  disposal_->destroyed = destroyed;
+}
+
+OwnerThreadDeleter::OwnerThreadDeleter(OwnerThreadDeleter&& other) noexcept = default;
+
+OwnerThreadDeleter::~OwnerThreadDeleter() = default;
+
+void OwnerThreadDeleter::operator()(Object* object) noexcept {
+  // A shared_ptr calls its deleter once, and never a moved-from one.
+  disposal_->object = object;
+  mailbox_->Destroy(std::move(disposal_));
 }
 
 const MemberInfo* TypeInfo::Find(std::string_view name, MemberKind kind) const {

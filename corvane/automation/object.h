@@ -6,11 +6,17 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "corvane/automation/value.h"
 
 namespace corvane {
+
+namespace automation {
+class PumpMailbox;
+struct Disposal;
+}  // namespace automation
 
 using Args = std::span<const Value>;
 
@@ -56,6 +62,41 @@ class Object : public std::enable_shared_from_this<Object> {
   void Put(std::string_view name, const Value& value);
   Value Call(std::string_view name, std::vector<Value> args = {});
 };
+
+// A shared_ptr deleter that destroys the object on the thread that made the deleter, wherever the
+// last reference is dropped: there, at once; on another thread the destruction is handed to the
+// owner's thread and runs inside its next PumpEvents(); once the owner's thread has ended, nobody
+// pumps its sockets any more and the object is destroyed at once where it is dropped. So a
+// reference let go on a foreign thread never touches the owner's event pump from there.
+class OwnerThreadDeleter {
+ public:
+  // Binds to this thread. `destroyed`, when given, runs right after the object is destroyed.
+  explicit OwnerThreadDeleter(void (*destroyed)() = nullptr);
+  OwnerThreadDeleter(OwnerThreadDeleter&& other) noexcept;
+  OwnerThreadDeleter& operator=(OwnerThreadDeleter&&) = delete;
+  ~OwnerThreadDeleter();
+
+  void operator()(Object* object) noexcept;
+
+ private:
+  std::shared_ptr<automation::PumpMailbox> mailbox_;
+  // Made with the deleter, so that handing the object over never allocates.
+  std::unique_ptr<automation::Disposal> disposal_;
+};
+
+// Makes an object held through OwnerThreadDeleter, as CreateObject and the class factories make
+// client objects.
+//
+// A client object (NSLookup, Telnet, WhoIs) belongs to the thread that creates it, and so does
+// its destruction: its socket is registered with that thread's event pump. One that C++ code
+// constructs directly (on the stack, as a member, through std::make_shared or std::make_unique)
+// must be destroyed on that thread, or, once that thread has ended, on one thread at a time.
+// When references to it may end up on other threads, make it with MakeObject instead.
+template <class C, class... A>
+std::shared_ptr<C> MakeObject(A&&... args) {
+  OwnerThreadDeleter deleter;
+  return std::shared_ptr<C>(new C(std::forward<A>(args)...), std::move(deleter));
+}
 
 // Helpers that build the slots of a class's table from small lambdas on the concrete class.
 template <class C>

@@ -19,16 +19,15 @@ std::atomic<std::int64_t> live_objects{0};
 std::atomic<std::int64_t> live_factories{0};
 std::atomic<std::int64_t> server_locks{0};
 
-// An object that counts towards DllCanUnloadNow for as long as it lives.
+void ObjectDestroyed() noexcept { live_objects.fetch_sub(1); }
+
+// An object that counts towards DllCanUnloadNow until it is destroyed. Dropped on a foreign
+// thread, it is destroyed later on its own: the count goes only then, since the library's code
+// still runs for it until then.
 ObjectRef CreateCounted(const CreatableClass& c) {
-  ObjectRef object = c.create();
+  ObjectRef object = c.create(&ObjectDestroyed);
   live_objects.fetch_add(1);
-  Object* raw = object.get();
-  // The counted reference keeps the created one alive and drops the count when it goes.
-  return ObjectRef(raw, [held = std::move(object)](Object*) mutable {
-    held.reset();
-    live_objects.fetch_sub(1);
-  });
+  return object;
 }
 
 struct ObjectHandle {
@@ -108,8 +107,12 @@ corvane_result FactoryCreateInstance(corvane_class_factory* self, void* outer,
 corvane_result FactoryLockServer(corvane_class_factory*, int lock) {
   if (lock != 0) {
     server_locks.fetch_add(1);
-  } else if (server_locks.load() > 0) {
-    server_locks.fetch_sub(1);
+    return CORVANE_S_OK;
+  }
+  // An unlock without a lock gives nothing back. The test and the decrement are one step, so two
+  // threads that unlock the last lock at once cannot both take it.
+  std::int64_t held = server_locks.load();
+  while (held > 0 && !server_locks.compare_exchange_weak(held, held - 1)) {
   }
   return CORVANE_S_OK;
 }

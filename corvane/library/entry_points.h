@@ -32,7 +32,10 @@
  *     held and no LockServer lock is taken; CORVANE_S_FALSE otherwise.
  *
  * A class factory's CreateInstance creates one object of its class on the calling thread; the
- * object belongs to that thread, as every Corvane object does. */
+ * object belongs to that thread, as every Corvane object does. Its handle may be released on any
+ * thread. A client object (NSLookup, WhoIs, Telnet) whose last Release comes from another thread
+ * is destroyed on its own thread, inside that thread's next PumpEvents() or when the thread ends
+ * (at once, if it has ended already); until then it still counts for DllCanUnloadNow. */
 #ifndef CORVANE_LIBRARY_ENTRY_POINTS_H
 #define CORVANE_LIBRARY_ENTRY_POINTS_H
 

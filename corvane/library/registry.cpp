@@ -6,7 +6,8 @@
 namespace corvane {
 
 ObjectRef CreateObject(std::string_view prog_id) {
-  if (const library::CreatableClass* c = library::FindRegistered(prog_id)) return c->create();
+  if (const library::CreatableClass* c = library::FindRegistered(prog_id))
+    return c->create(nullptr);
   errors::RaiseCannotCreate(prog_id);
 }
 

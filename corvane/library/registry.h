@@ -9,8 +9,10 @@ namespace corvane {
 // Creates one of the library's creatable classes by its registered name ("Corvane.NSLookup",
 // "Corvane.WhoIs", "Corvane.Telnet", "Corvane.NS_RDATA_HINFO"; any letter case). Every other
 // name is refused with kCannotCreateObject, and so are all four while the classes are
-// unregistered (DllUnregisterServer, until DllRegisterServer). C++ code may also construct any
-// class directly.
+// unregistered (DllUnregisterServer, until DllRegisterServer). A client object (NSLookup, WhoIs,
+// Telnet) belongs to the calling thread; its last reference may be dropped on any thread, since it
+// is destroyed on this one (see OwnerThreadDeleter). C++ code may also construct any class directly
+// (see MakeObject for what that asks of it).
 ObjectRef CreateObject(std::string_view prog_id);
 
 }  // namespace corvane

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <stdexcept>
@@ -42,8 +43,24 @@ class PipeSource final : public EventSource {
     }
   }
 
-  int PollFd() const override { return hide_fd_ ? -1 : read_fd_; }
+  int PollFd() const override {
+    ++reads;
+    return hide_fd_ ? -1 : read_fd_;
+  }
   short PollEvents() const override { return events_; }
+  // Closes the pipe and opens another; the descriptor numbers are those just freed, as the
+  // system hands out the lowest free numbers. `tell_pump` says so to the pump first, as a
+  // source that closes its descriptor must.
+  void Reopen(bool tell_pump = true) {
+    if (tell_pump) EventPump::ThisThread().Closing(this);
+    ::close(read_fd_);
+    ::close(write_fd_);
+    int fds[2];
+    if (::pipe2(fds, O_NONBLOCK | O_CLOEXEC) != 0) throw std::runtime_error("pipe2");
+    read_fd_ = fds[0];
+    write_fd_ = fds[1];
+  }
+  int read_fd() const { return read_fd_; }
   void OnReady(short revents) override {
     ++calls;
     last_revents = revents;
@@ -51,6 +68,8 @@ class PipeSource final : public EventSource {
   }
 
   int calls = 0;
+  // How often the pump asked for the descriptor.
+  mutable int reads = 0;
   short last_revents = 0;
   std::function<void()> handler;
   bool hide_fd_ = false;
@@ -225,6 +244,154 @@ TEST(EventPump, SourcesAreServedOnlyByThePumpOfTheirThread) {
   EXPECT_EQ(source.calls, 0);
   PumpEvents();
   EXPECT_EQ(source.calls, 1);
+}
+
+// ---- what a pass looks at ----
+
+TEST(EventPump, IdleSourcesAreNeitherReadAgainNorServed) {
+  constexpr int kIdle = 300;
+  std::vector<std::unique_ptr<PipeSource>> idle;
+  for (int i = 0; i < kIdle; ++i) idle.push_back(std::make_unique<PipeSource>());
+  PipeSource busy;  // ready at every pump
+  busy.Signal();
+  auto idle_reads = [&] {
+    int n = 0;
+    for (const auto& source : idle) n += source->reads;
+    return n;
+  };
+  PumpEvents();  // a new source is read when the pump starts watching it
+  const int reads_at_start = idle_reads();
+  EXPECT_GT(reads_at_start, 0);
+
+  for (int i = 0; i < 20; ++i) PumpEvents();
+  EXPECT_EQ(busy.calls, 21);
+  EXPECT_EQ(idle_reads(), reads_at_start);
+  for (const auto& source : idle) EXPECT_EQ(source->calls, 0);
+}
+
+TEST(EventPump, WantedEventsChangedOutsideAHandlerTakeEffectOnceThePumpIsTold) {
+  PipeSource source;
+  source.events_ = 0;
+  source.Signal();
+  PumpEvents();
+  EXPECT_EQ(source.calls, 0);
+  source.events_ = POLLIN;
+  EventPump::ThisThread().Changed(&source);
+  PumpEvents();
+  EXPECT_EQ(source.calls, 1);
+}
+
+TEST(EventPump, WantedEventsChangedByTheSourcesOwnHandlerNeedNoWord) {
+  PipeSource source;
+  source.Signal();  // and never drained: readable throughout
+  source.handler = [&] { source.events_ = 0; };
+  PumpEvents();
+  PumpEvents();
+  EXPECT_EQ(source.calls, 1);
+}
+
+TEST(EventPump, ASourceThatReopensItsDescriptorIsWatchedOnTheNewOne) {
+  // The new pipe gets the numbers just freed, so only Closing() tells the pump that the watch on
+  // that number ended with the old pipe.
+  const struct {
+    const char* where;
+    bool in_handler;
+  } cases[] = {{"outside a handler", false}, {"inside its handler", true}};
+  for (const auto& c : cases) {
+    PipeSource source;
+    source.Signal();
+    const int number = source.read_fd();
+    if (c.in_handler) {
+      source.handler = [&] {
+        source.handler = nullptr;
+        source.Reopen();
+      };
+    }
+    PumpEvents();
+    if (!c.in_handler) source.Reopen();
+    ASSERT_EQ(source.read_fd(), number) << c.where;
+    const int calls = source.calls;
+    source.Signal();
+    PumpEvents();
+    EXPECT_EQ(source.calls, calls + 1) << c.where;
+  }
+}
+
+TEST(EventPump, ASourceANestedPumpServedIsNotServedAgainOnTheOuterPumpsReadiness) {
+  // Both are ready when the outer pump looks; whichever it serves first pumps again, and that
+  // nested pump serves the other, which drains itself. The outer pump's readiness of the other
+  // is stale by then.
+  PipeSource a;
+  PipeSource b;
+  int depth = 0;
+  auto handler = [&](PipeSource& self) {
+    return [&] {
+      self.Drain();
+      if (depth > 0) return;
+      ++depth;
+      PumpEvents();
+      --depth;
+    };
+  };
+  a.handler = handler(a);
+  b.handler = handler(b);
+  a.Signal();
+  b.Signal();
+  PumpEvents();
+  EXPECT_EQ(a.calls, 1);
+  EXPECT_EQ(b.calls, 1);
+}
+
+// A source on a regular file: always readable, and not something epoll watches.
+class FileSource final : public EventSource {
+ public:
+  FileSource() : file_(std::tmpfile()) {
+    if (file_ == nullptr) throw std::runtime_error("tmpfile");
+    EventPump::ThisThread().Add(this);
+  }
+  ~FileSource() override {
+    EventPump::ThisThread().Remove(this);
+    std::fclose(file_);
+  }
+  FileSource(const FileSource&) = delete;
+  FileSource& operator=(const FileSource&) = delete;
+
+  int PollFd() const override { return ::fileno(file_); }
+  short PollEvents() const override { return POLLIN; }
+  void OnReady(short) override {
+    ++calls;
+    if (handler) handler();
+  }
+
+  int calls = 0;
+  std::function<void()> handler;
+
+ private:
+  std::FILE* file_;
+};
+
+TEST(EventPump, DescriptorsEpollRefusesAreStillServedByTheSameRules) {
+  FileSource file;
+  PipeSource pipe;
+  pipe.Signal();
+  PumpEvents();
+  EXPECT_EQ(file.calls, 1);
+  EXPECT_EQ(pipe.calls, 1);
+
+  // In service, it is left out of a nested pump, which still serves the others.
+  file.handler = [&] {
+    file.handler = nullptr;
+    for (int i = 0; i < 3; ++i) PumpEvents();
+  };
+  PumpEvents();
+  EXPECT_EQ(file.calls, 2);
+  EXPECT_EQ(pipe.calls, 5);
+
+  file.handler = [&] { EventPump::ThisThread().Remove(&file); };
+  PumpEvents();
+  PumpEvents();
+  EXPECT_EQ(file.calls, 3);
+  EXPECT_EQ(pipe.calls, 7);
 }
 
 }  // namespace

@@ -3,7 +3,9 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
 
 #include "corvane/library/entry_points.h"
 
@@ -132,6 +134,48 @@ TEST_F(EntryPointsTest, CanUnloadOnlyWhenNothingIsAlive) {
   EXPECT_EQ(can_unload_now_(), CORVANE_S_FALSE);
   factory = Factory(CORVANE_CLSID_WHOIS);
   EXPECT_EQ(factory->vtbl->LockServer(factory, 0), CORVANE_S_OK);
+  factory->vtbl->Release(factory);
+  EXPECT_EQ(can_unload_now_(), CORVANE_S_OK);
+}
+
+TEST_F(EntryPointsTest, UnlocksFromTwoThreadsAtOnceNeverGiveBackMoreThanWasTaken) {
+  // Each round takes some locks and lets two threads each give back as many at once, so that both
+  // are still giving back when the last lock goes: the excess finds nothing to give back. A count
+  // that went below zero would leave a later lock without effect.
+  constexpr int kRounds = 20000;
+  constexpr int kLocksPerRound = 100;
+  corvane_class_factory* factory = Factory(CORVANE_CLSID_NSLOOKUP);
+  ASSERT_NE(factory, nullptr);
+  std::atomic<int> started{0};
+  std::atomic<int> finished{0};
+  auto unlocker = [&] {
+    for (int r = 1; r <= kRounds; ++r) {
+      while (started.load() < r) {
+      }
+      for (int i = 0; i < kLocksPerRound; ++i) factory->vtbl->LockServer(factory, 0);
+      finished.fetch_add(1);
+    }
+  };
+  std::thread first(unlocker);
+  std::thread second(unlocker);
+  for (int r = 1; r <= kRounds; ++r) {
+    for (int i = 0; i < kLocksPerRound; ++i) factory->vtbl->LockServer(factory, 1);
+    started.store(r);
+    while (finished.load() < 2 * r) {
+    }
+  }
+  first.join();
+  second.join();
+  factory->vtbl->Release(factory);
+  EXPECT_EQ(can_unload_now_(), CORVANE_S_OK);
+
+  // One lock taken now holds the library.
+  factory = Factory(CORVANE_CLSID_NSLOOKUP);
+  factory->vtbl->LockServer(factory, 1);
+  factory->vtbl->Release(factory);
+  EXPECT_EQ(can_unload_now_(), CORVANE_S_FALSE);
+  factory = Factory(CORVANE_CLSID_NSLOOKUP);
+  factory->vtbl->LockServer(factory, 0);
   factory->vtbl->Release(factory);
   EXPECT_EQ(can_unload_now_(), CORVANE_S_OK);
 }

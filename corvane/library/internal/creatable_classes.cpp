@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <memory>
+#include <utility>
 
 #include "corvane/codec/ns_rdata_hinfo.h"
 #include "corvane/resolver/ns_lookup.h"
@@ -13,9 +14,27 @@ namespace corvane::library {
 
 namespace {
 
-template <class C>
+// A client object (its socket on the pump of the thread that created it) is destroyed on that
+// thread, whoever holds its last reference; a record-data object, which no pump knows, wherever
+// its last reference goes.
+enum class Lifetime { kOwnerThread, kAnyThread };
+
+template <class C, Lifetime L>
+ObjectRef Create(void (*destroyed)()) {
+  if constexpr (L == Lifetime::kOwnerThread) {
+    OwnerThreadDeleter deleter(destroyed);
+    return std::shared_ptr<C>(new C, std::move(deleter));
+  } else {
+    return std::shared_ptr<C>(new C, [destroyed](C* object) noexcept {
+      delete object;
+      if (destroyed != nullptr) destroyed();
+    });
+  }
+}
+
+template <class C, Lifetime L = Lifetime::kOwnerThread>
 CreatableClass Creatable(std::string_view prog_id) {
-  return {prog_id, &C::TypeInformation, [] { return ObjectRef(std::make_shared<C>()); }};
+  return {prog_id, &C::TypeInformation, &Create<C, L>};
 }
 
 // Whether the classes are registered. The one piece of process-wide state besides the entry
@@ -36,7 +55,7 @@ std::string_view WithoutBraces(std::string_view id) noexcept {
 const std::vector<CreatableClass>& CreatableClasses() {
   static const std::vector<CreatableClass> classes = {
       Creatable<NSLookup>("Corvane.NSLookup"),
-      Creatable<NS_RDATA_HINFO>("Corvane.NS_RDATA_HINFO"),
+      Creatable<NS_RDATA_HINFO, Lifetime::kAnyThread>("Corvane.NS_RDATA_HINFO"),
       Creatable<WhoIs>("Corvane.WhoIs"),
       Creatable<Telnet>("Corvane.Telnet"),
   };

@@ -12,7 +12,9 @@ namespace corvane::library {
 struct CreatableClass {
   std::string_view prog_id;
   const TypeInfo& (*type)();
-  ObjectRef (*create)();
+  // A new object; a client object is held through OwnerThreadDeleter, bound to the calling
+  // thread. `destroyed` (may be null) runs right after the object is destroyed.
+  ObjectRef (*create)(void (*destroyed)());
 };
 
 // The fixed list of creatable classes, in registration order.

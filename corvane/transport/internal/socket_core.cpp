@@ -28,26 +28,30 @@ SocketCore::SocketCore()
 
 SocketCore::~SocketCore() {
   *alive_ = false;
-  pump_->Remove(this);
   CloseSocket();
+  // Last: the pump of a thread that has ended goes with its last source.
+  pump_->Remove(this);
 }
 
 int SocketCore::OpenSocket(int family, int type) {
   CloseSocket();
   const int fd = ::socket(family, type | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
   if (fd < 0) return errno;
-  fd_ = fd;
+  fd_.value_ = fd;
   family_ = family;
   ++generation_;
+  pump_->Changed(this);
   return 0;
 }
 
 void SocketCore::CloseSocket() {
   if (fd_ >= 0) {
+    // Before the close: the number may belong to another socket right after it.
+    pump_->Closing(this);
     ::close(fd_);
     ++generation_;
   }
-  fd_ = -1;
+  fd_.value_ = -1;
   family_ = AF_UNSPEC;
 }
 

@@ -30,6 +30,11 @@ inline constexpr int kError = 9;
 // with the event pump of the creating thread, the state, and the data-arrival event. A socket
 // belongs to the thread that created it: readiness is watched by that thread's pump, and the
 // handler runs only inside that thread's PumpEvents(), one event at a time.
+//
+// The pump reads PollFd() and PollEvents() again after each OnReady; what changes them outside
+// it tells the pump here: opening and closing the descriptor (the pump stops watching it before
+// it is closed) and every change of the state do so themselves. A derived class whose wanted
+// events change otherwise (a send that leaves bytes queued) calls WatchChanged().
 class SocketCore : public automation::EventSource {
  public:
   using DataArrival = std::function<void(std::int32_t bytes_total)>;
@@ -63,10 +68,40 @@ class SocketCore : public automation::EventSource {
   std::uint64_t Generation() const noexcept { return generation_; }
   // Cleared by the destructor: a copy held across a handler call tells whether we outlived it.
   const std::shared_ptr<bool>& Alive() const noexcept { return alive_; }
+  // What this socket waits for may have changed: the pump reads it again before it next waits.
+  void WatchChanged() noexcept { pump_->Changed(this); }
 
-  int fd_ = -1;
+  // The descriptor, -1 when there is none: read-only outside OpenSocket and CloseSocket, which
+  // keep the pump informed.
+  class Descriptor {
+   public:
+    operator int() const noexcept { return value_; }
+
+   private:
+    friend class SocketCore;
+    int value_ = -1;
+  };
+  // The state (see `state`), set like a number; each change tells the pump.
+  class StateField {
+   public:
+    explicit StateField(SocketCore& core) noexcept : core_(core) {}
+    StateField(const StateField&) = delete;
+    StateField& operator=(const StateField&) = delete;
+    StateField& operator=(int state) noexcept {
+      value_ = state;
+      core_.WatchChanged();
+      return *this;
+    }
+    operator int() const noexcept { return value_; }
+
+   private:
+    SocketCore& core_;
+    int value_ = state::kClosed;
+  };
+
+  Descriptor fd_;
   int family_ = AF_UNSPEC;
-  int state_ = state::kClosed;
+  StateField state_{*this};
 
  private:
   automation::EventPump* pump_;  // the pump of the creating thread

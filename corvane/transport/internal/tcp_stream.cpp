@@ -127,7 +127,10 @@ void TcpStream::SendData(const Value& data) {
     socket_errors::RaiseErrno(error_code);
   }
   // The pump writes the rest when the socket drains (PollEvents asks for POLLOUT meanwhile).
-  if (sent < text->size()) pending_write_.assign(*text, sent);
+  if (sent < text->size()) {
+    pending_write_.assign(*text, sent);
+    WatchChanged();
+  }
 }
 
 void TcpStream::FlushWrites() {
