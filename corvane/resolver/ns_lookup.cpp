@@ -36,8 +36,8 @@ static_assert(std::is_same_v<transport::PeerKey, std::array<unsigned char, 18>>)
 // deaf again, however the query ends.
 class NSLookup::QuerySocket {
  public:
-  explicit QuerySocket(resolver::QuerySockets& sockets)
-      : sockets_(sockets), socket_(sockets.Take()) {}
+  QuerySocket(resolver::QuerySockets& sockets, const std::string& server, std::uint16_t port)
+      : sockets_(sockets), socket_(sockets.Take(server, port)) {}
   ~QuerySocket() {
     socket_->OnDataArrival(nullptr);
     sockets_.Give(std::move(socket_));
@@ -169,7 +169,7 @@ bool NSLookup::Query(const Value& criteria) {
   if (server_.empty()) errors::Raise(errors::kServerNotSet);
   Wait wait{message.Wire()};
 
-  const QuerySocket socket(*sockets_);
+  const QuerySocket socket(*sockets_, server_, server_port_);
   Send(*socket, wait);
   // While the server works on the answer, the thread is free to open the next query's socket.
   sockets_->PrepareNext(*socket);
@@ -182,12 +182,6 @@ bool NSLookup::Query(const Value& criteria) {
 }
 
 void NSLookup::Send(transport::UdpEndpoint& socket, Wait& wait) {
-  socket.RemoteHost(server_);
-  socket.RemotePort(server_port_);
-  if (!socket.Connected()) socket.Connect();
-  // Connected, the socket hears the server alone; what it heard before (from anyone, before it
-  // was connected, or forged in the server's name) is for no query.
-  socket.DiscardQueued();
   socket.OnDataArrival([this, &socket, &wait](std::int32_t) { OnDataArrival(socket, wait); });
   wait.server = socket.RemoteKey();
   local_port_ = socket.LocalPort();

@@ -99,9 +99,8 @@ class NSLookup : public Object {
   class QuerySocket;
 
   void CheckThread() const;
-  // Connects the query's socket to the server, drops what it holds, and sends the query. The
-  // socket resolves the name once per change of Server or ServerPort; a name that does not
-  // resolve fails here.
+  // Sends the query from its socket, which is connected to the server and has nothing queued,
+  // and lets its answer be handled.
   void Send(transport::UdpEndpoint& socket, Wait& wait);
   void OnDataArrival(transport::UdpEndpoint& socket, Wait& wait);
 

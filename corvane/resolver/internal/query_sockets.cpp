@@ -43,13 +43,24 @@ std::unique_ptr<transport::UdpEndpoint> QuerySockets::Reusable() {
   return std::make_unique<transport::UdpEndpoint>();
 }
 
-std::unique_ptr<transport::UdpEndpoint> QuerySockets::Take() {
+std::unique_ptr<transport::UdpEndpoint> QuerySockets::Take(const std::string& host,
+                                                           std::uint16_t port) {
+  std::unique_ptr<transport::UdpEndpoint> endpoint;
   if (prepared_ && prepared_connected_) {
-    prepared_connected_ = false;
-    return std::move(prepared_);
+    endpoint = std::move(prepared_);
+  } else {
+    endpoint = prepared_ ? std::move(prepared_) : Reusable();
+    BindToFreshPort(*endpoint);
   }
-  std::unique_ptr<transport::UdpEndpoint> endpoint = prepared_ ? std::move(prepared_) : Reusable();
-  BindToFreshPort(*endpoint);
+  prepared_connected_ = false;
+  endpoint->RemoteHost(host);
+  endpoint->RemotePort(port);
+  // A prepared socket is connected where the last query went; a new server takes it over.
+  if (!endpoint->Connected()) endpoint->Connect();
+  // Connected, the socket hears the server alone; what it heard before (from anyone before it
+  // was connected, from the server before the query, or forged in the server's name) answers no
+  // query, and would only crowd the answer in the queue.
+  endpoint->DiscardQueued();
   return endpoint;
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 namespace corvane::transport {
 class UdpEndpoint;
@@ -14,13 +15,15 @@ namespace corvane::resolver {
 // blind forger must hit a new port as well as a new identifier each time, and the kernel drops
 // whatever does not come from the server's address and port (RFC 5452, section 9.2).
 //
-// Opening a socket costs about as much as the rest of a query, so the next query's socket is
-// prepared while the current one waits for its answer, when the thread has nothing else to do.
-// A prepared socket is bound and connected at once, rather than left unbound until its query:
-// creation must hold a port (and fail, as before, when none can be bound), and between queries
-// a connected socket hears nobody but the server. Whatever still reaches it before its query
-// (the server's stray datagrams, forgeries in the server's name) is discarded after connecting
-// and before sending, so nothing that arrived while the socket was idle can reach the query.
+// Opening, binding and connecting a socket costs about a third of a loopback round trip, so the
+// next query's socket is prepared while the current query waits for its answer, when the thread
+// has nothing else to do. It is bound and connected then, not left unbound until its query:
+// binding at the query would put the bind and the connect back on the round trip, and creation
+// must hold a port so that it fails, as it always has, when none can be bound. Between queries a
+// connected socket hears nobody but the server; whatever reaches it all the same (the server's
+// strays, forgeries in the server's name, and anything at all before the first connect) is
+// discarded after connecting and before sending, so nothing that came while the socket was idle
+// reaches its query. That costs one empty read when nothing came.
 class QuerySockets {
  public:
   // Opens the first socket, bound but not connected (no server is known yet): raises the
@@ -31,12 +34,13 @@ class QuerySockets {
   QuerySockets(const QuerySockets&) = delete;
   QuerySockets& operator=(const QuerySockets&) = delete;
 
-  // The socket for a query about to be sent: the prepared one, or one bound now when there is
-  // none (a query started while another waits took it, or preparing it failed, which raises here
-  // what preparing met). A socket that has never been connected (the one opened at creation)
-  // gives way to a freshly drawn port: unconnected, it answered anyone, and a scan may have
-  // found it.
-  std::unique_ptr<transport::UdpEndpoint> Take();
+  // The socket for a query about to be sent to host:port, connected there and with nothing
+  // queued: the prepared one, or one bound now when there is none (a query started while another
+  // waits took it, or preparing it failed, which raises here what preparing met). A socket that
+  // has never been connected (the one opened at creation) gives way to a freshly drawn port:
+  // unconnected, it heard anyone, and a scan may have found it. Raises what binding, resolving
+  // (once per change of host or port) or connecting raises.
+  std::unique_ptr<transport::UdpEndpoint> Take(const std::string& host, std::uint16_t port);
   // Prepares the socket of the next query: bound to a fresh port and connected to where `sent`
   // (the socket of the query just sent) is aimed. Nothing is raised: a failure leaves no socket
   // prepared, and the next Take() meets it again and raises it.
