@@ -27,6 +27,10 @@ namespace {
 
 constexpr std::uint32_t kIdentifiers = 65536;  // the whole 16 bits of the header ID
 
+std::int32_t DrawIdentifier() {
+  return static_cast<std::int32_t>(automation::SecureUniform(kIdentifiers));
+}
+
 // The public header spells the endpoint's address key out, as it cannot include the transport.
 static_assert(std::is_same_v<transport::PeerKey, std::array<unsigned char, 18>>);
 
@@ -161,17 +165,20 @@ std::shared_ptr<NS_MessageHeader> NSLookup::AnswerHeader() const {
 
 bool NSLookup::Query(const Value& criteria) {
   CheckThread();
-  identifier_ = static_cast<std::int32_t>(automation::SecureUniform(kIdentifiers));
+  identifier_ = std::exchange(next_identifier_, -1);
+  if (identifier_ < 0) identifier_ = DrawIdentifier();
   last_decode_error_.reset();
   answer_.reset();
   const resolver::QueryMessage message(identifier_, criteria, simple_results_, query_type_,
                                        query_class_);
   if (server_.empty()) errors::Raise(errors::kServerNotSet);
-  Wait wait{message.Wire()};
+  Wait wait{nullptr, message.Wire()};
 
   const QuerySocket socket(*sockets_, server_, server_port_);
   Send(*socket, wait);
-  // While the server works on the answer, the thread is free to open the next query's socket.
+  // While the server works on the answer, the thread is free to draw the next query's
+  // identifier and open its socket.
+  next_identifier_ = DrawIdentifier();
   sockets_->PrepareNext(*socket);
 
   // Timeout is read on every pass: an event handler may change it while the query waits.
@@ -182,13 +189,15 @@ bool NSLookup::Query(const Value& criteria) {
 }
 
 void NSLookup::Send(transport::UdpEndpoint& socket, Wait& wait) {
-  socket.OnDataArrival([this, &socket, &wait](std::int32_t) { OnDataArrival(socket, wait); });
+  wait.socket = &socket;
+  socket.OnDataArrival([this, &wait](std::int32_t) { OnDataArrival(wait); });
   wait.server = socket.RemoteKey();
   local_port_ = socket.LocalPort();
   socket.Send(wait.query);
 }
 
-void NSLookup::OnDataArrival(transport::UdpEndpoint& socket, Wait& wait) {
+void NSLookup::OnDataArrival(Wait& wait) {
+  transport::UdpEndpoint& socket = *wait.socket;
   // Everything that is not the answer is dropped here, in place: no copy, no decoding, no trace.
   // The kernel already drops what does not come from the server; the check stays, as cheap as
   // it is, should the socket ever be left unconnected.

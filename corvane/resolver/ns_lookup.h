@@ -71,7 +71,8 @@ class NSLookup : public Object {
   // Each query goes out from a port of its own, drawn from 1024-65535.
   std::int32_t LocalPort() const;
   // The identifier of the last query sent, 0-65535 as on the wire; -1 before the first. Each
-  // query draws a fresh one from the system's cryptographic source.
+  // query has a fresh one from the system's cryptographic source (drawn while the query before
+  // waited for its answer).
   std::int32_t QueryIdentifier() const;
   // Why the last datagram that passed the answer test (sender, identifier, QR, question) during
   // the current (or last) query could not be decoded and was dropped; cleared when a query starts.
@@ -91,7 +92,8 @@ class NSLookup : public Object {
   // the answer has been handled. A Query started from an event handler while another waits has
   // a wait (and a socket) of its own.
   struct Wait {
-    std::string query;  // the datagram sent, which the answer must match
+    transport::UdpEndpoint* socket = nullptr;  // the query's own
+    std::string query;                         // the datagram sent, which the answer must match
     // The address and port the query went to, in the endpoint's binary form (transport::PeerKey).
     std::array<unsigned char, 18> server{};
     bool completed = false;
@@ -102,7 +104,7 @@ class NSLookup : public Object {
   // Sends the query from its socket, which is connected to the server and has nothing queued,
   // and lets its answer be handled.
   void Send(transport::UdpEndpoint& socket, Wait& wait);
-  void OnDataArrival(transport::UdpEndpoint& socket, Wait& wait);
+  void OnDataArrival(Wait& wait);
 
   // The thread that created the object, the only one whose event pump serves its sockets.
   std::thread::id owner_ = std::this_thread::get_id();
@@ -113,6 +115,9 @@ class NSLookup : public Object {
   std::string server_;
   std::uint16_t server_port_ = 53;
   std::int32_t identifier_ = -1;
+  // The next query's identifier, drawn while the last one waited; -1 when a query that never
+  // got to send took it, and the next one draws its own.
+  std::int32_t next_identifier_ = -1;
   bool simple_results_ = true;
   std::int16_t query_type_ = 1;
   std::int16_t query_class_ = 1;
