@@ -92,6 +92,12 @@ TEST(QuerySocketsTest, NothingThatReachedAPreparedSocketWhileIdleReachesItsQuery
 class NoFreeDescriptor {
  public:
   NoFreeDescriptor() {
+    // The undefined-behaviour sanitizer checks the type of an object the first time it meets it
+    // with the help of a pipe, which it could not open with no descriptor left: the objects that
+    // the sockets make and drop on a failure (an endpoint, an error) meet it once now.
+    { UdpEndpoint unused; }
+    EXPECT_EQ(test::ErrorOf([] { errors::Raise(errors::socket::kTooManyOpenSockets); }),
+              errors::socket::kTooManyOpenSockets.number);
     ::getrlimit(RLIMIT_NOFILE, &saved_);
     // The lowest free descriptor: every one below it is open.
     const int lowest_free = ::dup(0);
