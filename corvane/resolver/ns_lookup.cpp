@@ -218,7 +218,8 @@ void NSLookup::OnDataArrival(Wait& wait) {
     result_ = std::move(result);
     answer_ = datagram;
     wait.completed = true;
-    // Whatever else is queued is for no query now; it is read (and dropped) at the next wait.
+    // Whatever else is queued is for no query now: it goes with the socket, which is given back
+    // as the query ends.
     socket.EndReadingRound();
   } catch (const Error& e) {
     last_decode_error_ = e;

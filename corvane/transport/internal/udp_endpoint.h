@@ -54,7 +54,8 @@ class UdpEndpoint final : public SocketCore {
 
   // One datagram to RemoteHost:RemotePort (opening an unbound socket first; a connected one
   // follows a change of RemoteHost or RemotePort by connecting anew). Text goes out one byte per
-  // character; other values go out as their text form.
+  // character; other values go out as their text form. An ICMP notice about an earlier datagram,
+  // which a connected socket reports at a send instead of sending, does not stop this one.
   void SendData(const Value& data);
   void Send(std::string_view bytes);
 
@@ -73,7 +74,7 @@ class UdpEndpoint final : public SocketCore {
   // The address (dotted IPv4, or IPv6 text) and port of the sender of the last datagram read.
   const std::string& RemoteHostIP() const;
   std::int32_t SenderPort() const noexcept;
-  // The same in binary, and the address the last datagram was sent to.
+  // The same in binary, and the address the socket is connected to or last sent a datagram to.
   const PeerKey& SenderKey() const noexcept { return sender_key_; }
   const PeerKey& RemoteKey() const noexcept { return remote_key_; }
 
