@@ -1,8 +1,9 @@
 // What a burst of junk costs a waiting resolver: before each real answer the server's side sends
 // 1,000 datagrams that must be dropped (another identifier, another port, cut short, pointer
-// loops, counts far past the data, random bytes). Reports the resolver thread's CPU time per
-// dropped datagram, and how many real answers were taken, beside a bare recvfrom client that
-// drops the same flood by identifier.
+// loops, counts far past the data, random bytes). Those from another port never reach the
+// resolver, whose socket is connected to the server: the kernel drops them. Reports the resolver
+// thread's CPU time per datagram of the burst, and how many real answers were taken, beside a
+// bare recvfrom client on an unconnected socket that drops the same flood by identifier.
 #include <arpa/inet.h>
 #include <benchmark/benchmark.h>
 #include <netinet/in.h>

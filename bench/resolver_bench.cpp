@@ -1,6 +1,7 @@
 // What a resolver query costs: the CPU time of a wait that runs into its timeout, and the round
 // trip of one query beside a plain blocking UDP client doing the same exchange with the same
-// loopback server.
+// loopback server. The resolver sends every query from a socket of its own, bound to a freshly
+// drawn port and connected to the server; the raw client keeps one connected socket throughout.
 #include <arpa/inet.h>
 #include <benchmark/benchmark.h>
 #include <netinet/in.h>
@@ -137,8 +138,9 @@ void BM_RawUdpRoundTrip(benchmark::State& state) {
 BENCHMARK(BM_RawUdpRoundTrip)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 // Both clients against one server, taking turns in blocks, so each ratio comes from one run
-// under the same conditions. Counters: the median round trip of each, and the CPU time of the
-// whole process (the responder's thread included, the same for both) per query.
+// under the same conditions. Counters: the median round trip of each, the CPU time of the whole
+// process (the responder's thread included, the same for both) per query, and the share of
+// queries that went out from another port than the query before (1: a fresh port every time).
 void BM_QueryVersusRaw(benchmark::State& state) {
   constexpr int kBlock = 100;
   DnsResponder server = AnsweringServer();
@@ -149,18 +151,26 @@ void BM_QueryVersusRaw(benchmark::State& state) {
   using Clock = std::chrono::steady_clock;
   std::vector<double> query_us, raw_us;
   double query_cpu = 0, raw_cpu = 0;
-  auto block = [](auto&& exchange, std::vector<double>& times, double& cpu) {
+  std::int32_t last_port = ns.LocalPort();
+  std::int64_t port_changes = 0;
+  // `after` runs outside the timed exchange.
+  auto block = [](auto&& exchange, auto&& after, std::vector<double>& times, double& cpu) {
     const double cpu_before = CpuSeconds();
     for (int i = 0; i < kBlock; ++i) {
       const auto t0 = Clock::now();
       exchange();
       times.push_back(std::chrono::duration<double, std::micro>(Clock::now() - t0).count());
+      after();
     }
     cpu += CpuSeconds() - cpu_before;
   };
+  auto note_port = [&] {
+    port_changes += ns.LocalPort() != last_port;
+    last_port = ns.LocalPort();
+  };
   for (auto _ : state) {
-    block([&] { benchmark::DoNotOptimize(ns.Query(kName)); }, query_us, query_cpu);
-    block([&] { benchmark::DoNotOptimize(client.Exchange()); }, raw_us, raw_cpu);
+    block([&] { benchmark::DoNotOptimize(ns.Query(kName)); }, note_port, query_us, query_cpu);
+    block([&] { benchmark::DoNotOptimize(client.Exchange()); }, [] {}, raw_us, raw_cpu);
   }
   auto median = [](std::vector<double>& v) {
     std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2), v.end());
@@ -174,6 +184,7 @@ void BM_QueryVersusRaw(benchmark::State& state) {
   state.counters["query_cpu_us"] = query_cpu * 1e6 / queries;
   state.counters["raw_cpu_us"] = raw_cpu * 1e6 / queries;
   state.counters["cpu_ratio"] = query_cpu / raw_cpu;
+  state.counters["fresh_port_share"] = static_cast<double>(port_changes) / queries;
 }
 BENCHMARK(BM_QueryVersusRaw)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
 

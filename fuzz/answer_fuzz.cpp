@@ -1,7 +1,7 @@
 // Checks that the resolver's answer test never refuses an answer that decoding would take. The
-// fuzzer's bytes become a datagram that already carries the query's identifier, QR and one copy
-// of its question (so that the records behind it are what varies); whenever the answer test
-// refuses such a datagram, decoding it must fail too, in the mode the test was asked about.
+// fuzzer's bytes become a datagram that already carries the query's identifier, QR, its OPCODE and
+// one copy of its question (so that the records behind it are what varies); whenever the answer
+// test refuses such a datagram, decoding it must fail too, in the mode the test was asked about.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -35,9 +35,10 @@ bool Decodes(const std::string& datagram, bool simple) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 8) return 0;
   const std::string bytes(reinterpret_cast<const char*>(data), size);
-  // Header: the query's identifier, QR set, the fuzzer's other flags and counts, one question.
+  // Header: the query's identifier, QR set, OPCODE 0 as asked, the fuzzer's other flags and
+  // counts, one question.
   std::string datagram = kQuery.substr(0, 2);
-  datagram += static_cast<char>(bytes[0] | 0x80);
+  datagram += static_cast<char>((bytes[0] & ~0x78) | 0x80);
   datagram += bytes[1];
   datagram += std::string("\x00\x01", 2);
   datagram += bytes.substr(2, 6);

@@ -15,6 +15,7 @@
 #include "corvane/resolver/errors.h"
 #include "corvane/resolver/internal/answer_filter.h"
 #include "corvane/resolver/internal/query_message.h"
+#include "corvane/resolver/internal/query_sockets.h"
 #include "corvane/resolver/internal/response_decoder.h"
 #include "corvane/transport/errors.h"
 #include "corvane/transport/internal/address.h"
@@ -24,125 +25,188 @@ namespace corvane {
 
 namespace {
 
-// Local ports are drawn from every port an unprivileged program may bind.
-constexpr std::uint32_t kFirstLocalPort = 1024, kLastLocalPort = 65535;
 constexpr std::uint32_t kIdentifiers = 65536;  // the whole 16 bits of the header ID
+
+std::int32_t DrawIdentifier() {
+  return static_cast<std::int32_t>(automation::SecureUniform(kIdentifiers));
+}
 
 // The public header spells the endpoint's address key out, as it cannot include the transport.
 static_assert(std::is_same_v<transport::PeerKey, std::array<unsigned char, 18>>);
 
 }  // namespace
 
-// The state of one wait: the query whose answer it waits for and the sender that answer must come
-// from, and whether the answer has been handled.
-// A Query started from an event handler while another waits gets a wait of its own; when it
-// ends, the outer wait goes on for its own answer instead of taking the inner one for it.
-class NSLookup::WaitScope {
+// One query's hold on its socket: taken from the resolver's sockets for the query, handed back,
+// deaf again, however the query ends.
+class NSLookup::QuerySocket {
  public:
-  WaitScope(NSLookup& resolver, std::string query, const std::array<unsigned char, 18>& server)
-      : resolver_(resolver), outer_(std::move(resolver.wait_)) {
-    resolver_.wait_ = Wait{true, std::move(query), server, false};
+  QuerySocket(resolver::QuerySockets& sockets, const std::string& server, std::uint16_t port)
+      : sockets_(sockets), socket_(sockets.Take(server, port)) {}
+  ~QuerySocket() {
+    socket_->OnDataArrival(nullptr);
+    sockets_.Give(std::move(socket_));
   }
-  ~WaitScope() { resolver_.wait_ = std::move(outer_); }
-  WaitScope(const WaitScope&) = delete;
-  WaitScope& operator=(const WaitScope&) = delete;
+  QuerySocket(const QuerySocket&) = delete;
+  QuerySocket& operator=(const QuerySocket&) = delete;
+
+  transport::UdpEndpoint& operator*() const noexcept { return *socket_; }
 
  private:
-  NSLookup& resolver_;
-  Wait outer_;
+  resolver::QuerySockets& sockets_;
+  std::unique_ptr<transport::UdpEndpoint> socket_;
 };
 
-NSLookup::NSLookup() : socket_(std::make_unique<transport::UdpEndpoint>()) {
-  socket_->OnDataArrival([this](std::int32_t) { OnDataArrival(); });
-  BindToRandomPort();
-}
-
-void NSLookup::BindToRandomPort() {
-  // An unpredictable port is half of what keeps a blind attacker from forging answers, so the
-  // port is never left to the system's sequential choice; a taken one is simply drawn again.
-  for (int attempt = 1;; ++attempt) {
-    const auto port = static_cast<std::int32_t>(
-        kFirstLocalPort + automation::SecureUniform(kLastLocalPort - kFirstLocalPort + 1));
-    try {
-      socket_->Bind(port);
-      return;
-    } catch (const Error& e) {
-      if (e.number() != errors::socket::kAddressInUse.number || attempt == kBindAttempts) {
-        throw;
-      }
-    }
-  }
+NSLookup::NSLookup() : sockets_(std::make_unique<resolver::QuerySockets>(kBindAttempts)) {
+  local_port_ = sockets_->PreparedPort();
 }
 
 NSLookup::~NSLookup() = default;
 
-std::int32_t NSLookup::LocalPort() const noexcept { return socket_->LocalPort(); }
+// Even a read races the owner: a Query on the owning thread replaces the result, the server text
+// and the last answer while a foreign read would copy them.
+void NSLookup::CheckThread() const { automation::CheckOwningThread(owner_); }
+
+bool NSLookup::SimpleResults() const {
+  CheckThread();
+  return simple_results_;
+}
+
+void NSLookup::SimpleResults(const Value& v) {
+  CheckThread();
+  simple_results_ = v.ToBool();
+}
+
+std::int16_t NSLookup::QueryType() const {
+  CheckThread();
+  return query_type_;
+}
 
 void NSLookup::QueryType(const Value& v) {
+  CheckThread();
   codec::StoreInRange(query_type_, v, codec::kFirstRecordType, codec::kLastRecordType,
                       errors::kUnsupportedQueryType);
 }
 
+std::int16_t NSLookup::QueryClass() const {
+  CheckThread();
+  return query_class_;
+}
+
 void NSLookup::QueryClass(const Value& v) {
+  CheckThread();
   codec::StoreInRange(query_class_, v, codec::kFirstClass, codec::kLastClass,
                       errors::kUnsupportedQueryClass);
 }
 
+const std::string& NSLookup::Server() const {
+  CheckThread();
+  return server_;
+}
+
+void NSLookup::Server(const Value& v) {
+  CheckThread();
+  server_ = v.ToText();
+}
+
 Value NSLookup::Result() const {
+  CheckThread();
   if (simple_results_) return result_;
   return Value(result_.ToObject());
 }
 
-// Taken up by the next Query, which aims the socket at Server and this port.
-void NSLookup::ServerPort(std::uint16_t port) { server_port_ = port; }
-
-void NSLookup::Server(const Value& v) { server_ = v.ToText(); }
-
-bool NSLookup::Query(const Value& criteria) {
-  automation::CheckOwningThread(owner_);
-  identifier_ = static_cast<std::int32_t>(automation::SecureUniform(kIdentifiers));
-  last_decode_error_.reset();
-  answer_.reset();
-  const resolver::QueryMessage message(identifier_, criteria, simple_results_, query_type_,
-                                       query_class_);
-  if (server_.empty()) errors::Raise(errors::kServerNotSet);
-  std::string wire = message.Wire();
-  AimAtServer();
-  socket_->SendData(Value(wire));
-
-  bool completed = false;
-  {
-    WaitScope scope(*this, std::move(wire), socket_->RemoteKey());
-    // Timeout is read on every pass: an event handler may change it while the query waits.
-    completed =
-        automation::WaitFor([this] { return timeout_; }, [this] { return wait_.completed; });
-  }
-  if (!completed) errors::Raise(errors::kTimeoutExpired);
-  return true;
+std::int16_t NSLookup::Timeout() const {
+  CheckThread();
+  return timeout_;
 }
 
-void NSLookup::AimAtServer() {
-  socket_->RemoteHost(server_);
-  socket_->RemotePort(server_port_);
+void NSLookup::Timeout(const Value& v) {
+  CheckThread();
+  timeout_ = v.ToInt16();
+}
+
+// Taken up by the next Query, which connects its socket to Server and this port.
+void NSLookup::ServerPort(std::uint16_t port) {
+  CheckThread();
+  server_port_ = port;
+}
+
+std::uint16_t NSLookup::ServerPort() const {
+  CheckThread();
+  return server_port_;
+}
+
+std::int32_t NSLookup::LocalPort() const {
+  CheckThread();
+  return local_port_;
+}
+
+std::int32_t NSLookup::QueryIdentifier() const {
+  CheckThread();
+  return identifier_;
+}
+
+const std::optional<Error>& NSLookup::LastDecodeError() const {
+  CheckThread();
+  return last_decode_error_;
+}
+
+const TextRef& NSLookup::AnswerDatagram() const {
+  CheckThread();
+  return answer_;
 }
 
 std::shared_ptr<NS_MessageHeader> NSLookup::AnswerHeader() const {
+  CheckThread();
   if (!answer_) return nullptr;
   auto header = std::make_shared<NS_MessageHeader>();
   header->Raw(Value(answer_));
   return header;
 }
 
-bool NSLookup::FromServer() const noexcept { return socket_->SenderKey() == wait_.server; }
+bool NSLookup::Query(const Value& criteria) {
+  CheckThread();
+  identifier_ = std::exchange(next_identifier_, -1);
+  if (identifier_ < 0) identifier_ = DrawIdentifier();
+  last_decode_error_.reset();
+  answer_.reset();
+  const resolver::QueryMessage message(identifier_, criteria, simple_results_, query_type_,
+                                       query_class_);
+  if (server_.empty()) errors::Raise(errors::kServerNotSet);
+  Wait wait{nullptr, message.Wire()};
 
-void NSLookup::OnDataArrival() {
+  const QuerySocket socket(*sockets_, server_, server_port_);
+  Send(*socket, wait);
+  // While the server works on the answer, the thread is free to draw the next query's
+  // identifier and open its socket.
+  next_identifier_ = DrawIdentifier();
+  sockets_->PrepareNext(*socket);
+
+  // Timeout is read on every pass: an event handler may change it while the query waits.
+  if (!automation::WaitFor([this] { return timeout_; }, [&wait] { return wait.completed; })) {
+    errors::Raise(errors::kTimeoutExpired);
+  }
+  return true;
+}
+
+void NSLookup::Send(transport::UdpEndpoint& socket, Wait& wait) {
+  wait.socket = &socket;
+  socket.OnDataArrival([this, &wait](std::int32_t) { OnDataArrival(wait); });
+  wait.server = socket.RemoteKey();
+  local_port_ = socket.LocalPort();
+  socket.Send(wait.query);
+}
+
+void NSLookup::OnDataArrival(Wait& wait) {
+  transport::UdpEndpoint& socket = *wait.socket;
   // Everything that is not the answer is dropped here, in place: no copy, no decoding, no trace.
-  if (!wait_.waiting || wait_.completed || !FromServer() ||
-      !resolver::IsAnswerTo(socket_->PeekData(), wait_.query, simple_results_)) {
+  // The kernel already drops what does not come from the server; the check stays, as cheap as
+  // it is, should the socket ever be left unconnected.
+  if (wait.completed || socket.SenderKey() != wait.server ||
+      !resolver::IsAnswerTo(socket.PeekData(), wait.query, simple_results_)) {
     return;
   }
   try {
-    const TextRef datagram = std::make_shared<const std::string>(socket_->GetData());
+    const TextRef datagram = std::make_shared<const std::string>(socket.GetData());
     Value result;
     const resolver::DecodeStatus status =
         resolver::TryDecodeResponse(datagram, simple_results_, result);
@@ -153,9 +217,10 @@ void NSLookup::OnDataArrival() {
     }
     result_ = std::move(result);
     answer_ = datagram;
-    wait_.completed = true;
-    // Whatever else is queued is for no query now; it is read (and dropped) at the next wait.
-    socket_->EndReadingRound();
+    wait.completed = true;
+    // Whatever else is queued is for no query now: it goes with the socket, which is given back
+    // as the query ends.
+    socket.EndReadingRound();
   } catch (const Error& e) {
     last_decode_error_ = e;
   } catch (const std::exception& e) {

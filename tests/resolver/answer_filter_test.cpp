@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 
 #include "corvane/resolver/internal/query_message.h"
@@ -48,10 +49,7 @@ TEST(AnswerFilterTest, TakesOnlyAResponseToTheQuestionAsked) {
       {"two questions", WithByte(answer, 5, 2), false, false},
       {"no question, RCODE 0", dns::Header(0xBEEF, dns::kFlagQR, 0, 0, 0, 0), false, false},
       {"no question, FORMERR", dns::Header(0xBEEF, dns::kFlagQR | 1, 0, 0, 0, 0), true, true},
-      {"no question, REFUSED, a record",
-       dns::Header(0xBEEF, dns::kFlagQR | 5, 0, 1, 0, 0) +
-           dns::ARecord(dns::Name("x"), "192.0.2.1"),
-       true, true},
+      {"no question, REFUSED", dns::Header(0xBEEF, dns::kFlagQR | 5, 0, 0, 0, 0), true, true},
       {"a count past 32767", WithByte(answer, 10, 0x80), false, false},
       {"a record cut short", answer.substr(0, answer.size() - 1), false, false},
       {"one record counted twice", WithByte(answer, 7, 2), false, false},
@@ -67,6 +65,46 @@ TEST(AnswerFilterTest, TakesOnlyAResponseToTheQuestionAsked) {
     EXPECT_EQ(IsAnswerTo(c.datagram, kQuery, true), c.simple_taken) << c.what;
     EXPECT_EQ(IsAnswerTo(c.datagram, kQuery, false), c.object_taken) << c.what;
   }
+}
+
+TEST(AnswerFilterTest, AnErrorAnswerWithoutAQuestionMustHoldNoRecords) {
+  // Without the question, the identifier alone would vouch for whatever records came with it.
+  const std::string forged = dns::ARecord(dns::Name("forged.test"), "6.6.6.6");
+  struct Case {
+    const char* what;
+    std::uint16_t ancount, nscount, arcount;
+  };
+  const Case placements[] = {
+      {"an answer record", 1, 0, 0},
+      {"an authority record", 0, 1, 0},
+      {"an additional record", 0, 0, 1},
+  };
+  for (std::uint16_t rcode : {1, 2, 3, 5, 9, 15}) {
+    for (const Case& c : placements) {
+      const std::string datagram =
+          dns::Header(0xBEEF, static_cast<std::uint16_t>(dns::kFlagQR | rcode), 0, c.ancount,
+                      c.nscount, c.arcount) +
+          forged;
+      // Simple mode never decodes the other sections, but their records are refused all the same.
+      EXPECT_FALSE(IsAnswerTo(datagram, kQuery, true)) << c.what << ", RCODE " << rcode;
+      EXPECT_FALSE(IsAnswerTo(datagram, kQuery, false)) << c.what << ", RCODE " << rcode;
+    }
+  }
+}
+
+TEST(AnswerFilterTest, TheOpcodeMustBeTheQuerys) {
+  const std::string answer = dns::AnswerTo(kQuery, OneAddress());
+  // OPCODE is bits 3-6 of the first flag byte: 1 IQUERY, 2 STATUS, 4 NOTIFY, 5 UPDATE, 15 unused.
+  for (int opcode : {1, 2, 4, 5, 15}) {
+    const std::string other = WithByte(answer, 2, (answer[2] & ~0x78) | opcode << 3);
+    EXPECT_FALSE(IsAnswerTo(other, kQuery, true)) << opcode;
+    EXPECT_FALSE(IsAnswerTo(other, kQuery, false)) << opcode;
+    const std::string bare_error = dns::Header(
+        0xBEEF, static_cast<std::uint16_t>(dns::kFlagQR | opcode << 11 | 5), 0, 0, 0, 0);
+    EXPECT_FALSE(IsAnswerTo(bare_error, kQuery, true)) << opcode;
+  }
+  // The query's own OPCODE, 0, with every other flag bit set, is still taken.
+  EXPECT_TRUE(IsAnswerTo(WithByte(answer, 2, 0x87), kQuery, true));
 }
 
 TEST(AnswerFilterTest, AMalformedQueryMatchesNothing) {

@@ -79,11 +79,11 @@ TEST(LargeAnswerTest, A65535ByteAnswerDecodesInBothModes) {
 }
 
 TEST(LargeAnswerTest, TheLargestLoopbackAnswerCompletesAQueryInBothModes) {
-  std::size_t addresses = 0;
-  test::DnsResponder server([&addresses](std::string_view query) {
-    LargeAnswer a = AnswerOfSize(query, kLargestLoopbackDatagram);
-    addresses = a.addresses;
-    return std::vector<test::ScriptedReply>{{std::move(a.bytes)}};
+  // The script runs on the server's thread, so it shares nothing with this one: the number of
+  // records follows from the size of the question, which is the same for every query here.
+  const std::size_t addresses = AnswerOfSize(Query(), kLargestLoopbackDatagram).addresses;
+  test::DnsResponder server([](std::string_view query) {
+    return std::vector<test::ScriptedReply>{{AnswerOfSize(query, kLargestLoopbackDatagram).bytes}};
   });
   for (bool simple : {true, false}) {
     NSLookup ns;

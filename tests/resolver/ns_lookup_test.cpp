@@ -26,10 +26,12 @@
 #include "corvane/automation/event_pump.h"
 #include "corvane/codec/ns_resource_record.h"
 #include "corvane/library/registry.h"
+#include "corvane/resolver/internal/query_message.h"
 #include "corvane/resolver/internal/response_decoder.h"
 #include "fixtures/dns_responder.h"
 #include "support/bytes.h"
 #include "support/errors.h"
+#include "support/sockets.h"
 
 namespace corvane {
 namespace {
@@ -276,6 +278,165 @@ TEST(NSLookupTest, IsRefusedOnAnotherThreadAtOnce) {
   EXPECT_TRUE(ns.Query("www.corvane.test"));  // on its own thread it works as ever
 }
 
+const std::string kWrongThread =
+    "The object belongs to another thread: use it only on the thread that created it.";
+
+TEST(NSLookupTest, EveryMemberRefusesAForeignThread) {
+  NSLookup ns;
+  ns.Server("127.0.0.1");
+  ns.Timeout(3);
+  struct Use {
+    std::string what;
+    std::function<void()> use;
+  };
+  std::vector<Use> uses;
+  // Every member of the interface by name...
+  for (const MemberInfo& m : NSLookup::TypeInformation().members) {
+    const std::string name(m.name);
+    switch (m.kind) {
+      case MemberKind::PropertyGet:
+        uses.push_back({"Get " + name, [&ns, name] { ns.Get(name); }});
+        break;
+      case MemberKind::PropertyPut:
+        uses.push_back({"Put " + name, [&ns, name] { ns.Put(name, Value(2)); }});
+        break;
+      case MemberKind::Method:
+        uses.push_back({"Call " + name, [&ns, name] { ns.Call(name, {"www.corvane.test"}); }});
+        break;
+    }
+  }
+  // ...and every C++ member.
+  const std::vector<Use> direct = {
+      {"SimpleResults()", [&] { ns.SimpleResults(); }},
+      {"SimpleResults(v)", [&] { ns.SimpleResults(false); }},
+      {"QueryType()", [&] { ns.QueryType(); }},
+      {"QueryType(v)", [&] { ns.QueryType(2); }},
+      {"QueryClass()", [&] { ns.QueryClass(); }},
+      {"QueryClass(v)", [&] { ns.QueryClass(2); }},
+      {"Server()", [&] { ns.Server(); }},
+      {"Server(v)", [&] { ns.Server("192.0.2.9"); }},
+      {"Result()", [&] { ns.Result(); }},
+      {"Timeout()", [&] { ns.Timeout(); }},
+      {"Timeout(v)", [&] { ns.Timeout(9); }},
+      {"Query(c)", [&] { ns.Query("www.corvane.test"); }},
+      {"ServerPort()", [&] { ns.ServerPort(); }},
+      {"ServerPort(p)", [&] { ns.ServerPort(5353); }},
+      {"LocalPort()", [&] { ns.LocalPort(); }},
+      {"QueryIdentifier()", [&] { ns.QueryIdentifier(); }},
+      {"LastDecodeError()", [&] { ns.LastDecodeError(); }},
+      {"AnswerDatagram()", [&] { ns.AnswerDatagram(); }},
+      {"AnswerHeader()", [&] { ns.AnswerHeader(); }},
+  };
+  uses.insert(uses.end(), direct.begin(), direct.end());
+
+  std::vector<std::optional<int>> numbers(uses.size());
+  std::vector<std::string> descriptions(uses.size());
+  std::thread other([&] {
+    for (std::size_t i = 0; i < uses.size(); ++i) {
+      numbers[i] = test::ErrorOf(uses[i].use);
+      descriptions[i] = test::DescriptionOf(uses[i].use);
+    }
+  });
+  other.join();
+  for (std::size_t i = 0; i < uses.size(); ++i) {
+    EXPECT_EQ(numbers[i], 1) << uses[i].what;
+    EXPECT_EQ(descriptions[i], kWrongThread) << uses[i].what;
+  }
+  // Nothing was let through.
+  EXPECT_TRUE(ns.SimpleResults());
+  EXPECT_EQ(ns.QueryType(), 1);
+  EXPECT_EQ(ns.QueryClass(), 1);
+  EXPECT_EQ(ns.Server(), "127.0.0.1");
+  EXPECT_EQ(ns.Timeout(), 3);
+  EXPECT_EQ(ns.ServerPort(), 53);
+  EXPECT_EQ(ns.QueryIdentifier(), -1);
+}
+
+TEST(NSLookupTest, AForeignThreadIsRefusedWhileAQueryWaits) {
+  // The answer comes late, so the other thread's uses fall inside the wait: each would race the
+  // handler that replaces the result, or the query that reads the server text.
+  DnsResponder responder([](std::string_view q) {
+    return std::vector<ScriptedReply>{{AnswerTo(q, Addresses({"192.0.2.1"})), 300ms}};
+  });
+  NSLookup ns;
+  AimAt(ns, responder);
+  const std::vector<std::function<void()>> uses = {
+      [&] { ns.Get("Server"); },
+      [&] { ns.Put("Server", "192.0.2.9"); },
+      [&] { ns.Get("Result"); },
+      [&] { ns.Result(); },
+      [&] { ns.Put("Timeout", 0); },
+      [&] { ns.Server(); },
+      [&] { ns.Put("SimpleResults", false); },
+  };
+  std::atomic<bool> stop{false};
+  int refused_while_waiting = 0, let_through = 0, other_errors = 0;
+  std::thread other([&] {
+    const auto give_up = std::chrono::steady_clock::now() + 5s;
+    while (responder.Queries().empty() && std::chrono::steady_clock::now() < give_up) {
+      std::this_thread::sleep_for(1ms);
+    }
+    while (!stop) {
+      for (const auto& use : uses) {
+        const bool waiting = responder.RepliesSent() == 0;  // the answer has not gone out yet
+        try {
+          use();
+          ++let_through;
+        } catch (const Error& e) {
+          if (e.number() != 1 || e.description() != kWrongThread) {
+            ++other_errors;
+          } else if (waiting) {
+            ++refused_while_waiting;
+          }
+        }
+      }
+    }
+  });
+  ASSERT_TRUE(ns.Query("www.corvane.test"));
+  stop = true;
+  other.join();
+  EXPECT_EQ(let_through, 0);
+  EXPECT_EQ(other_errors, 0);
+  EXPECT_GT(refused_while_waiting, 0);
+  EXPECT_EQ(ns.Result().ToText(), "192.0.2.1");
+  EXPECT_EQ(ns.Server(), DnsResponder::kAddress);
+  EXPECT_EQ(ns.Timeout(), 5);
+}
+
+TEST(NSLookupTest, EveryQueryGoesOutFromAFreshRandomPort) {
+  DnsResponder responder(Answering(Addresses({"192.0.2.1"})));
+  NSLookup ns;
+  AimAt(ns, responder);
+  constexpr int kQueries = 300;
+  std::vector<int> ports;
+  for (int i = 0; i < kQueries; ++i) {
+    ASSERT_TRUE(ns.Query("www.corvane.test")) << i;
+    ports.push_back(ns.LocalPort());
+  }
+  const std::vector<test::ReceivedQuery> queries = responder.Queries();
+  ASSERT_EQ(queries.size(), static_cast<std::size_t>(kQueries));
+  int upper_half = 0, small_steps = 0;
+  for (int i = 0; i < kQueries; ++i) {
+    // LocalPort() tells the port the query went out from.
+    EXPECT_EQ(queries[i].sender_port, ports[i]) << i;
+    EXPECT_GE(ports[i], 1024) << i;
+    EXPECT_LE(ports[i], 65535) << i;
+    upper_half += ports[i] >= 1024 + 64512 / 2;
+    // The next port is bound while the last one is still held, so two in a row always differ.
+    if (i > 0) {
+      EXPECT_NE(ports[i], ports[i - 1]) << i;
+      if (ports[i] > ports[i - 1] && ports[i] - ports[i - 1] <= 8) ++small_steps;
+    }
+  }
+  // Drawn, not counted: the whole range is used about evenly, hardly a port comes twice, and
+  // the system's sequential choice (small steps up) does not show.
+  EXPECT_GT(upper_half, kQueries * 3 / 10);
+  EXPECT_LT(upper_half, kQueries * 7 / 10);
+  EXPECT_GT(std::set<int>(ports.begin(), ports.end()).size(),
+            static_cast<std::size_t>(kQueries * 95 / 100));
+  EXPECT_LT(small_steps, 3);
+}
+
 TEST(NSLookupTest, ShortNumericCriteriaFailBeforeSending) {
   DnsResponder responder(Answering({}));
   NSLookup ns;
@@ -465,6 +626,15 @@ ScriptedReply AnswerToOtherQuestion(std::string_view q, std::size_t at, char val
   return ScriptedReply{AnswerTo(WithByte(q, at, value), kForged)};
 }
 
+// An error answer with the query's identifier, no question and one address record for a name
+// that was never asked.
+ScriptedReply ForgedErrorAnswer(std::string_view q, std::uint16_t rcode) {
+  return ScriptedReply{test::dns::Header(IdOf(q),
+                                         static_cast<std::uint16_t>(test::dns::kFlagQR | rcode), 0,
+                                         1, 0, 0) +
+                       ARecord(test::dns::Name("forged.corvane.test"), "6.6.6.6")};
+}
+
 std::vector<Intruder> Intruders() {
   // The queries are for www.corvane.test, type 1, class 1: the name's first letter is at 13, the
   // type's low byte at 31, the class's at 33.
@@ -535,6 +705,27 @@ std::vector<Intruder> Intruders() {
          std::string a = AnswerTo(q, kForged);
          a.resize(a.size() - 1);
          return ScriptedReply{a};
+       },
+       {}},
+      // An error answer needs no question, but then it may hold no records: otherwise a forger
+      // who knows neither the name nor the type could plant one.
+      {"no question, SERVFAIL and a record for another name",
+       [](std::string_view q) { return ForgedErrorAnswer(q, 2); },
+       {}},
+      {"no question, NXDOMAIN and a record for another name",
+       [](std::string_view q) { return ForgedErrorAnswer(q, 3); },
+       {}},
+      {"no question, REFUSED and a record for another name",
+       [](std::string_view q) { return ForgedErrorAnswer(q, 5); },
+       {}},
+      {"no question, RCODE 15 and a record for another name",
+       [](std::string_view q) { return ForgedErrorAnswer(q, 15); },
+       {}},
+      {"another OPCODE (NOTIFY)",
+       [](std::string_view q) {
+         Sections s = kForged;
+         s.flags |= 4 << 11;
+         return ScriptedReply{AnswerTo(q, s)};
        },
        {}},
       // Past every test of the sender, identifier and question, the decoder still has the last
@@ -684,6 +875,37 @@ class OnceSource : public automation::EventSource {
   int fd_;
   bool fired_ = false;
 };
+
+TEST(NSLookupTest, AnUnreachableServerMeansATimeoutAndHidesNoLaterAnswer) {
+  // A port that nobody holds: the query comes back as an ICMP port unreachable, which the
+  // connected socket reports on its next read.
+  int port = 0;
+  {
+    test::RawSocket gone(AF_INET, SOCK_DGRAM);
+    port = gone.BindV4(DnsResponder::kAddress);
+  }
+  NSLookup ns;
+  ns.Server(DnsResponder::kAddress);
+  ns.ServerPort(static_cast<std::uint16_t>(port));
+  ns.Timeout(1);
+  const auto start = std::chrono::steady_clock::now();
+  test::ExpectError([&] { ns.Query("www.corvane.test"); }, 1, kTimeoutExpired);
+  EXPECT_GE(std::chrono::steady_clock::now() - start, 1s);
+
+  // Somebody takes the port during the next wait and answers: the notice that the query drew is
+  // read past, and the answer behind it is taken.
+  ns.Timeout(3);
+  std::optional<test::RawSocket> late;
+  OnceSource answer_late([&] {
+    late.emplace(AF_INET, SOCK_DGRAM);
+    ASSERT_EQ(late->BindV4(DnsResponder::kAddress, port), port);
+    const std::string query =
+        resolver::QueryMessage(ns.QueryIdentifier(), "www.corvane.test", true, 1, 1).Wire();
+    late->SendTo(AnswerTo(query, Addresses({"192.0.2.7"})), DnsResponder::kAddress, ns.LocalPort());
+  });
+  ASSERT_TRUE(ns.Query("www.corvane.test"));
+  EXPECT_EQ(ns.Result().ToText(), "192.0.2.7");
+}
 
 TEST(NSLookupTest, AQueryStartedDuringAWaitLeavesTheOuterWaitItsOwnAnswer) {
   // The outer query's answer comes late, the inner one's at once.

@@ -11,6 +11,7 @@
 #include <functional>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -344,6 +345,131 @@ TEST(UdpEndpointHandlers, HandlerMayDestroyItsOwnEndpoint) {
   ASSERT_TRUE(PumpUntil([&] { return events > 0; }));
   for (int i = 0; i < 5; ++i) PumpEvents();
   EXPECT_EQ(events, 1);
+}
+
+// ---- connected endpoints -------------------------------------------------------------------
+
+// Every datagram the endpoint announces, in order.
+struct Heard {
+  explicit Heard(UdpEndpoint& endpoint) {
+    endpoint.OnDataArrival([this, &endpoint](std::int32_t) { data.push_back(endpoint.GetData()); });
+  }
+  std::vector<std::string> data;
+};
+
+// Waits (without pumping) until a descriptor has an error pending, such as an ICMP notice.
+bool WaitForPendingError(int fd) {
+  pollfd p{fd, 0, 0};
+  return ::poll(&p, 1, 5000) == 1 && (p.revents & POLLERR) != 0;
+}
+
+TEST(UdpEndpointConnected, HearsItsPeerAloneAndSendsToIt) {
+  RawSocket peer(AF_INET, SOCK_DGRAM);
+  const int peer_port = peer.BindV4("127.0.0.1");
+  RawSocket other_port(AF_INET, SOCK_DGRAM);
+  ASSERT_GT(other_port.BindV4("127.0.0.1"), 0);
+  RawSocket other_address(AF_INET, SOCK_DGRAM);
+  ASSERT_EQ(other_address.BindV4("127.0.0.2", peer_port), peer_port);
+  auto control = BoundUdp();
+  control->RemoteHost("127.0.0.1");
+  control->RemotePort(peer_port);
+  EXPECT_FALSE(control->Connected());
+  control->Connect();
+  EXPECT_TRUE(control->Connected());
+  Heard heard(*control);
+
+  // The kernel drops the strangers' datagrams: they never reach the queue.
+  other_port.SendTo("from another port", "127.0.0.1", control->LocalPort());
+  other_address.SendTo("from another address", "127.0.0.1", control->LocalPort());
+  peer.SendTo("from the peer", "127.0.0.1", control->LocalPort());
+  ASSERT_TRUE(PumpUntil([&] { return !heard.data.empty(); }));
+  for (int i = 0; i < 5; ++i) PumpEvents();
+  EXPECT_EQ(heard.data, std::vector<std::string>{"from the peer"});
+  EXPECT_EQ(control->SenderPort(), peer_port);
+
+  control->SendData("to the peer");
+  ASSERT_TRUE(WaitReadable(peer.fd()));
+  EXPECT_EQ(peer.Receive(), "to the peer");
+}
+
+TEST(UdpEndpointConnected, FollowsANewAimAtTheNextSend) {
+  RawSocket first(AF_INET, SOCK_DGRAM), second(AF_INET, SOCK_DGRAM);
+  const int first_port = first.BindV4("127.0.0.1");
+  const int second_port = second.BindV4("127.0.0.1");
+  auto control = BoundUdp();
+  control->RemoteHost("127.0.0.1");
+  control->RemotePort(first_port);
+  control->Connect();
+  control->RemotePort(second_port);
+  EXPECT_FALSE(control->Connected());
+  control->SendData("to the second");
+  EXPECT_TRUE(control->Connected());
+  ASSERT_TRUE(WaitReadable(second.fd()));
+  EXPECT_EQ(second.Receive(), "to the second");
+
+  Heard heard(*control);
+  first.SendTo("from the first", "127.0.0.1", control->LocalPort());
+  second.SendTo("from the second", "127.0.0.1", control->LocalPort());
+  ASSERT_TRUE(PumpUntil([&] { return !heard.data.empty(); }));
+  for (int i = 0; i < 5; ++i) PumpEvents();
+  EXPECT_EQ(heard.data, std::vector<std::string>{"from the second"});
+}
+
+TEST(UdpEndpointConnected, AnIcmpNoticeNeitherRaisesNorHidesWhatFollows) {
+  // A port that nobody holds: what is sent there comes back as an ICMP port unreachable, which
+  // a connected socket reports on its next read or send.
+  int port = 0;
+  {
+    RawSocket gone(AF_INET, SOCK_DGRAM);
+    port = gone.BindV4("127.0.0.1");
+  }
+  auto control = BoundUdp();
+  control->RemoteHost("127.0.0.1");
+  control->RemotePort(port);
+  control->Connect();
+  control->SendData("to nobody");
+  ASSERT_TRUE(WaitForPendingError(control->PollFd()));
+  EXPECT_EQ(test::ErrorOf([&] { control->SendData("to nobody again"); }), std::nullopt);
+  ASSERT_TRUE(WaitForPendingError(control->PollFd()));
+
+  // Somebody takes the port and answers: the notice ahead of the datagram is read past.
+  RawSocket late(AF_INET, SOCK_DGRAM);
+  ASSERT_EQ(late.BindV4("127.0.0.1", port), port);
+  Heard heard(*control);
+  late.SendTo("late reply", "127.0.0.1", control->LocalPort());
+  ASSERT_TRUE(PumpUntil([&] { return !heard.data.empty(); }));
+  EXPECT_EQ(heard.data, std::vector<std::string>{"late reply"});
+  EXPECT_EQ(control->State(), state::kOpen);
+}
+
+TEST(UdpEndpoint, DiscardQueuedDropsWhatWaitsAndNothingThatComesAfter) {
+  struct Case {
+    const char* what;
+    int waiting;
+  };
+  // 25,000 small datagrams overflow even the enlarged queue; what it kept is dropped all the same.
+  const Case cases[] = {{"nothing waits", 0}, {"a few wait", 5}, {"the queue is full", 25000}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto control = BoundUdp();
+    RawSocket peer(AF_INET, SOCK_DGRAM);
+    Heard heard(*control);
+    for (int i = 0; i < c.waiting; ++i) peer.SendTo("stale", "127.0.0.1", control->LocalPort());
+    const std::size_t dropped = control->DiscardQueued();
+    if (c.waiting <= 5) {
+      EXPECT_EQ(dropped, static_cast<std::size_t>(c.waiting));
+    } else {
+      EXPECT_GT(dropped, 1000u);
+      EXPECT_LE(dropped, static_cast<std::size_t>(c.waiting));
+    }
+    EXPECT_EQ(control->DiscardQueued(), 0u);
+    for (int i = 0; i < 3; ++i) PumpEvents();
+    EXPECT_TRUE(heard.data.empty());
+
+    peer.SendTo("fresh", "127.0.0.1", control->LocalPort());
+    ASSERT_TRUE(PumpUntil([&] { return !heard.data.empty(); }));
+    EXPECT_EQ(heard.data, std::vector<std::string>{"fresh"});
+  }
 }
 
 // ---- lifetime -----------------------------------------------------------------------------

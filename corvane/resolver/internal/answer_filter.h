@@ -8,12 +8,12 @@
 namespace corvane::resolver {
 
 // Whether `datagram` may be the answer to `query`, the datagram sent (the 12-byte header and one
-// uncompressed question): its header is whole, it carries the query's identifier and QR set, and
-// its question section is exactly the question asked (the name compared ignoring ASCII letter
-// case, the type and class exactly). An answer whose RCODE reports an error may carry no question
-// at all. Refused too, as decoding would refuse them: counts that no 16-bit signed field can hold,
-// and records that run past the end of the datagram. `simple_results` says which sections
-// decoding walks: the answer section alone, or all three.
+// uncompressed question): its header is whole, it carries the query's identifier, QR set and the
+// query's OPCODE, and its question section is exactly the question asked (the name compared
+// ignoring ASCII letter case, the type and class exactly). An answer whose RCODE reports an error
+// may carry no question, but then no records either. Refused too, as decoding would refuse them:
+// counts that no 16-bit signed field can hold, and records that run past the end of the datagram.
+// `simple_results` says which sections decoding walks: the answer section alone, or all three.
 bool IsAnswerTo(std::string_view datagram, std::string_view query, bool simple_results) noexcept;
 
 }  // namespace corvane::resolver

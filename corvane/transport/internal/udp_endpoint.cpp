@@ -23,6 +23,15 @@ constexpr std::size_t kDatagramBuffer = 65536;
 constexpr int kSocketReceiveBuffer = 4 * 1024 * 1024;
 // The most datagrams one readiness delivers before the pump serves its other sources.
 constexpr int kDatagramsPerReadiness = 64;
+// The most reads one DiscardQueued() makes. A full queue holds about 10,000 datagrams (the kernel
+// grants twice the 4 MiB asked for and charges even an empty datagram some 830 bytes), so this
+// empties any queue; a connected socket's queue refills only from its own peer, so past the
+// bound a peer sending faster than we read cannot hold the caller here.
+constexpr int kMostDiscardedReads = 16384;
+
+bool QueueEmpty(int error_code) noexcept {
+  return error_code == EAGAIN || error_code == EWOULDBLOCK;
+}
 
 }  // namespace
 
@@ -42,6 +51,16 @@ int UdpEndpoint::OpenAndBind(int family, const sockaddr* local, socklen_t local_
   const int error_code = errno;
   CloseSocket();
   return error_code;
+}
+
+void UdpEndpoint::EnsureOpen() {
+  if (fd_ >= 0) return;
+  int error_code = Open(AF_INET6);
+  if (error_code == EAFNOSUPPORT) error_code = Open(AF_INET);
+  if (error_code != 0) socket_errors::RaiseErrno(error_code);
+  state_ = state::kOpen;
+  connected_ = false;
+  local_port_ = 0;
 }
 
 void UdpEndpoint::Bind(std::int32_t local_port) {
@@ -69,12 +88,18 @@ void UdpEndpoint::Bind(std::int32_t local_port) {
     ::setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &kSocketReceiveBuffer, sizeof kSocketReceiveBuffer);
   }
 
+  connected_ = false;
+  local_port_ = local_port;
+  if (local_port == 0) LearnLocalPort();
+  state_ = state::kOpen;
+}
+
+void UdpEndpoint::LearnLocalPort() {
   sockaddr_storage local{};
   socklen_t len = sizeof local;
-  local_port_ = ::getsockname(fd_, reinterpret_cast<sockaddr*>(&local), &len) == 0
-                    ? AddressPort(local)
-                    : local_port;
-  state_ = state::kOpen;
+  if (::getsockname(fd_, reinterpret_cast<sockaddr*>(&local), &len) == 0) {
+    local_port_ = AddressPort(local);
+  }
 }
 
 void UdpEndpoint::RemoteHost(std::string host) {
@@ -87,40 +112,94 @@ void UdpEndpoint::RemotePort(std::int32_t port) {
   remote_port_ = port;
 }
 
-void UdpEndpoint::SendData(const Value& data) {
-  const TextRef text = data.ToTextRef();
-  if (!resolved_) {
-    Resolve(remote_host_, remote_port_, SOCK_DGRAM, remote_, remote_length_);
-    resolved_ = true;
-  }
-  if (fd_ < 0) {
-    // An unbound endpoint: the system picks the local port at the first send.
-    int error_code = Open(AF_INET6);
-    if (error_code == EAFNOSUPPORT) error_code = Open(AF_INET);
-    if (error_code != 0) socket_errors::RaiseErrno(error_code);
-    state_ = state::kOpen;
-    local_port_ = 0;
-  }
-  sockaddr_storage dest = remote_;
-  socklen_t dest_len = remote_length_;
+void UdpEndpoint::AimLike(const UdpEndpoint& other) {
+  remote_host_ = other.remote_host_;
+  remote_port_ = other.remote_port_;
+  remote_ = other.remote_;
+  remote_length_ = other.remote_length_;
+  resolved_ = other.resolved_;
+}
+
+void UdpEndpoint::ResolveRemote() {
+  if (resolved_) return;
+  Resolve(remote_host_, remote_port_, SOCK_DGRAM, remote_, remote_length_);
+  resolved_ = true;
+}
+
+socklen_t UdpEndpoint::Destination(sockaddr_storage& dest) const {
+  dest = remote_;
   if (family_ == AF_INET6 && dest.ss_family == AF_INET) {
-    const sockaddr_in6 mapped = MapToIPv6(reinterpret_cast<const sockaddr_in&>(dest));
+    const sockaddr_in6 mapped = MapToIPv6(reinterpret_cast<const sockaddr_in&>(remote_));
     std::memcpy(&dest, &mapped, sizeof mapped);
-    dest_len = sizeof mapped;
-  } else if (family_ == AF_INET && dest.ss_family != AF_INET) {
+    return sizeof mapped;
+  }
+  if (family_ == AF_INET && dest.ss_family != AF_INET) {
     errors::Raise(errors::socket::kAddressFamilyNotSupported);
   }
-  const ssize_t sent = ::sendto(fd_, text->data(), text->size(), MSG_NOSIGNAL,
-                                reinterpret_cast<const sockaddr*>(&dest), dest_len);
-  if (sent < 0) socket_errors::RaiseErrno(errno);
-  remote_key_ = KeyOf(dest);
-  if (local_port_ == 0) {
-    sockaddr_storage local{};
-    socklen_t len = sizeof local;
-    if (::getsockname(fd_, reinterpret_cast<sockaddr*>(&local), &len) == 0) {
-      local_port_ = AddressPort(local);
-    }
+  return remote_length_;
+}
+
+bool UdpEndpoint::Connected() const noexcept {
+  return fd_ >= 0 && connected_ && resolved_ && connected_key_ == KeyOf(remote_);
+}
+
+void UdpEndpoint::Connect() {
+  ResolveRemote();
+  EnsureOpen();
+  sockaddr_storage dest{};
+  const socklen_t dest_len = Destination(dest);
+  if (::connect(fd_, reinterpret_cast<const sockaddr*>(&dest), dest_len) != 0) {
+    socket_errors::RaiseErrno(errno);
   }
+  connected_ = true;
+  connected_key_ = KeyOf(dest);
+  remote_key_ = connected_key_;
+  if (local_port_ == 0) LearnLocalPort();
+}
+
+std::size_t UdpEndpoint::DiscardQueued() {
+  datagram_ready_ = false;
+  if (fd_ < 0) return 0;
+  std::size_t dropped = 0;
+  char byte = 0;
+  for (int read = 0; read < kMostDiscardedReads; ++read) {
+    // One byte of room: a datagram read short is still taken from the queue whole.
+    if (::recv(fd_, &byte, 1, MSG_DONTWAIT | MSG_TRUNC) >= 0) {
+      ++dropped;
+    } else if (QueueEmpty(errno)) {
+      break;
+    }
+    // Otherwise an interrupted read, or an ICMP notice that this read has cleared: read on.
+  }
+  return dropped;
+}
+
+void UdpEndpoint::SendData(const Value& data) {
+  const TextRef text = data.ToTextRef();
+  Send(*text);
+}
+
+void UdpEndpoint::Send(std::string_view bytes) {
+  ResolveRemote();
+  EnsureOpen();
+  if (connected_ && !Connected()) Connect();  // aimed elsewhere since: the peer must follow
+  ssize_t sent;
+  if (connected_) {
+    sent = ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+    // A connected socket hands a pending ICMP notice about an earlier datagram to the next send
+    // instead of sending; the notice is gone now, and this datagram has yet to go.
+    if (sent < 0 && errno == ECONNREFUSED) {
+      sent = ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+    }
+  } else {
+    sockaddr_storage dest{};
+    const socklen_t dest_len = Destination(dest);
+    sent = ::sendto(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL,
+                    reinterpret_cast<const sockaddr*>(&dest), dest_len);
+    if (sent >= 0) remote_key_ = KeyOf(dest);
+  }
+  if (sent < 0) socket_errors::RaiseErrno(errno);
+  if (local_port_ == 0) LearnLocalPort();
 }
 
 std::string UdpEndpoint::GetData() {
@@ -146,6 +225,7 @@ std::int32_t UdpEndpoint::SenderPort() const noexcept { return AddressPort(sende
 
 void UdpEndpoint::Close() {
   CloseSocket();
+  connected_ = false;
   state_ = state::kClosed;
 }
 
@@ -166,8 +246,12 @@ void UdpEndpoint::ReceiveDatagram() {
       n = ::recvfrom(fd_, receive_buffer_.data(), receive_buffer_.size(), 0,
                      reinterpret_cast<sockaddr*>(&from), &from_len);
     } while (n < 0 && errno == EINTR);
-    // Nothing more for now, or a reported error (an ICMP notice) that the read has now cleared.
-    if (n < 0) return;
+    if (n < 0) {
+      if (QueueEmpty(errno)) return;
+      // An ICMP notice about an earlier datagram (port unreachable, ...), which this read has
+      // cleared: the datagrams queued behind it are still to be read.
+      continue;
+    }
     datagram_size_ = static_cast<std::size_t>(n);
     datagram_ready_ = true;
     sender_ = from;

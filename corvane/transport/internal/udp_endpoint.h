@@ -16,24 +16,48 @@ namespace corvane::transport {
 // Whatever arrives is read as it comes, several datagrams per readiness, into one buffer that
 // is reused, and the socket's receive buffer is enlarged at binding, so a burst of junk neither
 // costs an allocation per datagram nor pushes the datagram that matters out of the queue.
+//
+// A connected endpoint (Connect) hears its remote host and port alone: the kernel drops what
+// anybody else sends. It also learns of ICMP notices about what it sent (a port unreachable
+// comes back as ECONNREFUSED on the next read); reading passes over them, so such a notice never
+// stops the datagrams behind it.
 class UdpEndpoint final : public SocketCore {
  public:
   UdpEndpoint() = default;
 
-  // Opens the socket bound to this local port on every local address (state 1); 0 lets the
-  // system choose, and LocalPort() then tells which. A port in use raises kAddressInUse.
+  // Opens a fresh socket (closing the one before, unconnected) bound to this local port on every
+  // local address (state 1); 0 lets the system choose, and LocalPort() then tells which. A port
+  // in use raises kAddressInUse.
   void Bind(std::int32_t local_port);
   std::int32_t LocalPort() const noexcept { return local_port_; }
 
-  // The remote host is resolved at the first send after it (or the port) changes, not per send.
+  // The remote host is resolved at the first send or Connect after it (or the port) changes, not
+  // per send.
   void RemoteHost(std::string host);
   const std::string& RemoteHost() const noexcept { return remote_host_; }
   void RemotePort(std::int32_t port);
   std::int32_t RemotePort() const noexcept { return remote_port_; }
+  // Takes another endpoint's remote host and port, and the address they resolved to, so that
+  // this one need not resolve them again.
+  void AimLike(const UdpEndpoint& other);
 
-  // One datagram to RemoteHost:RemotePort (opening an unbound socket first). Text goes out one
-  // byte per character; other values go out as their text form.
+  // Connects the socket (opening an unbound one first) to RemoteHost:RemotePort: from now on
+  // only datagrams from there arrive, and sends go there. Raises what resolving or connecting
+  // raises (kHostNotFound, kAddressFamilyNotSupported for an IPv6 host on an IPv4-only system).
+  void Connect();
+  // Whether the socket is connected to the current RemoteHost:RemotePort.
+  bool Connected() const noexcept;
+
+  // Reads and drops, without events, every datagram (and ICMP notice) waiting in the socket's
+  // queue: what came before now is for nobody. Returns how many datagrams it dropped.
+  std::size_t DiscardQueued();
+
+  // One datagram to RemoteHost:RemotePort (opening an unbound socket first; a connected one
+  // follows a change of RemoteHost or RemotePort by connecting anew). Text goes out one byte per
+  // character; other values go out as their text form. An ICMP notice about an earlier datagram,
+  // which a connected socket reports at a send instead of sending, does not stop this one.
   void SendData(const Value& data);
+  void Send(std::string_view bytes);
 
   // Exactly one datagram, the one announced by the last data-arrival event (empty when there is
   // none). Nothing is handed out twice.
@@ -50,7 +74,7 @@ class UdpEndpoint final : public SocketCore {
   // The address (dotted IPv4, or IPv6 text) and port of the sender of the last datagram read.
   const std::string& RemoteHostIP() const;
   std::int32_t SenderPort() const noexcept;
-  // The same in binary, and the address the last datagram was sent to.
+  // The same in binary, and the address the socket is connected to or last sent a datagram to.
   const PeerKey& SenderKey() const noexcept { return sender_key_; }
   const PeerKey& RemoteKey() const noexcept { return remote_key_; }
 
@@ -66,6 +90,14 @@ class UdpEndpoint final : public SocketCore {
   int Open(int family);
   // Opens a socket of the family and binds it; 0, or the system error (the socket then closed).
   int OpenAndBind(int family, const sockaddr* local, socklen_t local_len);
+  // Opens an unbound socket, dual-stack where the system has IPv6, unless one is open.
+  void EnsureOpen();
+  // Resolves RemoteHost:RemotePort unless that is done since they last changed.
+  void ResolveRemote();
+  // The resolved remote address in the form this socket's family takes.
+  socklen_t Destination(sockaddr_storage& dest) const;
+  // Notes the port the system chose, for a socket it bound at a send or connect.
+  void LearnLocalPort();
   void ReceiveDatagram();
 
   std::int32_t local_port_ = 0;
@@ -75,6 +107,10 @@ class UdpEndpoint final : public SocketCore {
   sockaddr_storage remote_{};
   socklen_t remote_length_ = 0;
   bool resolved_ = false;
+  // Whether the socket has been connected, and to which address: remote_ may have been aimed
+  // elsewhere since.
+  bool connected_ = false;
+  PeerKey connected_key_{};
   PeerKey remote_key_{};
   // Room for the largest datagram, allocated once; the datagram announced by the last event
   // lies at its front until taken, and is copied out at its own size.
