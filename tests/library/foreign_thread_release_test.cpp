@@ -99,9 +99,13 @@ TEST(ForeignThreadRelease, ReleasesElsewhereWhileTheOwnerPumpsAreDestroyedByIt) 
 
 TEST(ForeignThreadRelease, OnceTheOwnersThreadHasEndedAReleaseDestroysAtOnce) {
   corvane_object* object = nullptr;
-  std::thread([&object] { object = CreateThroughFactory(CORVANE_CLSID_NSLOOKUP); }).join();
+  int port = 0;
+  // The port is read where the object lives: every member refuses other threads.
+  std::thread([&object, &port] {
+    object = CreateThroughFactory(CORVANE_CLSID_NSLOOKUP);
+    port = std::static_pointer_cast<NSLookup>(library::ObjectOfHandle(object))->LocalPort();
+  }).join();
   ASSERT_NE(object, nullptr);
-  const int port = std::static_pointer_cast<NSLookup>(library::ObjectOfHandle(object))->LocalPort();
   EXPECT_EQ(DllCanUnloadNow(), CORVANE_S_FALSE);
   EXPECT_EQ(object->vtbl->Release(object), 0u);
   EXPECT_EQ(DllCanUnloadNow(), CORVANE_S_OK);
