@@ -1336,6 +1336,8 @@ TEST(NSLookupNames, AQueryStartedFromAHandlerWhileTheServerIsLookedUpKeepsEachTo
     EXPECT_EQ(ns.Result().ToText(), "192.0.2.1");
     EXPECT_EQ(first.Queries().size(), 3u);
     EXPECT_EQ(second.Queries().size(), 1u);
+    // The abandoned lookup's thread runs on, and may ask only now.
+    EXPECT_TRUE(test::PumpUntil([&] { return names.LookupsOf("ns.test") >= 3; }));
     EXPECT_EQ(names.LookupsOf("ns.test"), 3);
     // What the handler wrote stays, and the next query goes there.
     EXPECT_EQ(ns.Server(), DnsResponder::kAddress);
