@@ -17,6 +17,7 @@
 #include "corvane/resolver/internal/query_message.h"
 #include "corvane/resolver/internal/query_sockets.h"
 #include "corvane/resolver/internal/response_decoder.h"
+#include "corvane/resolver/internal/server_address.h"
 #include "corvane/transport/errors.h"
 #include "corvane/transport/internal/address.h"
 #include "corvane/transport/internal/udp_endpoint.h"
@@ -40,8 +41,8 @@ static_assert(std::is_same_v<transport::PeerKey, std::array<unsigned char, 18>>)
 // deaf again, however the query ends.
 class NSLookup::QuerySocket {
  public:
-  QuerySocket(resolver::QuerySockets& sockets, const std::string& server, std::uint16_t port)
-      : sockets_(sockets), socket_(sockets.Take(server, port)) {}
+  QuerySocket(resolver::QuerySockets& sockets, const resolver::ServerAddress& server)
+      : sockets_(sockets), socket_(sockets.Take(server.Address(), server.Length())) {}
   ~QuerySocket() {
     socket_->OnDataArrival(nullptr);
     sockets_.Give(std::move(socket_));
@@ -56,7 +57,9 @@ class NSLookup::QuerySocket {
   std::unique_ptr<transport::UdpEndpoint> socket_;
 };
 
-NSLookup::NSLookup() : sockets_(std::make_unique<resolver::QuerySockets>(kBindAttempts)) {
+NSLookup::NSLookup()
+    : sockets_(std::make_unique<resolver::QuerySockets>(kBindAttempts)),
+      server_address_(std::make_unique<resolver::ServerAddress>()) {
   local_port_ = sockets_->PreparedPort();
 }
 
@@ -124,7 +127,8 @@ void NSLookup::Timeout(const Value& v) {
   timeout_ = v.ToInt16();
 }
 
-// Taken up by the next Query, which connects its socket to Server and this port.
+// Taken up by the next Query, which connects its socket to Server and this port (looking a name
+// up again).
 void NSLookup::ServerPort(std::uint16_t port) {
   CheckThread();
   server_port_ = port;
@@ -172,17 +176,30 @@ bool NSLookup::Query(const Value& criteria) {
   const resolver::QueryMessage message(identifier_, criteria, simple_results_, query_type_,
                                        query_class_);
   if (server_.empty()) errors::Raise(errors::kServerNotSet);
+
+  // Finding the server and waiting for its answer share the one Timeout, which is read on every
+  // pass: an event handler may change it while the query waits.
+  const automation::Stopwatch since;
+  switch (server_address_->Find(server_, server_port_, since, timeout_)) {
+    case transport::LookupState::kResolved:
+      break;
+    case transport::LookupState::kPending:
+      errors::Raise(errors::kTimeoutExpired);
+    case transport::LookupState::kNotFound:
+    case transport::LookupState::kIdle:
+      errors::Raise(errors::socket::kHostNotFound);
+  }
   Wait wait{nullptr, message.Wire()};
 
-  const QuerySocket socket(*sockets_, server_, server_port_);
+  const QuerySocket socket(*sockets_, *server_address_);
   Send(*socket, wait);
   // While the server works on the answer, the thread is free to draw the next query's
   // identifier and open its socket.
   next_identifier_ = DrawIdentifier();
   sockets_->PrepareNext(*socket);
 
-  // Timeout is read on every pass: an event handler may change it while the query waits.
-  if (!automation::WaitFor([this] { return timeout_; }, [&wait] { return wait.completed; })) {
+  if (!automation::WaitWithin(
+          since, [this] { return timeout_; }, [&wait] { return wait.completed; })) {
     errors::Raise(errors::kTimeoutExpired);
   }
   return true;

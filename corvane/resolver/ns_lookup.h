@@ -18,13 +18,18 @@ class UdpEndpoint;
 }
 namespace resolver {
 class QuerySockets;
-}
+class ServerAddress;
+}  // namespace resolver
 
 // The DNS resolver. Every query goes out from a socket of its own, bound to a local port drawn
 // afresh from the system's cryptographic source and connected to port 53 of `Server`. `Query`
 // sends one question and waits on the caller's thread, letting this thread's events run, until the
 // answer has been handled or `Timeout` has passed. Simple mode (the default) gives a text of
 // addresses or host names; object mode a collection of the decoded resource records.
+//
+// `Server` is an address or a host name. A name is looked up once per change of `Server` or
+// `ServerPort`, not per query, and without holding up the thread: the query that needs it waits
+// for it within its `Timeout` as it waits for the answer, letting this thread's events run.
 //
 // The object belongs to the thread that created it: every member, properties included, raises
 // kWrongThread at once when used from another thread.
@@ -55,7 +60,11 @@ class NSLookup : public Object {
   void Timeout(const Value& v);
   // Sends one query and waits for its answer: true, or kTimeoutExpired. Only a response from
   // the server's address and port with the query's identifier, OPCODE and question is taken;
-  // everything else is dropped and the query waits on.
+  // everything else is dropped and the query waits on. Finding the address of a server given by
+  // name counts within the same Timeout: a name still being looked up when it runs out is
+  // kTimeoutExpired with nothing sent (at once for a Timeout of 0 or less, unless an earlier
+  // query found it), a name that does not resolve the socket's kHostNotFound as soon as that is
+  // known.
   bool Query(const Value& criteria);
 
   // How many drawn ports may be found taken, at creation or for one query, before binding
@@ -63,7 +72,8 @@ class NSLookup : public Object {
   static constexpr int kBindAttempts = 64;
 
   // C++ only, outside the automation interface.
-  // The server's port, 53 unless aimed elsewhere (tests, the command line).
+  // The server's port, 53 unless aimed elsewhere (tests, the command line). A server given by
+  // name is looked up again after a change of port.
   void ServerPort(std::uint16_t port);
   std::uint16_t ServerPort() const;
   // The local port of the current query, or of the last one once it is over; before the first
@@ -109,6 +119,8 @@ class NSLookup : public Object {
   // The thread that created the object, the only one whose event pump serves its sockets.
   std::thread::id owner_ = std::this_thread::get_id();
   std::unique_ptr<resolver::QuerySockets> sockets_;
+  // Where Server:ServerPort is, found by the first query after either changes.
+  std::unique_ptr<resolver::ServerAddress> server_address_;
   std::int32_t local_port_ = 0;
   Value result_{""};
   std::int16_t timeout_ = 5;

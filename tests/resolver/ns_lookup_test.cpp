@@ -6,6 +6,7 @@
 #include <sys/eventfd.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/timerfd.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -28,7 +29,9 @@
 #include "corvane/library/registry.h"
 #include "corvane/resolver/internal/query_message.h"
 #include "corvane/resolver/internal/response_decoder.h"
+#include "corvane/transport/errors.h"
 #include "fixtures/dns_responder.h"
+#include "fixtures/own_network.h"
 #include "support/bytes.h"
 #include "support/errors.h"
 #include "support/sockets.h"
@@ -1070,6 +1073,276 @@ TEST(NSLookupTest, AsksAServerOnIpv6Loopback) {
   for (int i = 0; i < 3; ++i) {
     ASSERT_TRUE(ns.Query("www.corvane.test"));
     EXPECT_EQ(ns.Result().ToText(), "192.0.2.6");
+  }
+}
+
+// ---- servers given by name, in a network of the test's own ----
+
+constexpr std::string_view kHosts = "127.0.0.1 near.test\n";
+
+// The test's name server at 127.0.0.1:53, served by this thread's pump: it hears and answers only
+// while the thread lets events run, so what it was asked tells what the resolver looked up and
+// when. It knows one name: a question for its address is answered with `address`, any other
+// question about it with no records, and every other name does not exist. Without an address it
+// answers nothing.
+class PumpedNameServer : public automation::EventSource {
+ public:
+  PumpedNameServer(std::string name, std::optional<std::string> address)
+      : name_(test::dns::Name(name)), address_(std::move(address)) {
+    EXPECT_EQ(socket_.BindV4("127.0.0.1", 53), 53);
+    automation::EventPump::ThisThread().Add(this);
+  }
+  ~PumpedNameServer() override { automation::EventPump::ThisThread().Remove(this); }
+  PumpedNameServer(const PumpedNameServer&) = delete;
+  PumpedNameServer& operator=(const PumpedNameServer&) = delete;
+
+  // How often the address of `name` was asked for: once per lookup of it.
+  int LookupsOf(std::string_view name) const {
+    const std::string question = test::dns::Question(name, 1);
+    return static_cast<int>(std::count_if(heard_.begin(), heard_.end(), [&](const auto& q) {
+      return q.compare(12, question.size(), question) == 0;
+    }));
+  }
+
+  int PollFd() const override { return socket_.fd(); }
+  short PollEvents() const override { return POLLIN; }
+  void OnReady(short) override {
+    std::string query(512, '\0');
+    sockaddr_storage from{};
+    socklen_t from_length = sizeof from;
+    const ssize_t n = ::recvfrom(socket_.fd(), query.data(), query.size(), MSG_DONTWAIT,
+                                 reinterpret_cast<sockaddr*>(&from), &from_length);
+    if (n < 12) return;
+    query.resize(static_cast<std::size_t>(n));
+    heard_.push_back(query);
+    if (!address_) return;
+    Sections s;
+    if (query.compare(12, name_.size(), name_) != 0) {
+      s.rcode = test::dns::kRcodeNameError;
+    } else if (query.compare(12 + name_.size(), 2, test::dns::Word16(1)) == 0) {
+      s.answer.push_back(ARecord(kQuestionName, *address_));
+    }
+    const std::string answer = AnswerTo(query, s);
+    ::sendto(socket_.fd(), answer.data(), answer.size(), 0, reinterpret_cast<sockaddr*>(&from),
+             from_length);
+  }
+
+ private:
+  std::string name_;  // in wire form
+  std::optional<std::string> address_;
+  test::RawSocket socket_{AF_INET, SOCK_DGRAM};
+  std::vector<std::string> heard_;
+};
+
+// Another event source of the thread: a timer firing every 20 ms, counting its deliveries.
+class Ticker : public automation::EventSource {
+ public:
+  Ticker() : fd_(::timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC | TFD_NONBLOCK)) {
+    const itimerspec every{{0, 20'000'000}, {0, 20'000'000}};
+    ::timerfd_settime(fd_, 0, &every, nullptr);
+    automation::EventPump::ThisThread().Add(this);
+  }
+  ~Ticker() override {
+    automation::EventPump::ThisThread().Remove(this);
+    ::close(fd_);
+  }
+  Ticker(const Ticker&) = delete;
+  Ticker& operator=(const Ticker&) = delete;
+  int PollFd() const override { return fd_; }
+  short PollEvents() const override { return POLLIN; }
+  void OnReady(short) override {
+    std::uint64_t expirations = 0;
+    if (::read(fd_, &expirations, sizeof expirations) == sizeof expirations) ++ticks;
+  }
+  int ticks = 0;
+
+ private:
+  int fd_;
+};
+
+double SecondsTaken(const std::function<void()>& f) {
+  const auto start = std::chrono::steady_clock::now();
+  f();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+TEST(NSLookupNames, ANameThatIsNotAnsweredEndsInTimeoutExpiredWhileOtherEventsRun) {
+  if (!test::RunInOwnNetwork(kHosts)) return;
+  PumpedNameServer silent("slow.test", std::nullopt);
+  DnsResponder responder(Answering(Addresses({"192.0.2.1"})));
+  NSLookup ns;
+  ns.Server("slow.test");
+  ns.ServerPort(responder.Port());
+  ns.Timeout(1);
+  const std::int32_t created_port = ns.LocalPort();
+  Ticker other;
+  const double taken = SecondsTaken(
+      [&] { test::ExpectError([&] { ns.Query("www.corvane.test"); }, 1, kTimeoutExpired); });
+  EXPECT_GE(taken, 1.0);
+  EXPECT_LT(taken, 2.0);
+  EXPECT_GT(other.ticks, 20);  // about 50 in the second
+  EXPECT_EQ(silent.LookupsOf("slow.test"), 1);
+  // Nothing was sent: no query socket was even taken.
+  EXPECT_EQ(ns.LocalPort(), created_port);
+
+  // The next query waits on the lookup still under way instead of starting another; with
+  // Timeout 0 it lets no event run.
+  ns.Timeout(0);
+  const int ticks = other.ticks;
+  EXPECT_LT(SecondsTaken([&] {
+              test::ExpectError([&] { ns.Query("www.corvane.test"); }, 1, kTimeoutExpired);
+            }),
+            0.5);
+  EXPECT_EQ(other.ticks, ticks);
+  ns.Timeout(1);
+  EXPECT_GE(SecondsTaken([&] {
+              test::ExpectError([&] { ns.Query("www.corvane.test"); }, 1, kTimeoutExpired);
+            }),
+            1.0);
+  EXPECT_EQ(silent.LookupsOf("slow.test"), 1);
+  EXPECT_TRUE(responder.Queries().empty());
+}
+
+TEST(NSLookupNames, ANameFromTheHostsFileIsAskedAndAnswered) {
+  if (!test::RunInOwnNetwork(kHosts)) return;
+  DnsResponder responder(Answering(Addresses({"192.0.2.1"})));
+  NSLookup ns;
+  ns.Server("near.test");
+  ns.ServerPort(responder.Port());
+  ns.Timeout(3);
+  ASSERT_TRUE(ns.Query("www.corvane.test"));
+  EXPECT_EQ(ns.Result().ToText(), "192.0.2.1");
+  ASSERT_EQ(responder.Queries().size(), 1u);
+  EXPECT_EQ(responder.Queries()[0].sender_port, ns.LocalPort());
+
+  // Found already, the name is as good as an address: Timeout 0 sends and fails at once,
+  // letting no event run.
+  ns.Timeout(0);
+  CountingSource other;
+  EXPECT_EQ(test::DescriptionOf([&] { ns.Query("www.corvane.test"); }), kTimeoutExpired);
+  EXPECT_EQ(other.deliveries, 0);
+  EXPECT_TRUE(responder.WaitForRepliesSent(2, 5s));
+}
+
+TEST(NSLookupNames, ANameThatDoesNotExistRaisesHostNotFoundAsSoonAsThatIsKnown) {
+  if (!test::RunInOwnNetwork(kHosts)) return;
+  PumpedNameServer names("ns.test", "127.0.0.1");
+  DnsResponder responder(Answering(Addresses({"192.0.2.1"})));
+  NSLookup ns;
+  ns.Server("absent.test");
+  ns.ServerPort(responder.Port());
+  ns.Timeout(5);
+  for (int lookups = 1; lookups <= 2; ++lookups) {
+    EXPECT_LT(SecondsTaken([&] {
+                test::ExpectError([&] { ns.Query("www.corvane.test"); },
+                                  errors::socket::kHostNotFound.number,
+                                  errors::socket::kHostNotFound.description);
+              }),
+              2.0);
+    // Not kept: the next query asks again, as the name may exist by then.
+    EXPECT_EQ(names.LookupsOf("absent.test"), lookups);
+  }
+  EXPECT_TRUE(responder.Queries().empty());
+  EXPECT_EQ(ns.Result().ToText(), "");
+}
+
+TEST(NSLookupNames, TheServerIsLookedUpOncePerChangeOfServerOrServerPort) {
+  if (!test::RunInOwnNetwork(kHosts)) return;
+  PumpedNameServer names("ns.test", "127.0.0.1");
+  DnsResponder first(Answering(Addresses({"192.0.2.1"})));
+  DnsResponder second(Answering(Addresses({"192.0.2.2"})));
+  NSLookup ns;
+  ns.Server("ns.test");
+  ns.ServerPort(first.Port());
+  // Timeout 0 lets no event run: the lookup has begun, but its name server has not even been
+  // heard yet, and nothing is sent.
+  ns.Timeout(0);
+  EXPECT_EQ(test::DescriptionOf([&] { ns.Query("www.corvane.test"); }), kTimeoutExpired);
+  EXPECT_EQ(names.LookupsOf("ns.test"), 0);
+
+  // The next query takes that lookup up; the ones after it use its address.
+  ns.Timeout(3);
+  for (int i = 0; i < 3; ++i) {
+    ASSERT_TRUE(ns.Query("www.corvane.test")) << i;
+    EXPECT_EQ(ns.Result().ToText(), "192.0.2.1") << i;
+  }
+  EXPECT_EQ(first.Queries().size(), 3u);
+  EXPECT_EQ(names.LookupsOf("ns.test"), 1);
+
+  struct Step {
+    const char* change;
+    std::function<void()> apply;
+    const char* answer;
+    int lookups;  // in all, after the step's query
+  };
+  const Step steps[] = {
+      {"the same text and port written again",
+       [&] {
+         ns.Server("ns.test");
+         ns.ServerPort(first.Port());
+       },
+       "192.0.2.1", 1},
+      {"another port", [&] { ns.ServerPort(second.Port()); }, "192.0.2.2", 2},
+      {"an address", [&] { ns.Server(DnsResponder::kAddress); }, "192.0.2.2", 2},
+      {"the name again", [&] { ns.Server("ns.test"); }, "192.0.2.2", 3},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.change);
+    step.apply();
+    ASSERT_TRUE(ns.Query("www.corvane.test"));
+    EXPECT_EQ(ns.Result().ToText(), step.answer);
+    EXPECT_EQ(names.LookupsOf("ns.test"), step.lookups);
+  }
+}
+
+TEST(NSLookupNames, AQueryStartedFromAHandlerWhileTheServerIsLookedUpKeepsEachToItsServer) {
+  if (!test::RunInOwnNetwork(kHosts)) return;
+  PumpedNameServer names("ns.test", "127.0.0.1");
+  DnsResponder first(Answering(Addresses({"192.0.2.1"})));
+  DnsResponder second(Answering(Addresses({"192.0.2.2"})));
+
+  // The same server: the inner query waits on the lookup under way, and both are answered.
+  {
+    NSLookup ns;
+    ns.Server("ns.test");
+    ns.ServerPort(first.Port());
+    std::string inner;
+    OnceSource handler([&] {
+      ASSERT_TRUE(ns.Query("inner.corvane.test"));
+      inner = ns.Result().ToText();
+    });
+    ASSERT_TRUE(ns.Query("outer.corvane.test"));
+    EXPECT_EQ(inner, "192.0.2.1");
+    EXPECT_EQ(ns.Result().ToText(), "192.0.2.1");
+    EXPECT_EQ(first.Queries().size(), 2u);
+    EXPECT_EQ(names.LookupsOf("ns.test"), 1);
+  }
+
+  // The handler aims the resolver elsewhere: the inner query goes there, and the outer one still
+  // to the server it was started for, which it looks up again.
+  {
+    NSLookup ns;
+    ns.Server("ns.test");
+    ns.ServerPort(first.Port());
+    std::string inner;
+    OnceSource handler([&] {
+      ns.Server(DnsResponder::kAddress);
+      ns.ServerPort(second.Port());
+      ASSERT_TRUE(ns.Query("inner.corvane.test"));
+      inner = ns.Result().ToText();
+    });
+    ASSERT_TRUE(ns.Query("outer.corvane.test"));
+    EXPECT_EQ(inner, "192.0.2.2");
+    EXPECT_EQ(ns.Result().ToText(), "192.0.2.1");
+    EXPECT_EQ(first.Queries().size(), 3u);
+    EXPECT_EQ(second.Queries().size(), 1u);
+    // The abandoned lookup's thread runs on, and may ask only now.
+    EXPECT_TRUE(test::PumpUntil([&] { return names.LookupsOf("ns.test") >= 3; }));
+    EXPECT_EQ(names.LookupsOf("ns.test"), 3);
+    // What the handler wrote stays, and the next query goes there.
+    EXPECT_EQ(ns.Server(), DnsResponder::kAddress);
+    ASSERT_TRUE(ns.Query("next.corvane.test"));
+    EXPECT_EQ(ns.Result().ToText(), "192.0.2.2");
   }
 }
 

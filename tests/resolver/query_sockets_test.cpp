@@ -11,6 +11,7 @@
 
 #include "corvane/automation/event_pump.h"
 #include "corvane/transport/errors.h"
+#include "corvane/transport/internal/address.h"
 #include "corvane/transport/internal/udp_endpoint.h"
 #include "support/errors.h"
 #include "support/sockets.h"
@@ -23,15 +24,23 @@ using transport::UdpEndpoint;
 
 constexpr int kBindAttempts = 64;
 
-// A loopback "server": a socket the test reads and writes itself.
+// A loopback "server": a socket the test reads and writes itself, and its address as a query
+// finds it.
 struct Server {
   RawSocket socket{AF_INET, SOCK_DGRAM};
   std::uint16_t port = static_cast<std::uint16_t>(socket.BindV4("127.0.0.1"));
+  sockaddr_storage address{};
+  socklen_t length = 0;
+
+  Server() {
+    EXPECT_EQ(transport::ParseHost("127.0.0.1", port, SOCK_DGRAM, address, length),
+              transport::HostForm::kAddress);
+  }
 };
 
 // Takes the socket of a query to the server and sends the query from it, as NSLookup does.
 std::unique_ptr<UdpEndpoint> SendQuery(QuerySockets& sockets, const Server& server) {
-  auto socket = sockets.Take("127.0.0.1", server.port);
+  auto socket = sockets.Take(server.address, server.length);
   socket->Send("query");
   return socket;
 }
@@ -124,7 +133,7 @@ TEST(QuerySocketsTest, AFailureToPrepareIsRaisedByTheQueryThatNeedsTheSocket) {
     EXPECT_EQ(test::ErrorOf([&] { sockets.PrepareNext(*first); }), std::nullopt);
     EXPECT_EQ(sockets.PreparedPort(), 0);
     // A query started while the first one waits needs a socket now, and cannot have one.
-    test::ExpectError([&] { sockets.Take("127.0.0.1", server.port); },
+    test::ExpectError([&] { sockets.Take(server.address, server.length); },
                       errors::socket::kTooManyOpenSockets.number,
                       errors::socket::kTooManyOpenSockets.description);
   }

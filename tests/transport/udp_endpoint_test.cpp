@@ -164,6 +164,24 @@ TEST(UdpEndpoint, SendsToRemoteHostAndPortFromAnUnboundEndpoint) {
   EXPECT_EQ(control.SenderPort(), peer_port);
 }
 
+TEST(UdpEndpoint, SendsToAnAddressFoundBeforehand) {
+  RawSocket peer(AF_INET, SOCK_DGRAM);
+  const int peer_port = peer.BindV4("127.0.0.2");
+  sockaddr_storage found{};
+  socklen_t found_length = 0;
+  ASSERT_EQ(ParseHost("127.0.0.2", peer_port, SOCK_DGRAM, found, found_length), HostForm::kAddress);
+  auto control = BoundUdp();
+  control->RemoteHost("elsewhere.test");
+  control->RemoteAddress(found, found_length);
+  EXPECT_EQ(control->RemoteHost(), "");
+  EXPECT_EQ(control->RemotePort(), peer_port);
+  control->Connect();
+  EXPECT_TRUE(control->Connected());
+  control->SendData("by address");
+  ASSERT_TRUE(WaitReadable(peer.fd()));
+  EXPECT_EQ(peer.Receive(), "by address");
+}
+
 TEST(UdpEndpoint, NonTextValuesGoOutAsTheirTextForm) {
   RawSocket peer(AF_INET, SOCK_DGRAM);
   const int peer_port = peer.BindV4("127.0.0.1");
@@ -309,6 +327,22 @@ TEST(UdpEndpointErrors, BadArgumentsRaiseClearErrors) {
        [](UdpEndpoint& c) {
          c.RemotePort(53);
          c.SendData("x");
+       },
+       socket_errors::kHostNotFound},
+      // A name is looked up before it reaches an endpoint, which never holds the thread for one,
+      // not even for a name the hosts file has.
+      {"send to a host name",
+       [](UdpEndpoint& c) {
+         c.RemoteHost("localhost");
+         c.RemotePort(53);
+         c.SendData("x");
+       },
+       socket_errors::kHostNotFound},
+      {"connect to a host name",
+       [](UdpEndpoint& c) {
+         c.RemoteHost("localhost");
+         c.RemotePort(53);
+         c.Connect();
        },
        socket_errors::kHostNotFound},
   };

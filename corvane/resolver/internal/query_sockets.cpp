@@ -43,8 +43,8 @@ std::unique_ptr<transport::UdpEndpoint> QuerySockets::Reusable() {
   return std::make_unique<transport::UdpEndpoint>();
 }
 
-std::unique_ptr<transport::UdpEndpoint> QuerySockets::Take(const std::string& host,
-                                                           std::uint16_t port) {
+std::unique_ptr<transport::UdpEndpoint> QuerySockets::Take(const sockaddr_storage& server,
+                                                           socklen_t length) {
   std::unique_ptr<transport::UdpEndpoint> endpoint;
   if (prepared_ && prepared_connected_) {
     endpoint = std::move(prepared_);
@@ -53,8 +53,7 @@ std::unique_ptr<transport::UdpEndpoint> QuerySockets::Take(const std::string& ho
     BindToFreshPort(*endpoint);
   }
   prepared_connected_ = false;
-  endpoint->RemoteHost(host);
-  endpoint->RemotePort(port);
+  endpoint->RemoteAddress(server, length);
   // A prepared socket is connected where the last query went; a new server takes it over.
   if (!endpoint->Connected()) endpoint->Connect();
   // Connected, the socket hears the server alone; what it heard before (from anyone before it

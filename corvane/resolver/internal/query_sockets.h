@@ -1,8 +1,9 @@
 #pragma once
 
+#include <sys/socket.h>
+
 #include <cstdint>
 #include <memory>
-#include <string>
 
 namespace corvane::transport {
 class UdpEndpoint;
@@ -34,13 +35,13 @@ class QuerySockets {
   QuerySockets(const QuerySockets&) = delete;
   QuerySockets& operator=(const QuerySockets&) = delete;
 
-  // The socket for a query about to be sent to host:port, connected there and with nothing
-  // queued: the prepared one, or one bound now when there is none (a query started while another
-  // waits took it, or preparing it failed, which raises here what preparing met). A socket that
-  // has never been connected (the one opened at creation) gives way to a freshly drawn port:
-  // unconnected, it heard anyone, and a scan may have found it. Raises what binding, resolving
-  // (once per change of host or port) or connecting raises.
-  std::unique_ptr<transport::UdpEndpoint> Take(const std::string& host, std::uint16_t port);
+  // The socket for a query about to be sent to `server` (an address with its port, already
+  // found: nothing is looked up here), connected there and with nothing queued: the prepared one,
+  // or one bound now when there is none (a query started while another waits took it, or
+  // preparing it failed, which raises here what preparing met). A socket that has never been
+  // connected (the one opened at creation) gives way to a freshly drawn port: unconnected, it
+  // heard anyone, and a scan may have found it. Raises what binding or connecting raises.
+  std::unique_ptr<transport::UdpEndpoint> Take(const sockaddr_storage& server, socklen_t length);
   // Prepares the socket of the next query: bound to a fresh port and connected to where `sent`
   // (the socket of the query just sent) is aimed. Nothing is raised: a failure leaves no socket
   // prepared, and the next Take() meets it again and raises it.

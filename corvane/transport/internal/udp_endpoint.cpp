@@ -120,9 +120,21 @@ void UdpEndpoint::AimLike(const UdpEndpoint& other) {
   resolved_ = other.resolved_;
 }
 
+void UdpEndpoint::RemoteAddress(const sockaddr_storage& address, socklen_t length) {
+  remote_host_.clear();
+  remote_port_ = AddressPort(address);
+  remote_ = address;
+  remote_length_ = length;
+  resolved_ = true;
+}
+
 void UdpEndpoint::ResolveRemote() {
   if (resolved_) return;
-  Resolve(remote_host_, remote_port_, SOCK_DGRAM, remote_, remote_length_);
+  CheckPort(remote_port_);
+  if (ParseHost(remote_host_, remote_port_, SOCK_DGRAM, remote_, remote_length_) !=
+      HostForm::kAddress) {
+    errors::Raise(errors::socket::kHostNotFound);
+  }
   resolved_ = true;
 }
 

@@ -31,19 +31,27 @@ class UdpEndpoint final : public SocketCore {
   void Bind(std::int32_t local_port);
   std::int32_t LocalPort() const noexcept { return local_port_; }
 
-  // The remote host is resolved at the first send or Connect after it (or the port) changes, not
-  // per send.
+  // The remote host is a literal address (dotted IPv4, IPv6 text, or another numeric form the
+  // system reads), parsed at the first send or Connect after it or the port changes. A host name
+  // is never looked up here, as that would hold up the thread for as long as the name service
+  // takes: it is looked up beforehand (HostLookup) and its address handed over with
+  // RemoteAddress. Given here, a name fails at the send or Connect with kHostNotFound.
   void RemoteHost(std::string host);
   const std::string& RemoteHost() const noexcept { return remote_host_; }
   void RemotePort(std::int32_t port);
   std::int32_t RemotePort() const noexcept { return remote_port_; }
+  // Aims the endpoint at an address already found, its port included: sending and connecting
+  // take it as it is until RemoteHost or RemotePort aims the endpoint anew. RemoteHost() is then
+  // empty, RemotePort() the address's port.
+  void RemoteAddress(const sockaddr_storage& address, socklen_t length);
   // Takes another endpoint's remote host and port, and the address they resolved to, so that
   // this one need not resolve them again.
   void AimLike(const UdpEndpoint& other);
 
   // Connects the socket (opening an unbound one first) to RemoteHost:RemotePort: from now on
-  // only datagrams from there arrive, and sends go there. Raises what resolving or connecting
-  // raises (kHostNotFound, kAddressFamilyNotSupported for an IPv6 host on an IPv4-only system).
+  // only datagrams from there arrive, and sends go there. Raises what parsing the host or
+  // connecting raises (kHostNotFound, kAddressFamilyNotSupported for an IPv6 host on an
+  // IPv4-only system).
   void Connect();
   // Whether the socket is connected to the current RemoteHost:RemotePort.
   bool Connected() const noexcept;
@@ -92,7 +100,8 @@ class UdpEndpoint final : public SocketCore {
   int OpenAndBind(int family, const sockaddr* local, socklen_t local_len);
   // Opens an unbound socket, dual-stack where the system has IPv6, unless one is open.
   void EnsureOpen();
-  // Resolves RemoteHost:RemotePort unless that is done since they last changed.
+  // Parses RemoteHost:RemotePort into the remote address unless that is done since they last
+  // changed.
   void ResolveRemote();
   // The resolved remote address in the form this socket's family takes.
   socklen_t Destination(sockaddr_storage& dest) const;
@@ -103,7 +112,8 @@ class UdpEndpoint final : public SocketCore {
   std::int32_t local_port_ = 0;
   std::string remote_host_;
   std::int32_t remote_port_ = 0;
-  // remote_host_:remote_port_ resolved, when resolved_ is set.
+  // remote_host_:remote_port_ parsed, or the address handed to RemoteAddress, when resolved_ is
+  // set.
   sockaddr_storage remote_{};
   socklen_t remote_length_ = 0;
   bool resolved_ = false;
