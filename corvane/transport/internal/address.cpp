@@ -92,19 +92,6 @@ bool LookUpName(const char* name, std::int32_t port, int socktype, sockaddr_stor
   return AskSystem(name, 0, port, socktype, out, out_len, status);
 }
 
-bool ResolveHost(std::string_view host, std::int32_t port, int socktype, sockaddr_storage& out,
-                 socklen_t& out_len) {
-  switch (ParseHost(host, port, socktype, out, out_len)) {
-    case HostForm::kAddress:
-      return true;
-    case HostForm::kName:
-      return LookUpName(std::string(host).c_str(), port, socktype, out, out_len);
-    case HostForm::kUnusable:
-      break;
-  }
-  return false;
-}
-
 std::string AddressText(const sockaddr_storage& addr) {
   char text[INET6_ADDRSTRLEN] = {};
   if (addr.ss_family == AF_INET) {

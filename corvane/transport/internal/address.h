@@ -32,11 +32,6 @@ HostForm ParseHost(std::string_view host, std::int32_t port, int socktype, socka
 bool LookUpName(const char* name, std::int32_t port, int socktype, sockaddr_storage& out,
                 socklen_t& out_len);
 
-// Resolves a host name or address text and sets the port, blocking while a name is looked up;
-// false when it does not resolve (an unusable host never does). IPv4 is preferred.
-bool ResolveHost(std::string_view host, std::int32_t port, int socktype, sockaddr_storage& out,
-                 socklen_t& out_len);
-
 // The printable address (dotted IPv4, or IPv6 text; IPv4-mapped IPv6 shown as IPv4) and port.
 std::string AddressText(const sockaddr_storage& addr);
 std::int32_t AddressPort(const sockaddr_storage& addr);

@@ -59,14 +59,6 @@ void SocketCore::CheckPort(std::int32_t port) {
   if (port < 0 || port > kMaxPort) errors::Raise(errors::socket::kInvalidArgument);
 }
 
-void SocketCore::Resolve(std::string_view host, std::int32_t port, int socktype,
-                         sockaddr_storage& out, socklen_t& out_len) {
-  CheckPort(port);
-  if (!ResolveHost(host, port, socktype, out, out_len)) {
-    errors::Raise(errors::socket::kHostNotFound);
-  }
-}
-
 bool SocketCore::RaiseDataArrival(std::size_t bytes_total) {
   if (!on_data_arrival_) return true;
   const std::shared_ptr<bool> alive = alive_;

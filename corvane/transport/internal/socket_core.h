@@ -58,9 +58,6 @@ class SocketCore : public automation::EventSource {
   void CloseSocket();
   // Raises kInvalidArgument for a port outside 0-65535.
   static void CheckPort(std::int32_t port);
-  // The address of host:port, or kHostNotFound (kInvalidArgument for a bad port).
-  static void Resolve(std::string_view host, std::int32_t port, int socktype, sockaddr_storage& out,
-                      socklen_t& out_len);
   // Raises the data-arrival event. False when the handler destroyed this socket or closed or
   // reopened it: the caller must then leave at once.
   bool RaiseDataArrival(std::size_t bytes_total);
