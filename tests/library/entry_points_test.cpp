@@ -141,31 +141,35 @@ TEST_F(EntryPointsTest, CanUnloadOnlyWhenNothingIsAlive) {
 TEST_F(EntryPointsTest, UnlocksFromTwoThreadsAtOnceNeverGiveBackMoreThanWasTaken) {
   // Each round takes some locks and lets two threads each give back as many at once, so that both
   // are still giving back when the last lock goes: the excess finds nothing to give back. A count
-  // that went below zero would leave a later lock without effect.
+  // that went below zero would leave a later lock without effect. The test thread is one of the
+  // two, so the test needs no more cores than two, and a waiting thread gives way rather than
+  // spin.
   constexpr int kRounds = 20000;
   constexpr int kLocksPerRound = 100;
   corvane_class_factory* factory = Factory(CORVANE_CLSID_NSLOOKUP);
   ASSERT_NE(factory, nullptr);
   std::atomic<int> started{0};
   std::atomic<int> finished{0};
-  auto unlocker = [&] {
-    for (int r = 1; r <= kRounds; ++r) {
-      while (started.load() < r) {
-      }
-      for (int i = 0; i < kLocksPerRound; ++i) factory->vtbl->LockServer(factory, 0);
-      finished.fetch_add(1);
-    }
+  auto await_at_least = [](const std::atomic<int>& counter, int wanted) {
+    while (counter.load() < wanted) std::this_thread::yield();
   };
-  std::thread first(unlocker);
-  std::thread second(unlocker);
+  auto unlock_all = [&] {
+    for (int i = 0; i < kLocksPerRound; ++i) factory->vtbl->LockServer(factory, 0);
+  };
+  std::thread other([&] {
+    for (int r = 1; r <= kRounds; ++r) {
+      await_at_least(started, r);
+      unlock_all();
+      finished.store(r);
+    }
+  });
   for (int r = 1; r <= kRounds; ++r) {
     for (int i = 0; i < kLocksPerRound; ++i) factory->vtbl->LockServer(factory, 1);
     started.store(r);
-    while (finished.load() < 2 * r) {
-    }
+    unlock_all();
+    await_at_least(finished, r);
   }
-  first.join();
-  second.join();
+  other.join();
   factory->vtbl->Release(factory);
   EXPECT_EQ(can_unload_now_(), CORVANE_S_OK);
 
