@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-#include "corvane/telnet/incremental_search.h"
+#include "corvane/telnet/internal/incremental_search.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::string_view in(reinterpret_cast<const char*>(data), size);
