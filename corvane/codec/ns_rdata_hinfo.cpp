@@ -4,8 +4,8 @@
 #include <string_view>
 
 #include "corvane/codec/errors.h"
+#include "corvane/codec/internal/rdata_fields.h"
 #include "corvane/codec/internal/wire_cursor.h"
-#include "corvane/codec/rdata_fields.h"
 
 namespace corvane {
 

@@ -7,9 +7,9 @@
 #include "corvane/codec/errors.h"
 #include "corvane/codec/internal/name_reader.h"
 #include "corvane/codec/internal/rdata_factory.h"
+#include "corvane/codec/internal/rdata_fields.h"
 #include "corvane/codec/internal/record_types.h"
 #include "corvane/codec/internal/wire_cursor.h"
-#include "corvane/codec/rdata_fields.h"
 
 namespace corvane {
 

@@ -6,7 +6,7 @@
 #include "corvane/codec/errors.h"
 #include "corvane/codec/internal/binary_utilities.h"
 #include "corvane/codec/internal/name_reader.h"
-#include "corvane/codec/rdata_fields.h"
+#include "corvane/codec/internal/rdata_fields.h"
 
 namespace corvane::rdata {
 

@@ -1,4 +1,4 @@
-#include "corvane/codec/rdata_fields.h"
+#include "corvane/codec/internal/rdata_fields.h"
 
 #include "corvane/codec/errors.h"
 
