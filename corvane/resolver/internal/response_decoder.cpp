@@ -229,23 +229,9 @@ DecodeStatus TryDecodeResponse(const TextRef& datagram, bool simple_results, Val
   return Decode(datagram, counts, simple_results, result);
 }
 
-DecodeStatus TryDecodeResponse(const TextRef& datagram, const NS_MessageHeader& header,
-                               bool simple_results, Value& result) {
-  const Counts counts{header.QDCOUNT(), header.ANCOUNT(), header.NSCOUNT(), header.ARCOUNT()};
-  return Decode(datagram, counts, simple_results, result);
-}
-
 Value DecodeResponse(const TextRef& datagram, bool simple_results) {
   Value result;
   if (DecodeStatus s = TryDecodeResponse(datagram, simple_results, result); !s.ok()) {
-    throw s.ToError();
-  }
-  return result;
-}
-
-Value DecodeResponse(const TextRef& datagram, const NS_MessageHeader& header, bool simple_results) {
-  Value result;
-  if (DecodeStatus s = TryDecodeResponse(datagram, header, simple_results, result); !s.ok()) {
     throw s.ToError();
   }
   return result;

@@ -5,7 +5,6 @@
 
 #include "corvane/automation/error.h"
 #include "corvane/automation/value.h"
-#include "corvane/codec/ns_message_header.h"
 #include "corvane/codec/record_data.h"
 
 // Turning one accepted answer datagram into a resolver result. No socket is involved, so tests and
@@ -40,16 +39,13 @@ struct DecodeStatus {
 // names, classes outside 1-4, values too large for their fields) as their own errors.
 // Read positions are full width, so every offset of a 65,535-byte datagram works.
 //
-// `result` is written only when decoding succeeds.
+// The section counts that drive the walk are read from the datagram's own header, as a header
+// object decoding it would read them; nothing else of the header is looked at, so no header
+// object is built. `result` is written only when decoding succeeds.
 DecodeStatus TryDecodeResponse(const TextRef& datagram, bool simple_results, Value& result);
-// The same with the header already decoded from the datagram (the resolver decodes it first to
-// match the identifier); its section counts drive the walk.
-DecodeStatus TryDecodeResponse(const TextRef& datagram, const NS_MessageHeader& header,
-                               bool simple_results, Value& result);
 
 // The same, raising the error of a failed decode.
 Value DecodeResponse(const TextRef& datagram, bool simple_results);
-Value DecodeResponse(const TextRef& datagram, const NS_MessageHeader& header, bool simple_results);
 
 // How many records object mode kept from each section. Records without a record class are left
 // out, so the header's counts do not tell where a section's records end in the collection.
