@@ -1,10 +1,23 @@
 // corvane: look names up, ask WHOIS servers, run Telnet-style scripts and decode DNS messages,
 // with the Corvane library.
 #include <iostream>
+#include <string>
 #include <utility>
 #include <vector>
 
 #include "commands.h"
+
+namespace {
+
+// Points at the help of the command that was being given, where its options are, or at the
+// command list when none was.
+void PrintUsageHint(const CLI::App& app) {
+  const auto given = app.get_subcommands();
+  const std::string command = given.empty() ? "corvane" : "corvane " + given.front()->get_name();
+  std::cerr << "Run '" << command << " --help' for usage.\n";
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   using namespace corvane::cli;
@@ -30,10 +43,12 @@ int main(int argc, char** argv) {
     return kExitUsage;
   } catch (const CLI::ParseError& e) {
     if (e.get_exit_code() == 0) return app.exit(e);  // --help and --version, on standard output
-    std::cerr << "corvane: " << e.what() << "\nRun 'corvane --help' for usage.\n";
+    std::cerr << "corvane: " << e.what() << '\n';
+    PrintUsageHint(app);
     return kExitUsage;
   } catch (const UsageError& e) {
-    std::cerr << "corvane: " << e.what() << "\nRun 'corvane --help' for usage.\n";
+    std::cerr << "corvane: " << e.what() << '\n';
+    PrintUsageHint(app);
     return kExitUsage;
   }
 }

@@ -119,7 +119,7 @@ Command AddTelnet(CLI::App& app) {
   o->send = cmd->add_option("--send", "send TEXT")->type_name("TEXT")->expected(1);
   o->wait_for =
       cmd->add_option("--wait-for", "wait until TEXT has arrived")->type_name("TEXT")->expected(1);
-  o->give_up = cmd->add_option("--give-up", "seconds the --wait-for before it waits at most")
+  o->give_up = cmd->add_option("--give-up", "seconds the --wait-for just before waits at most")
                    ->type_name("S")
                    ->expected(1);
   o->wait = cmd->add_option("--wait", "wait S seconds, or until the peer closes")

@@ -10,7 +10,7 @@ dns_port, whois_port, telnet_port = (int(p) for p in sys.argv[1:4])
 
 ns = corvane.CreateObject("Corvane.NSLookup")
 ns.Server = "127.0.0.1"
-ns.ServerPort = dns_port          # C++-only extension: the port is 53 otherwise
+ns.ServerPort = dns_port          # an extension (C++ and Python, not by name): 53 otherwise
 ns.Query("multi.corvane.test")
 print("NSLookup:", ns.Result)
 

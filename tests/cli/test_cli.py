@@ -235,7 +235,7 @@ class ObjectLookupTest(WithKnot):
             with self.subTest(args=args):
                 status, out, err = self.lookup("www.corvane.test", *args)
                 self.assertEqual((status, out), (2, ""))
-                self.assertIn("Run 'corvane --help' for usage.", err)
+                self.assertIn("Run 'corvane lookup --help' for usage.", err)
 
 
 class LookupErrorTest(unittest.TestCase):
@@ -377,8 +377,8 @@ class ServerArgumentTest(unittest.TestCase):
                                            "--port", port, "--timeout", "1",
                                            env={"CORVANE_RESOLV_CONF": conf.name})
                     self.assertEqual((status, out), (2, ""), err)
-                    self.assertRegex(err, r"^corvane: --server: .+\nRun 'corvane --help' for "
-                                          r"usage\.\n$")
+                    self.assertRegex(err, r"^corvane: --server: .+\nRun 'corvane lookup --help' "
+                                          r"for usage\.\n$")
                     self.assertNotIn("\x1b", err)
             configured.setblocking(False)
             with self.assertRaises(BlockingIOError):
@@ -552,7 +552,7 @@ class DecodeTest(unittest.TestCase):
         status, out, err = run("decode", os.path.join(self.DNS, "missing.bin"))
         self.assertEqual((status, out), (2, ""))
         self.assertIn("missing.bin: No such file or directory", err)
-        self.assertIn("--help", err)
+        self.assertIn("Run 'corvane decode --help' for usage.", err)
 
 
 class WhoisTest(unittest.TestCase):
@@ -689,6 +689,25 @@ class HelpTest(unittest.TestCase):
         self.assertEqual((status, out), (2, ""))
         status, out, err = run("frobnicate")
         self.assertEqual((status, out), (2, ""))
+
+    def test_a_bad_argument_points_at_the_help_of_its_command(self):
+        refusing, port = refusing_tcp_port()
+        with refusing:
+            cases = [
+                ([], "corvane"),
+                (["frobnicate"], "corvane"),
+                (["lookup"], "corvane lookup"),  # no NAME
+                (["lookup", "x", "--server", "127.0.0.1", "--frobnicate"], "corvane lookup"),
+                (["whois", "x", "--host", "127.0.0.1", "--port", "0"], "corvane whois"),
+                # refused while the steps are put in order, after parsing
+                (["telnet", "127.0.0.1", str(port), "--give-up", "1"], "corvane telnet"),
+                (["decode", "--json", "a.bin", "b.bin"], "corvane decode"),
+            ]
+            for args, command in cases:
+                with self.subTest(args=args):
+                    status, out, err = run(*args)
+                    self.assertEqual((status, out), (2, ""), err)
+                    self.assertTrue(err.endswith(f"\nRun '{command} --help' for usage.\n"), err)
 
 
 if __name__ == "__main__":

@@ -23,7 +23,7 @@ TEST(ReadmeExampleTest, LooksNamesUpByNameAndDirectly) {
   // By name, as a script would:
   corvane::ObjectRef ns = corvane::CreateObject("Corvane.NSLookup");
   ns->Put("Server", "127.0.0.1");
-  std::static_pointer_cast<corvane::NSLookup>(ns)->ServerPort(port);  // C++ only; 53 otherwise
+  std::static_pointer_cast<corvane::NSLookup>(ns)->ServerPort(port);  // not by name; 53 otherwise
   ns->Call("Query", {"multi.corvane.test"});
   std::string addresses = ns->Get("Result").ToText();  // "192.0.2.10,192.0.2.11,192.0.2.12"
 
