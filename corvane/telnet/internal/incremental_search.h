@@ -7,7 +7,8 @@
 namespace corvane::telnet {
 
 // Answers "does the criteria occur anywhere in this text?" for a text that only grows at its end,
-// looking only at what it has not looked at before. A text that keeps growing by small pieces
+// looking only at what arrived since the last search and the criteria's length less one byte
+// before it (where a match may straddle two arrivals). A text that keeps growing by small pieces
 // while a caller waits for a marker therefore costs linear time in all, not quadratic.
 class IncrementalSearch {
  public:
