@@ -10,6 +10,7 @@
 
 #include "corvane/automation/event_pump.h"
 #include "corvane/automation/internal/clock.h"
+#include "corvane/automation/internal/wait.h"
 #include "corvane/transport/internal/address.h"
 #include "corvane/transport/internal/udp_endpoint.h"
 #include "fixtures/own_network.h"
@@ -20,6 +21,16 @@ namespace corvane::transport {
 namespace {
 
 using namespace std::chrono_literals;
+
+// Lets this thread's events run until `lookup` is no longer pending or `limit` seconds have
+// passed since `since`; the lookup's state then. The library's own waits share a caller's
+// Timeout, so this plain one lives with the tests.
+LookupState AwaitLookup(HostLookup& lookup, const automation::Stopwatch& since,
+                        std::int32_t limit) {
+  automation::WaitWithin(since, limit,
+                         [&lookup] { return lookup.State() != LookupState::kPending; });
+  return lookup.State();
+}
 using Clock = std::chrono::steady_clock;
 using test::NameServer;
 using test::RunInOwnNetwork;

@@ -11,7 +11,6 @@
 #include <thread>
 #include <utility>
 
-#include "corvane/automation/internal/wait.h"
 #include "corvane/transport/internal/address.h"
 #include "corvane/transport/internal/socket_errors.h"
 
@@ -107,13 +106,6 @@ void HostLookup::OnReady(short /*revents*/) {
     const std::function<void()> handler = on_settled_;
     handler();
   }
-}
-
-LookupState AwaitLookup(HostLookup& lookup, const automation::Stopwatch& since,
-                        std::int32_t limit) {
-  automation::WaitWithin(since, limit,
-                         [&lookup] { return lookup.State() != LookupState::kPending; });
-  return lookup.State();
 }
 
 }  // namespace corvane::transport

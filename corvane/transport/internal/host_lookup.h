@@ -8,7 +8,6 @@
 #include <string_view>
 
 #include "corvane/automation/event_pump.h"
-#include "corvane/automation/internal/clock.h"
 
 namespace corvane::transport {
 
@@ -73,11 +72,5 @@ class HostLookup final : public automation::EventSource {
   automation::EventPump* pump_ = nullptr;
   std::function<void()> on_settled_;
 };
-
-// Lets this thread's events run until `lookup` is no longer pending or `limit` seconds have
-// passed since `since`, whichever comes first; the lookup's state then (kPending when the time ran
-// out: the caller abandons it or waits on). A lookup settled already returns at once, without
-// letting any event run.
-LookupState AwaitLookup(HostLookup& lookup, const automation::Stopwatch& since, std::int32_t limit);
 
 }  // namespace corvane::transport
