@@ -11,7 +11,7 @@
 #include "corvane/codec/ns_resource_record.h"
 
 // One DNS message as the command shows it: its header, its first question and the records of
-// each section, decoded by the library's socket-free decoder.
+// each section.
 namespace corvane::cli {
 
 using RecordRef = std::shared_ptr<NS_ResourceRecord>;
@@ -28,9 +28,7 @@ struct MessageView {
   std::vector<RecordRef> answer, authority, additional;
 };
 
-// Decodes `datagram` with the library's socket-free decoder, which also tells how many of the
-// records it keeps (it steps over types it has no class for) came from each section. Errors of
-// the decoder pass out.
+// Decodes `datagram` with the library's public decoder; its errors pass out.
 MessageView ViewMessage(const TextRef& datagram);
 
 }  // namespace corvane::cli

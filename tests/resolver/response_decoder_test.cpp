@@ -9,6 +9,7 @@
 #include "corvane/automation/collection.h"
 #include "corvane/codec/internal/binary_utilities.h"
 #include "corvane/codec/ns_resource_record.h"
+#include "corvane/resolver/message_decoder.h"
 #include "fixtures/dns_responder.h"
 #include "support/bytes.h"
 #include "support/errors.h"
@@ -148,15 +149,16 @@ TEST(ResponseDecoderTest, RecordsWithoutARecordClassAreSkippedInEverySection) {
       const Value result = DecodeResponse(Message(Answer(s)), false);
       EXPECT_EQ(TypesOf(result), expected) << test::Hex(odd) << " in section " << section;
 
-      // What a tool needs to show the sections apart: the records kept from each one.
-      resolver::KeptRecords kept;
-      const Value same = DecodeResponse(Message(Answer(s)), kept);
-      EXPECT_EQ(TypesOf(same), expected);
-      std::int32_t kept_in[] = {1, 1, 1};
+      // The public decoder shows the sections apart, each without the skipped record.
+      const DecodedMessage message = DecodeMessage(Message(Answer(s)));
+      std::size_t kept_in[] = {1, 1, 1};
       ++kept_in[section];  // the tail record; the skipped one is not counted
-      EXPECT_EQ(kept.answer, kept_in[0]) << test::Hex(odd) << " in section " << section;
-      EXPECT_EQ(kept.authority, kept_in[1]) << test::Hex(odd) << " in section " << section;
-      EXPECT_EQ(kept.additional, kept_in[2]) << test::Hex(odd) << " in section " << section;
+      EXPECT_EQ(message.answer.size(), kept_in[0]) << test::Hex(odd) << " in section " << section;
+      EXPECT_EQ(message.authority.size(), kept_in[1])
+          << test::Hex(odd) << " in section " << section;
+      EXPECT_EQ(message.additional.size(), kept_in[2])
+          << test::Hex(odd) << " in section " << section;
+      EXPECT_EQ(message.additional.back()->R_TYPE(), section == 2 ? 12 : 1);
     }
   }
 }
@@ -209,6 +211,13 @@ TEST(ResponseDecoderTest, MalformedMessagesRaise) {
       {"a count past 32767", Header(0x1234, kFlagQR, 1, 0x8000, 0, 0) + question, 6, ""},
   };
   for (const Case& c : cases) {
+    // The public decoder refuses the same messages with the same errors.
+    const TextRef whole = Message(c.message);
+    EXPECT_EQ(test::ErrorOf([&] { DecodeMessage(whole); }), c.number) << c.what;
+    EXPECT_EQ(test::ErrorOf([&] { DecodeSimpleResult(whole); }), c.number) << c.what;
+    if (!c.description.empty()) {
+      EXPECT_EQ(test::DescriptionOf([&] { DecodeMessage(whole); }), c.description) << c.what;
+    }
     for (bool simple : {true, false}) {
       const TextRef message = Message(c.message);
       EXPECT_EQ(test::ErrorOf([&] { DecodeResponse(message, simple); }), c.number) << c.what;

@@ -45,7 +45,8 @@ class SectionWalk {
       : datagram_(datagram), message_(*datagram), memo_(message_) {}
 
   // Steps over one question, checking it as a question object decoding it would, without one.
-  DecodeStatus StepOverQuestion() {
+  // `span`, when given, receives where the question lies.
+  DecodeStatus StepOverQuestion(MessageSections::Span* span = nullptr) {
     std::size_t length = 0;
     if (DecodeStatus s = Measure(kQuestionFixedPart, false, length); !s.ok()) return s;
     const std::string_view entry = message_.substr(position_, length);
@@ -55,6 +56,7 @@ class SectionWalk {
     std::int16_t field = 0;
     if (Fault f = wire::ToInt16(cursor.ReadField(2), field); f != Fault::kNone) return Codec(f);
     if (Fault f = wire::ToInt16(cursor.ReadField(2), field); f != Fault::kNone) return Codec(f);
+    if (span != nullptr) *span = {position_, length};
     position_ += length;
     return {};
   }
@@ -153,27 +155,14 @@ DecodeStatus SimpleText(SectionWalk& walk, const Counts& counts, Value& result) 
   return {};
 }
 
-DecodeStatus RecordCollection(SectionWalk& walk, const Counts& counts, Value& result,
-                              KeptRecords* kept) {
-  auto records = std::make_shared<Collection>();
-  // Room for every record the counts announce, but never for more than the datagram can hold:
-  // counts are the sender's word, and a short datagram announcing thousands must not reserve
-  // for them.
-  std::size_t announced = 0;
-  for (std::int16_t count : {counts.answers, counts.authority, counts.additional}) {
-    if (count > 0) announced += static_cast<std::size_t>(count);
-  }
-  const std::size_t room = walk.Remaining() / kSmallestRecord;
-  records->Reserve(announced < room ? announced : room);
-  KeptRecords local;
-  KeptRecords& in_sections = kept ? *kept : local;
-  in_sections = {};
-  const std::pair<std::int16_t, std::int32_t*> sections[] = {
-      {counts.answers, &in_sections.answer},
-      {counts.authority, &in_sections.authority},
-      {counts.additional, &in_sections.additional}};
-  for (const auto& [count, kept_here] : sections) {
-    for (std::int32_t i = 0; i < count; ++i) {
+// Decodes the records of the three sections in wire order, handing each to `keep(section,
+// record)` (0 answer, 1 authority, 2 additional). Records of types without a record class are
+// stepped over.
+template <class Keep>
+DecodeStatus WalkRecords(SectionWalk& walk, const Counts& counts, Keep&& keep) {
+  const std::int16_t in_section[] = {counts.answers, counts.authority, counts.additional};
+  for (int section = 0; section < 3; ++section) {
+    for (std::int32_t i = 0; i < in_section[section]; ++i) {
       rdata::SharedBytes bytes;
       std::uint32_t type = 0;
       if (DecodeStatus s = walk.NextRecord(bytes, type); !s.ok()) return s;
@@ -184,23 +173,48 @@ DecodeStatus RecordCollection(SectionWalk& walk, const Counts& counts, Value& re
           !o.ok()) {
         return Codec(o);
       }
-      records->Add(Value(std::move(record)));
-      ++*kept_here;
+      keep(section, std::move(record));
     }
+  }
+  return {};
+}
+
+// Room for every record the counts announce, but never for more than the datagram can hold:
+// counts are the sender's word, and a short datagram announcing thousands must not reserve for
+// them.
+std::size_t RecordRoom(const SectionWalk& walk, std::int16_t announced_count) {
+  const std::size_t announced = announced_count > 0 ? static_cast<std::size_t>(announced_count) : 0;
+  const std::size_t room = walk.Remaining() / kSmallestRecord;
+  return announced < room ? announced : room;
+}
+
+DecodeStatus RecordCollection(SectionWalk& walk, const Counts& counts, Value& result) {
+  auto records = std::make_shared<Collection>();
+  std::size_t announced = 0;
+  for (std::int16_t count : {counts.answers, counts.authority, counts.additional}) {
+    announced += RecordRoom(walk, count);
+  }
+  const std::size_t room = walk.Remaining() / kSmallestRecord;
+  records->Reserve(announced < room ? announced : room);
+  if (DecodeStatus s = WalkRecords(walk, counts,
+                                   [&](int, std::shared_ptr<NS_ResourceRecord> record) {
+                                     records->Add(Value(std::move(record)));
+                                   });
+      !s.ok()) {
+    return s;
   }
   result = Value(std::move(records));
   return {};
 }
 
 DecodeStatus Decode(const TextRef& datagram, const Counts& counts, bool simple_results,
-                    Value& result, KeptRecords* kept = nullptr) {
+                    Value& result) {
   if (!datagram || datagram->size() < kHeaderLength) return TooShort();
   SectionWalk walk(datagram);
   for (std::int32_t i = 0; i < counts.questions; ++i) {
     if (DecodeStatus s = walk.StepOverQuestion(); !s.ok()) return s;
   }
-  return simple_results ? SimpleText(walk, counts, result)
-                        : RecordCollection(walk, counts, result, kept);
+  return simple_results ? SimpleText(walk, counts, result) : RecordCollection(walk, counts, result);
 }
 
 // The section counts as a header object decoding the datagram would find them: a datagram of
@@ -237,13 +251,31 @@ Value DecodeResponse(const TextRef& datagram, bool simple_results) {
   return result;
 }
 
-Value DecodeResponse(const TextRef& datagram, KeptRecords& kept) {
+DecodeStatus TryDecodeSections(const TextRef& datagram, MessageSections& sections) {
   Counts counts;
-  Value result;
-  DecodeStatus s = ReadCounts(datagram, counts);
-  if (s.ok()) s = Decode(datagram, counts, false, result, &kept);
-  if (!s.ok()) throw s.ToError();
-  return result;
+  if (DecodeStatus s = ReadCounts(datagram, counts); !s.ok()) return s;
+  if (datagram->size() < kHeaderLength) return TooShort();
+  SectionWalk walk(datagram);
+  MessageSections found;
+  found.questions.reserve(RecordRoom(walk, counts.questions));
+  for (std::int32_t i = 0; i < counts.questions; ++i) {
+    MessageSections::Span span;
+    if (DecodeStatus s = walk.StepOverQuestion(&span); !s.ok()) return s;
+    found.questions.push_back(span);
+  }
+  std::vector<std::shared_ptr<NS_ResourceRecord>>* const in_section[] = {
+      &found.answer, &found.authority, &found.additional};
+  const std::int16_t announced[] = {counts.answers, counts.authority, counts.additional};
+  for (int i = 0; i < 3; ++i) in_section[i]->reserve(RecordRoom(walk, announced[i]));
+  if (DecodeStatus s = WalkRecords(walk, counts,
+                                   [&](int section, std::shared_ptr<NS_ResourceRecord> record) {
+                                     in_section[section]->push_back(std::move(record));
+                                   });
+      !s.ok()) {
+    return s;
+  }
+  sections = std::move(found);
+  return {};
 }
 
 }  // namespace corvane::resolver

@@ -1,10 +1,13 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string_view>
+#include <vector>
 
 #include "corvane/automation/error.h"
 #include "corvane/automation/value.h"
+#include "corvane/codec/ns_resource_record.h"
 #include "corvane/codec/record_data.h"
 
 // Turning one accepted answer datagram into a resolver result. No socket is involved, so tests and
@@ -47,14 +50,16 @@ DecodeStatus TryDecodeResponse(const TextRef& datagram, bool simple_results, Val
 // The same, raising the error of a failed decode.
 Value DecodeResponse(const TextRef& datagram, bool simple_results);
 
-// How many records object mode kept from each section. Records without a record class are left
-// out, so the header's counts do not tell where a section's records end in the collection.
-struct KeptRecords {
-  std::int32_t answer = 0, authority = 0, additional = 0;
+// Every section of a message for the public decoder: the offset and length of each question
+// (checked as StepOverQuestion checks it) and the records of each section, decoded as object mode
+// decodes them. Written only when decoding succeeds.
+struct MessageSections {
+  struct Span {
+    std::size_t offset = 0, length = 0;
+  };
+  std::vector<Span> questions;
+  std::vector<std::shared_ptr<NS_ResourceRecord>> answer, authority, additional;
 };
-
-// Object mode for tools that show the sections apart: the collection DecodeResponse gives, and
-// in `kept` how many of its records came from each section. Raises as DecodeResponse does.
-Value DecodeResponse(const TextRef& datagram, KeptRecords& kept);
+DecodeStatus TryDecodeSections(const TextRef& datagram, MessageSections& sections);
 
 }  // namespace corvane::resolver

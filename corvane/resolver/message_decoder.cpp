@@ -1,0 +1,43 @@
+#include "corvane/resolver/message_decoder.h"
+
+#include <utility>
+
+#include "corvane/resolver/internal/response_decoder.h"
+
+namespace corvane {
+
+DecodedMessage DecodeMessage(const TextRef& message) {
+  resolver::MessageSections sections;
+  if (resolver::DecodeStatus s = resolver::TryDecodeSections(message, sections); !s.ok()) {
+    throw s.ToError();
+  }
+  const Value reference(message);
+  DecodedMessage decoded;
+  decoded.header = std::make_shared<NS_MessageHeader>();
+  decoded.header->Raw(reference);
+  decoded.questions.reserve(sections.questions.size());
+  for (const resolver::MessageSections::Span& span : sections.questions) {
+    auto question = std::make_shared<NS_Question>();
+    question->Reference(reference);
+    question->Raw(Value(message->substr(span.offset, span.length)));
+    decoded.questions.push_back(std::move(question));
+  }
+  decoded.answer = std::move(sections.answer);
+  decoded.authority = std::move(sections.authority);
+  decoded.additional = std::move(sections.additional);
+  return decoded;
+}
+
+DecodedMessage DecodeMessage(std::string_view message) {
+  return DecodeMessage(std::make_shared<const std::string>(message));
+}
+
+std::string DecodeSimpleResult(const TextRef& message) {
+  return resolver::DecodeResponse(message, true).ToText();
+}
+
+std::string DecodeSimpleResult(std::string_view message) {
+  return DecodeSimpleResult(std::make_shared<const std::string>(message));
+}
+
+}  // namespace corvane

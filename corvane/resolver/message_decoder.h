@@ -1,0 +1,41 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "corvane/automation/value.h"
+#include "corvane/codec/ns_message_header.h"
+#include "corvane/codec/ns_question.h"
+#include "corvane/codec/ns_resource_record.h"
+
+// Decoding a whole DNS message without a socket: a captured answer, a file, a fuzzer's input.
+// The rules and errors are NSLookup's own for an answer it has accepted, so what decodes here is
+// what a query would have returned.
+namespace corvane {
+
+// A message taken apart: its header, its questions and the records of each section, in wire
+// order. Every object shares the message's bytes as its reference; nothing is copied per record.
+struct DecodedMessage {
+  std::shared_ptr<NS_MessageHeader> header;
+  std::vector<std::shared_ptr<NS_Question>> questions;
+  std::vector<std::shared_ptr<NS_ResourceRecord>> answer, authority, additional;
+};
+
+// Object form. A record whose type has no record class (outside 1-16: AAAA, SRV, OPT ...) is
+// stepped over by its measured length and left out of its section, as NSLookup leaves it out of
+// its collection; so a section may hold fewer records than the header's count.
+// Raises errors::kMessageTooShort for a message shorter than its header or than its counts
+// promise, and what the message classes refuse (bad names, classes outside 1-4, values too large
+// for their fields) as their own errors.
+DecodedMessage DecodeMessage(const TextRef& message);
+DecodedMessage DecodeMessage(std::string_view message);
+
+// Simple form: the text NSLookup's Result holds in simple mode for this answer (the addresses of
+// its A records and the names of its PTR records, joined by ","; "Non-existent domain" when there
+// is none). Raises as DecodeMessage does, for the same messages.
+std::string DecodeSimpleResult(const TextRef& message);
+std::string DecodeSimpleResult(std::string_view message);
+
+}  // namespace corvane
