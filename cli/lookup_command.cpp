@@ -5,7 +5,7 @@
 #include <string>
 
 #include "commands.h"
-#include "corvane/codec/internal/record_types.h"
+#include "corvane/codec/record_types.h"
 #include "corvane/resolver/ns_lookup.h"
 #include "json_output.h"
 #include "message_view.h"

@@ -4,7 +4,7 @@
 #include <charconv>
 
 #include "corvane/automation/object.h"
-#include "corvane/codec/internal/record_types.h"
+#include "corvane/codec/record_types.h"
 
 namespace corvane::cli {
 

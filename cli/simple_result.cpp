@@ -4,10 +4,10 @@
 #include <optional>
 #include <vector>
 
-#include "corvane/codec/internal/record_types.h"
 #include "corvane/codec/ns_rdata_a.h"
+#include "corvane/codec/record_types.h"
 #include "corvane/codec/single_name_rdata.h"
-#include "corvane/resolver/internal/response_decoder.h"
+#include "corvane/resolver/message_decoder.h"
 #include "name_text.h"
 #include "record_text.h"
 #include "wire_labels.h"
@@ -42,7 +42,7 @@ std::string SimpleResultLine(const MessageView& message, const TextRef& datagram
     if (!line.empty()) line += ',';
     line += item;
   }
-  return line.empty() ? std::string(resolver::kNonExistentDomain) : line;
+  return line.empty() ? std::string(kNonExistentDomain) : line;
 }
 
 }  // namespace corvane::cli

@@ -15,6 +15,9 @@
 // what a query would have returned.
 namespace corvane {
 
+// What the simple form holds for an answer with no address and no host name.
+inline constexpr std::string_view kNonExistentDomain = "Non-existent domain";
+
 // A message taken apart: its header, its questions and the records of each section, in wire
 // order. Every object shares the message's bytes as its reference; nothing is copied per record.
 struct DecodedMessage {

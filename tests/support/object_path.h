@@ -137,7 +137,7 @@ inline DecodeOutcome ObjectPathDecode(const TextRef& datagram, bool simple) {
     }
     if (!simple) return RenderResult(Value(records), false);
     while (!text.empty() && text.back() == ',') text.pop_back();
-    if (text.empty()) text = resolver::kNonExistentDomain;
+    if (text.empty()) text = kNonExistentDomain;
     return {true, text, 0, {}};
   } catch (const Error& e) {
     return ErrorOutcome(e);

@@ -9,12 +9,11 @@
 #include "corvane/automation/value.h"
 #include "corvane/codec/ns_resource_record.h"
 #include "corvane/codec/record_data.h"
+#include "corvane/resolver/message_decoder.h"
 
 // Turning one accepted answer datagram into a resolver result. No socket is involved, so tests and
 // tools can decode captured messages directly.
 namespace corvane::resolver {
-
-inline constexpr std::string_view kNonExistentDomain = "Non-existent domain";
 
 // Why a datagram could not be decoded (kMessageTooShort, or what a message class refused),
 // reported without an exception, so a resolver can drop it
