@@ -15,6 +15,8 @@ namespace corvane::cli {
 inline constexpr int kExitOk = 0;
 inline constexpr int kExitFailure = 1;  // the library or the network failed
 inline constexpr int kExitUsage = 2;    // the arguments are wrong
+// 128 + SIGINT, the status shells give a command interrupted from the terminal.
+inline constexpr int kExitInterrupted = 130;
 
 // An argument found wrong only after parsing (a file that is not there); the tool prints it with
 // a usage hint and exits with kExitUsage.
@@ -37,5 +39,7 @@ void Note(std::string_view what, std::string_view text);
 // Runs `body`; a library error is reported as "corvane: WHAT: DESCRIPTION (error N)" and any
 // other failure as "corvane: WHAT: TEXT", both with kExitFailure.
 int Guarded(std::string_view what, const std::function<int()>& body);
+// The same report of a library error, for a command that catches it itself.
+void ReportError(std::string_view what, const Error& e);
 
 }  // namespace corvane::cli

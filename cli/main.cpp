@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "commands.h"
+#include "standard_output.h"
 
 namespace {
 
@@ -21,6 +22,7 @@ void PrintUsageHint(const CLI::App& app) {
 
 int main(int argc, char** argv) {
   using namespace corvane::cli;
+  HandleSignals();
   CLI::App app{"DNS, WHOIS and Telnet-style clients of the Corvane library.", "corvane"};
   app.set_version_flag("--version", "corvane " CORVANE_VERSION);
   app.require_subcommand(1);
@@ -33,8 +35,10 @@ int main(int argc, char** argv) {
     for (const Command& c : commands) {
       if (!c.app->parsed()) continue;
       const int status = c.run();
-      // A result that could not be written is no success (a full disk, a closed pipe).
+      // A reader that stopped reading (`| head`) took what it wanted: that ends the command
+      // quietly. A result that could not be written otherwise is no success (a full disk).
       if (!std::cout.flush()) {
+        if (ReaderGone()) return status;
         std::cerr << "corvane: standard output: write error\n";
         return status == kExitOk ? kExitFailure : status;
       }

@@ -1,12 +1,14 @@
-// corvane telnet: connect, run the steps in the order given, print everything received.
-#include <iostream>
+// corvane telnet: connect, run the steps in the order given, print what arrives as it arrives.
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "commands.h"
 #include "corvane/telnet/telnet.h"
 #include "options.h"
+#include "step_match.h"
+#include "telnet_session.h"
 #include "text_escapes.h"
 
 namespace corvane::cli {
@@ -15,8 +17,9 @@ namespace {
 
 struct Step {
   enum Kind { kSend, kWaitFor, kWait } kind;
-  std::string text;      // what to send or wait for
-  std::int16_t seconds;  // the wait, or the give-up time of a wait-for
+  std::string text;                // what to send
+  std::optional<StepMatch> match;  // what a wait-for or expect waits for
+  std::int16_t seconds = 0;        // the wait, or the give-up time of a wait-for or expect
 };
 
 struct TelnetOptions {
@@ -25,6 +28,7 @@ struct TelnetOptions {
   std::int16_t timeout = Telnet::kDefaultTimeout;
   CLI::Option* send = nullptr;
   CLI::Option* wait_for = nullptr;
+  CLI::Option* expect = nullptr;
   CLI::Option* give_up = nullptr;
   CLI::Option* wait = nullptr;
 };
@@ -49,56 +53,85 @@ std::int16_t Seconds(const std::string& option, const std::string& text) {
 }
 
 // The steps in the order their options stand on the command line; a --give-up belongs to the
-// --wait-for before it.
+// --wait-for or --expect before it.
 std::vector<Step> Steps(CLI::App& cmd, const TelnetOptions& o) {
   std::vector<Step> steps;
-  std::size_t sends = 0, wait_fors = 0, give_ups = 0, waits = 0;
+  std::size_t sends = 0, wait_fors = 0, expects = 0, give_ups = 0, waits = 0;
   for (const CLI::Option* opt : cmd.parse_order()) {
     if (opt == o.send) {
-      steps.push_back({Step::kSend, Unescaped("--send", o.send->results()[sends++]), 0});
+      steps.push_back({Step::kSend, Unescaped("--send", o.send->results()[sends++]), {}, 0});
     } else if (opt == o.wait_for) {
+      const std::string text = Unescaped("--wait-for", o.wait_for->results()[wait_fors++]);
+      steps.push_back({Step::kWaitFor, {}, StepMatch::Text(text), o.timeout});
+    } else if (opt == o.expect) {
       steps.push_back(
-          {Step::kWaitFor, Unescaped("--wait-for", o.wait_for->results()[wait_fors++]), o.timeout});
+          {Step::kWaitFor, {}, StepMatch::Pattern(o.expect->results()[expects++]), o.timeout});
     } else if (opt == o.give_up) {
       if (steps.empty() || steps.back().kind != Step::kWaitFor) {
-        throw UsageError("--give-up must follow a --wait-for");
+        throw UsageError("--give-up must follow a --wait-for or an --expect");
       }
       steps.back().seconds = Seconds("--give-up", o.give_up->results()[give_ups++]);
     } else if (opt == o.wait) {
-      steps.push_back({Step::kWait, {}, Seconds("--wait", o.wait->results()[waits++])});
+      steps.push_back({Step::kWait, {}, {}, Seconds("--wait", o.wait->results()[waits++])});
     }
   }
   return steps;
 }
 
+// Runs the steps; false once the script has to end, with its status in `status`.
+bool RunSteps(Telnet& telnet, TelnetSession& session, std::vector<Step>& steps,
+              const std::string& where, int& status) {
+  using Outcome = TelnetSession::Outcome;
+  for (Step& step : steps) {
+    Outcome outcome = Outcome::kMatched;
+    if (step.kind == Step::kSend) {
+      telnet.Send(step.text);
+    } else if (step.kind == Step::kWait) {
+      outcome = session.Wait(step.seconds);
+      if (outcome == Outcome::kTimedOut || outcome == Outcome::kClosed) outcome = Outcome::kMatched;
+    } else {
+      outcome = session.WaitFor(*step.match, step.seconds);
+    }
+    switch (outcome) {
+      case Outcome::kMatched:
+        continue;
+      case Outcome::kReaderGone:
+        status = kExitOk;  // whoever reads took what they wanted
+        return false;
+      case Outcome::kOutputFailed:
+        Note("standard output", "write error");
+        break;
+      case Outcome::kTimedOut:
+        Note(where, "gave up waiting for " + step.match->Shown());
+        break;
+      case Outcome::kClosed:
+        Note(where, "the connection closed before " + step.match->Shown() + " arrived");
+        break;
+    }
+    status = kExitFailure;
+    return false;
+  }
+  return true;
+}
+
 int RunTelnet(CLI::App& cmd, const TelnetOptions& o) {
-  const std::vector<Step> steps = Steps(cmd, o);
+  std::vector<Step> steps = Steps(cmd, o);
   const std::string where = o.host + ":" + std::to_string(o.port);
   Telnet telnet;
-  telnet.TruncateOnRead(false);
+  TelnetSession session(telnet);
   int status = kExitOk;
   const int guarded = Guarded(where, [&] {
     telnet.Timeout(o.timeout);
     telnet.Connect(o.host, o.port);
-    for (const Step& step : steps) {
-      if (step.kind == Step::kSend) {
-        telnet.Send(step.text);
-      } else if (step.kind == Step::kWait) {
-        telnet.Wait(step.seconds);
-      } else {
-        telnet.WaitForText(step.text, step.seconds);
-        if (telnet.Received().find(step.text) == std::string::npos) {
-          Note(where, "gave up waiting for \"" + step.text + "\"");
-          status = kExitFailure;
-          break;
-        }
+    if (RunSteps(telnet, session, steps, where, status)) {
+      // What came with the last step's events is printed too.
+      if (session.Drain() == TelnetSession::Outcome::kOutputFailed) {
+        Note("standard output", "write error");
+        status = kExitFailure;
       }
     }
     return kExitOk;
   });
-  // What arrived is printed whatever ended the script.
-  std::cout << telnet.Received();
-  std::cout.flush();
   telnet.Disconnect();
   return guarded != kExitOk ? guarded : status;
 }
@@ -111,21 +144,27 @@ Command AddTelnet(CLI::App& app) {
       "telnet", "Connect over TCP, run the steps in the order given, print what was received.");
   cmd->footer(
       "TEXT may hold the escapes \\r \\n \\t \\\\ and \\xHH. Nothing is added to what is sent:\n"
-      "give the line end yourself, e.g. --send 'guest\\r\\n'. A --wait-for whose text does not\n"
-      "arrive ends the script with status 1.");
+      "give the line end yourself, e.g. --send 'guest\\r\\n'. What arrives is printed as it\n"
+      "arrives. Each --wait-for and --expect looks only at what arrived after the previous\n"
+      "match; one whose text does not arrive ends the script with status 1.");
   cmd->add_option("HOST", o->host, "host name or address")->check(ServerName())->required();
   AddClientPort(*cmd, "PORT", "port", o->port);
   AddTimeout(*cmd, "seconds allowed for connecting; also the default --give-up", o->timeout);
   o->send = cmd->add_option("--send", "send TEXT")->type_name("TEXT")->expected(1);
   o->wait_for =
       cmd->add_option("--wait-for", "wait until TEXT has arrived")->type_name("TEXT")->expected(1);
-  o->give_up = cmd->add_option("--give-up", "seconds the --wait-for just before waits at most")
+  o->expect = cmd->add_option("--expect", "wait until text matching the RE2 regular expression "
+                                          "PATTERN has arrived")
+                  ->type_name("PATTERN")
+                  ->expected(1);
+  o->give_up = cmd->add_option("--give-up",
+                               "seconds the --wait-for or --expect just before waits at most")
                    ->type_name("S")
                    ->expected(1);
   o->wait = cmd->add_option("--wait", "wait S seconds, or until the peer closes")
                 ->type_name("S")
                 ->expected(1);
-  for (CLI::Option* step : {o->send, o->wait_for, o->give_up, o->wait}) {
+  for (CLI::Option* step : {o->send, o->wait_for, o->expect, o->give_up, o->wait}) {
     step->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)->allow_extra_args(false);
   }
   return {cmd, [o, cmd] { return RunTelnet(*cmd, *o); }};

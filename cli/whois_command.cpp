@@ -1,11 +1,15 @@
-// corvane whois: one WHOIS query, following the referral when asked to.
+// corvane whois: one WHOIS query, following the referrals when asked to, every reply printed.
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "commands.h"
 #include "corvane/whois/whois.h"
 #include "options.h"
+#include "standard_output.h"
+#include "whois_chain.h"
 
 namespace corvane::cli {
 
@@ -17,7 +21,28 @@ struct WhoisOptions {
   std::int16_t port = WhoIs::kDefaultPort;
   std::int16_t timeout = WhoIs::kDefaultTimeout;
   bool recurse = false;
+  bool last = false;
 };
+
+// Says on standard error what kept an exchange's reply from being whole; true when it was whole.
+bool ReportEnding(const WhoIs::Exchange& exchange, std::int16_t timeout) {
+  switch (exchange.ending) {
+    case WhoIs::Ending::kClosed:
+      if (!exchange.reply.empty()) return true;
+      Note(exchange.server, "the server sent an empty reply");
+      return false;
+    case WhoIs::Ending::kTimedOut:
+      Note(exchange.server, exchange.reply.empty()
+                                ? "no reply within " + std::to_string(timeout) + " s"
+                                : "the reply did not end within " + std::to_string(timeout) + " s");
+      return false;
+    case WhoIs::Ending::kCutOff:
+      Note(exchange.server,
+           "the reply was cut off at " + std::to_string(WhoIs::kMaxReply) + " bytes");
+      return false;
+  }
+  return false;
+}
 
 int RunWhois(const WhoisOptions& o) {
   return Guarded(o.host, [&] {
@@ -25,11 +50,27 @@ int RunWhois(const WhoisOptions& o) {
     whois.Port(o.port);
     whois.Timeout(o.timeout);
     whois.Recurse(o.recurse);
-    const bool replied = whois.Query(o.query);
-    std::cout << whois.Result();
-    std::cout.flush();
-    if (!replied) Note(o.host, "the server sent an empty reply");
-    return kExitOk;
+    // A failed referral still leaves the replies before it to print; its error comes after them.
+    try {
+      whois.Query(o.query);
+    } catch (const Error&) {
+      if (!whois.LastFailure()) throw;
+    }
+    const Printed printed = PrintChain(whois.Exchanges(), whois.LastFailure(), o.last);
+    if (printed == Printed::kReaderGone) return kExitOk;
+    int status = kExitOk;
+    if (printed == Printed::kFailed) {
+      Note("standard output", "write error");
+      status = kExitFailure;
+    }
+    for (const WhoIs::Exchange& exchange : whois.Exchanges()) {
+      if (!ReportEnding(exchange, o.timeout)) status = kExitFailure;
+    }
+    if (const auto& failure = whois.LastFailure()) {
+      ReportError(failure->server, failure->error);
+      status = kExitFailure;
+    }
+    return status;
   });
 }
 
@@ -43,7 +84,8 @@ Command AddWhois(CLI::App& app) {
   AddClientPort(*cmd, "-p,--port", "server port", o->port);
   AddTimeout(*cmd, "seconds allowed for connecting, and again for the reply", o->timeout);
   cmd->add_flag("-r,--recurse", o->recurse,
-                "follow the \"whois server:\" referral and print that server's reply");
+                "follow the \"whois server:\" referrals, printing each server's reply");
+  cmd->add_flag("--last", o->last, "print only the reply of the last server asked");
   return {cmd, [o] { return RunWhois(*o); }};
 }
 

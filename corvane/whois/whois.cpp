@@ -65,26 +65,52 @@ void WhoIs::Timeout(const Value& v) {
   timeout_ = v.ToInt16();
 }
 
-void WhoIs::Exchange(const Value& criteria, const std::string& server) {
+const std::vector<WhoIs::Exchange>& WhoIs::Exchanges() const {
+  automation::CheckOwningThread(owner_);
+  return exchanges_;
+}
+
+const std::optional<WhoIs::Failure>& WhoIs::LastFailure() const {
+  automation::CheckOwningThread(owner_);
+  return failure_;
+}
+
+void WhoIs::Ask(const Value& criteria, const std::string& server) {
+  const std::string line = criteria.ToText() + kQueryLineEnd;
   Telnet telnet;
   telnet.Timeout(timeout_);
-  telnet.Connect(server, port_);
-  telnet.Send(criteria.ToText() + kQueryLineEnd);
+  try {
+    telnet.Connect(server, port_);
+    telnet.Send(line);
+  } catch (const Error& e) {
+    failure_ = Failure{server, e};
+    throw;
+  }
   // WHOIS servers close the connection after their reply, which ends the wait early; so does a
   // reply that reaches the cap.
-  automation::WaitFor(timeout_, [&telnet] {
+  const bool ended = automation::WaitFor(timeout_, [&telnet] {
     return !telnet.ConnectionOpen() || telnet.ReceivedSize() >= kMaxReply;
   });
+  // Data and the close may come in one pass: a reply past the cap was cut even if it then ended.
+  Ending ending = Ending::kTimedOut;
+  if (telnet.ReceivedSize() > kMaxReply || (ended && telnet.ConnectionOpen())) {
+    ending = Ending::kCutOff;
+  } else if (ended) {
+    ending = Ending::kClosed;
+  }
   result_ = telnet.Received();
   if (result_.size() > kMaxReply) result_.resize(kMaxReply);
   telnet.Disconnect();
+  exchanges_.push_back({server, result_, ending});
 }
 
 bool WhoIs::Query(const Value& criteria, const Value& host) {
   automation::CheckOwningThread(owner_);
   std::string server = host.TextFormIsEmpty() ? host_ : host.ToText();
+  exchanges_.clear();
+  failure_.reset();
   for (int referrals = 0;; ++referrals) {
-    Exchange(criteria, server);
+    Ask(criteria, server);
     if (result_.empty()) return false;
     if (!recurse_) return true;
     std::optional<std::string> referred = whois::ReferredServer(result_);

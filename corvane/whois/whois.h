@@ -2,10 +2,13 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
+#include <vector>
 
+#include "corvane/automation/error.h"
 #include "corvane/automation/object.h"
 
 namespace corvane {
@@ -52,9 +55,35 @@ class WhoIs : public Object {
   // non-empty reply. Each exchange has its own waits (see the README for the worst case).
   bool Query(const Value& criteria, const Value& host = Value::Missing());
 
+  // C++ only, beyond the automation interface (no member by name, nothing Query does changes):
+  // the whole chain of the last Query, for a caller that shows every reply rather than the last.
+
+  // How an exchange's reply ended.
+  enum class Ending {
+    kClosed,    // the server closed the connection: the reply is whole
+    kTimedOut,  // Timeout ran out with the connection still open: the reply may be partial
+    kCutOff,    // the reply reached kMaxReply: the rest was not read
+  };
+  struct Exchange {
+    std::string server;  // as it was asked: Host, the host argument or a referred name
+    std::string reply;   // what was kept, as Result keeps it
+    Ending ending = Ending::kClosed;
+  };
+  // The exchanges of the last Query, in the order they were made; empty before the first.
+  const std::vector<Exchange>& Exchanges() const;
+  // The server whose exchange raised the error that ended the last Query, and that error (a
+  // server that could not be reached); none when the last Query raised nothing. A failed server
+  // has no entry in Exchanges.
+  struct Failure {
+    std::string server;
+    Error error;
+  };
+  const std::optional<Failure>& LastFailure() const;
+
  private:
-  // One exchange with one server, on a Telnet object that lives only for it; sets Result.
-  void Exchange(const Value& criteria, const std::string& server);
+  // One exchange with one server, on a Telnet object that lives only for it; sets Result and
+  // records the exchange.
+  void Ask(const Value& criteria, const std::string& server);
 
   // The thread that created the object, the only one that may use it.
   std::thread::id owner_ = std::this_thread::get_id();
@@ -63,6 +92,8 @@ class WhoIs : public Object {
   std::int16_t port_ = kDefaultPort;
   std::string result_;
   std::int16_t timeout_ = kDefaultTimeout;
+  std::vector<Exchange> exchanges_;
+  std::optional<Failure> failure_;
 };
 
 }  // namespace corvane
