@@ -22,7 +22,8 @@ Printed PrintChain(const std::vector<WhoIs::Exchange>& exchanges,
   if (last) return exchanges.empty() ? Printed::kOk : Print(TerminalLines(exchanges.back().reply));
   std::vector<std::string_view> servers;
   for (const WhoIs::Exchange& exchange : exchanges) servers.push_back(exchange.server);
-  if (failure) servers.push_back(failure->server);
+  // A referral that failed shows where the chain broke; a first server that failed shows nothing.
+  if (failure && !exchanges.empty()) servers.push_back(failure->server);
   for (std::size_t i = 0; i < servers.size(); ++i) {
     std::string text;
     if (i > 0) text += "[Redirected to " + std::string(servers[i]) + "]\n";

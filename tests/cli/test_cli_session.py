@@ -1,0 +1,463 @@
+"""`corvane whois` and `corvane telnet` as whois(1) and nc/pexpect users expect them: the whole
+referral chain with its headings, failures that name their server and keep what arrived, output
+that streams while the script waits, waits that look past earlier matches, RE2 patterns, a
+closed pipe and Ctrl-C. The installed command ($CORVANE_CLI) against loopback TCP servers."""
+
+import os
+import pty
+import select
+import signal
+import socket
+import socketserver
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+import unittest
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "fixtures"))
+sys.path.insert(0, HERE)
+import servers  # noqa: E402
+from test_cli import CLI, PATIENCE, refusing_tcp_port, run  # noqa: E402
+
+
+class _Server(socketserver.ThreadingTCPServer):
+    allow_reuse_address = True
+    daemon_threads = True
+
+
+def quietly(session, connection):
+    """Runs a session; a client that went away early (the point of some tests) ends it."""
+    try:
+        session(connection)
+    except OSError:
+        pass
+
+
+def serve(sessions):
+    """TCP servers on one drawn port, one per (address, session(connection)); returns the port
+    and a function that stops them. A port another process takes first is drawn again."""
+    for _ in range(20):
+        port = servers.free_port(list(sessions))
+        started = []
+        try:
+            for address, session in sessions.items():
+                handler = type("Handler", (socketserver.BaseRequestHandler,),
+                               {"handle": lambda self, s=session: quietly(s, self.request)})
+                started.append(_Server((address, port), handler))
+        except OSError:
+            for server in started:
+                server.server_close()
+            continue
+        for server in started:
+            threading.Thread(target=server.serve_forever, daemon=True).start()
+
+        def stop():
+            for server in started:
+                server.shutdown()
+                server.server_close()
+        return port, stop
+    raise RuntimeError("no free port below 32768")
+
+
+def wait_for_close(connection):
+    """Holds the connection open until the client closes it."""
+    try:
+        while connection.recv(4096):
+            pass
+    except OSError:
+        pass
+
+
+def read_until_end(stream, deadline):
+    """Yields what comes from a pipe or pty until it ends, with the monotonic time of each
+    piece."""
+    while time.monotonic() < deadline:
+        ready, _, _ = select.select([stream], [], [], deadline - time.monotonic())
+        if not ready:
+            break
+        try:
+            data = os.read(stream, 65536)
+        except OSError:  # a pty whose other side closed
+            break
+        if not data:
+            break
+        yield time.monotonic(), data
+
+
+# ---- WHOIS ----
+
+# Each server's reply to each name: a chain of two (.1 -> .2), a chain of three (.1 -> .2 -> .3),
+# and a referral to 127.0.0.4, where nothing listens. Replies end lines with CR LF, one holds a
+# lone CR (kept) and one has no line end at all.
+CHAIN = {
+    "two.test": {"127.0.0.1": "Domain: TWO.TEST\r\nWhois Server: 127.0.0.2\r\n",
+                 "127.0.0.2": "Registrant: Two\r\nNote: a\rb\r\n"},
+    "three.test": {"127.0.0.1": "Domain: THREE.TEST\r\nWhois Server: 127.0.0.2\r\n",
+                   "127.0.0.2": "Registrar: Middle\r\nWhois Server: 127.0.0.3\r\n",
+                   "127.0.0.3": "Registrant: Three"},
+    "broken.test": {"127.0.0.1": "Domain: BROKEN.TEST\r\nWhois Server: 127.0.0.4\r\n"},
+}
+
+
+def whois_session(address):
+    def session(connection):
+        query = servers.read_line(connection).decode("latin-1").strip()
+        connection.sendall(CHAIN.get(query, {}).get(address, "No match.\r\n").encode("latin-1"))
+    return session
+
+
+class WhoisChainTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.port, cls.stop = serve({a: whois_session(a)
+                                    for a in ("127.0.0.1", "127.0.0.2", "127.0.0.3")})
+        cls.host = ["--host", "127.0.0.1", "--port", str(cls.port), "--timeout", PATIENCE]
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.stop()
+
+    def test_every_reply_of_the_chain_under_its_heading(self):
+        cases = [
+            (["two.test"], "[Querying 127.0.0.1]\nDomain: TWO.TEST\nWhois Server: 127.0.0.2\n"),
+            (["two.test", "--recurse"],
+             "[Querying 127.0.0.1]\nDomain: TWO.TEST\nWhois Server: 127.0.0.2\n"
+             "[Redirected to 127.0.0.2]\n[Querying 127.0.0.2]\nRegistrant: Two\nNote: a\rb\n"),
+            (["three.test", "-r"],
+             "[Querying 127.0.0.1]\nDomain: THREE.TEST\nWhois Server: 127.0.0.2\n"
+             "[Redirected to 127.0.0.2]\n[Querying 127.0.0.2]\nRegistrar: Middle\n"
+             "Whois Server: 127.0.0.3\n"
+             "[Redirected to 127.0.0.3]\n[Querying 127.0.0.3]\nRegistrant: Three"),
+            (["three.test", "-r", "--last"], "Registrant: Three"),
+            (["two.test", "-r", "--last"], "Registrant: Two\nNote: a\rb\n"),
+            (["two.test", "--last"], "Domain: TWO.TEST\nWhois Server: 127.0.0.2\n"),
+            (["other.test", "-r"], "[Querying 127.0.0.1]\nNo match.\n"),
+        ]
+        for args, expected in cases:
+            with self.subTest(args=args):
+                self.assertEqual(run("whois", *args, *self.host), (0, expected, ""))
+
+    def test_a_failed_referral_names_its_server_and_keeps_the_reply_before(self):
+        refusing = socket.socket()
+        refusing.bind(("127.0.0.4", self.port))  # bound, never listening: refuses at once
+        with refusing:
+            status, out, err = run("whois", "broken.test", "--host", "127.0.0.1", "--port",
+                                   str(self.port), "--timeout", "1", "--recurse")
+        self.assertEqual(status, 1)
+        self.assertEqual(out, "[Querying 127.0.0.1]\nDomain: BROKEN.TEST\nWhois Server: 127.0.0.4\n"
+                              "[Redirected to 127.0.0.4]\n[Querying 127.0.0.4]\n")
+        self.assertEqual(err, "corvane: 127.0.0.4: WinSock could not connect. (error 1)\n")
+
+
+class WhoisReplyEndTest(unittest.TestCase):
+    """A reply the server never ends, or an empty one, is a failure; what arrived is printed."""
+
+    @staticmethod
+    def partial(connection):
+        servers.read_line(connection)
+        connection.sendall(b"Domain: PARTIAL.TEST\r\nStatus: ")
+        wait_for_close(connection)
+
+    @staticmethod
+    def silent(connection):
+        servers.read_line(connection)
+        wait_for_close(connection)
+
+    @staticmethod
+    def empty(connection):
+        servers.read_line(connection)
+
+    def test_timeout_and_empty_replies_exit_1(self):
+        cases = [
+            (self.partial, "[Querying 127.0.0.1]\nDomain: PARTIAL.TEST\nStatus: ",
+             "corvane: 127.0.0.1: the reply did not end within 1 s\n"),
+            (self.silent, "[Querying 127.0.0.1]\n", "corvane: 127.0.0.1: no reply within 1 s\n"),
+            (self.empty, "[Querying 127.0.0.1]\n",
+             "corvane: 127.0.0.1: the server sent an empty reply\n"),
+        ]
+        for session, out, err in cases:
+            with self.subTest(server=session.__name__):
+                port, stop = serve({"127.0.0.1": session})
+                try:
+                    self.assertEqual(run("whois", "x.test", "--host", "127.0.0.1", "--port",
+                                         str(port), "--timeout", "1", "-r"), (1, out, err))
+                finally:
+                    stop()
+
+    def test_a_server_that_is_down(self):
+        sock, port = refusing_tcp_port()
+        with sock:
+            status, out, err = run("whois", "example.test", "--host", "127.0.0.1", "--port",
+                                   str(port), "--timeout", "1")
+        self.assertEqual((status, out), (1, ""))
+        self.assertEqual(err, "corvane: 127.0.0.1: WinSock could not connect. (error 1)\n")
+
+    def test_ports_the_client_cannot_hold_are_bad_arguments(self):
+        status, _, err = run("whois", "x", "--host", "127.0.0.1", "--port", "40000")
+        self.assertEqual(status, 2, err)
+
+
+class WhoisPairTest(unittest.TestCase):
+    """The pair the demo runs against, so the README's output is what the command prints."""
+
+    def test_the_demos_recursive_query(self):
+        pair = servers.WhoisPair()
+        try:
+            status, out, err = run("whois", "example.test", "--host", servers.WhoisPair.REGISTRY,
+                                   "--port", str(pair.port), "--timeout", PATIENCE, "--recurse")
+        finally:
+            pair.stop()
+        registry = servers.WhoisPair.registry_reply("example.test").replace("\r\n", "\n")
+        registrar = servers.WhoisPair.registrar_reply("example.test").replace("\r\n", "\n")
+        self.assertEqual((status, err), (0, ""))
+        self.assertEqual(out, f"[Querying 127.0.0.1]\n{registry}[Redirected to 127.0.0.2]\n"
+                              f"[Querying 127.0.0.2]\n{registrar}")
+
+
+# ---- Telnet ----
+
+class TelnetHostTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.host = servers.TelnetHost()
+        cls.target = ["127.0.0.1", str(cls.host.port)]
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.host.stop()
+
+    def test_a_script_runs_in_order_and_everything_received_is_printed(self):
+        status, out, err = run("telnet", *self.target, "--timeout", PATIENCE,
+                               "--wait-for", "login: ", "--send", "guest\\r\\n", "--wait-for", "$ ",
+                               "--send", "echo \\x41\\tB\\\\\\r\\n", "--wait-for", "$ ",
+                               "--send", "exit\\n", "--wait", PATIENCE)
+        self.assertEqual((status, err), (0, ""))
+        self.assertEqual(out, "Corvane test host\r\nlogin: Welcome, guest.\r\n$ A\tB\\\r\n$ Bye.\r\n")
+
+    def test_text_that_never_comes_ends_the_script_with_status_1(self):
+        cases = [
+            (["--wait-for", "password:"], 'gave up waiting for "password:"'),
+            (["--expect", "pass(word)?:"], "gave up waiting for /pass(word)?:/"),
+        ]
+        for wait, message in cases:
+            with self.subTest(wait=wait):
+                status, out, err = run("telnet", *self.target, *wait, "--give-up", "1",
+                                       "--send", "never sent\\n")
+                self.assertEqual((status, out), (1, "Corvane test host\r\nlogin: "))
+                self.assertEqual(err, f"corvane: {self.target[0]}:{self.target[1]}: {message}\n")
+
+    def test_a_peer_that_closes_first_ends_the_wait(self):
+        status, out, err = run("telnet", *self.target, "--timeout", PATIENCE, "--send", "\\n",
+                               "--wait-for", "never")
+        self.assertEqual((status, out), (1, "Corvane test host\r\nlogin: "))
+        self.assertIn('the connection closed before "never" arrived', err)
+
+    def test_bad_scripts_are_bad_arguments(self):
+        for args in (["--send", "\\q"], ["--send", "\\x4"], ["--give-up", "1"],
+                     ["--wait", "soon"], ["--expect", "(unclosed"], ["--expect", "a{2,1}"]):
+            with self.subTest(args=args):
+                status, out, err = run("telnet", *self.target, *args)
+                self.assertEqual((status, out), (2, ""), err)
+                self.assertIn("Run 'corvane telnet --help' for usage.", err)
+
+    def test_a_refused_connection(self):
+        sock, port = refusing_tcp_port()
+        with sock:
+            status, out, err = run("telnet", "127.0.0.1", str(port), "--timeout", "1")
+        self.assertEqual((status, out), (1, ""))
+        self.assertEqual(err, f"corvane: 127.0.0.1:{port}: WinSock could not connect. (error 1)\n")
+
+
+def prompting_host(connection):
+    """Says "ready 1", then after each line it reads says "ready N+1" a moment later, unless the
+    client sent more before that prompt came out: then it says "too early" and closes. "quit"
+    gets "bye"."""
+    time.sleep(0.2)
+    connection.sendall(b"ready 1\r\n")
+    for n in range(2, 10):
+        line = servers.read_line(connection).strip()
+        if not line:
+            return
+        time.sleep(0.2)
+        if select.select([connection], [], [], 0)[0]:
+            connection.sendall(b"too early\r\n")
+            return
+        connection.sendall(b"bye\r\n" if line == b"quit" else b"ready %d\r\n" % n)
+        if line == b"quit":
+            return
+
+
+class TelnetStepTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.port, cls.stop = serve({"127.0.0.1": prompting_host})
+        cls.target = ["127.0.0.1", str(cls.port), "--timeout", PATIENCE]
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.stop()
+
+    def test_each_wait_looks_past_the_previous_match(self):
+        # Every wait would be satisfied at once by the text of an earlier prompt.
+        done = "ready 1\r\nready 2\r\nready 3\r\nbye\r\n"
+        cases = [
+            (["--wait-for", "ready", "--send", "a\\n", "--wait-for", "ready", "--send", "b\\n",
+              "--wait-for", "ready", "--send", "quit\\n", "--wait-for", "bye"], done),
+            (["--expect", r"ready \d+\r\n", "--send", "a\\n", "--expect", r"ready [0-9]",
+              "--send", "b\\n", "--expect", r"^\r\nready 3", "--send", "quit\\n", "--expect", "b.e"],
+             done),
+            (["--wait-for", "ready", "--send", "a\\n", "--expect", r"(?m)^ready 2\r$",
+              "--send", "quit\\n", "--wait-for", "\\r\\n"], "ready 1\r\nready 2\r\nbye\r\n"),
+        ]
+        for args, out in cases:
+            with self.subTest(args=args):
+                self.assertEqual(run("telnet", *self.target, *args), (0, out, ""))
+
+
+def lines_every(seconds, count):
+    def session(connection):
+        for n in range(1, count + 1):
+            connection.sendall(b"line %d\r\n" % n)
+            time.sleep(seconds)
+    return session
+
+
+def flood(size):
+    """Sends `size` bytes of "x" without a line end, then "END", then waits for the close."""
+    def session(connection):
+        piece = b"x" * 65536
+        for _ in range(size // len(piece)):
+            connection.sendall(piece)
+        connection.sendall(b"END")
+        wait_for_close(connection)
+    return session
+
+
+class TelnetStreamTest(unittest.TestCase):
+    def test_lines_are_printed_as_they_arrive(self):
+        port, stop = serve({"127.0.0.1": lines_every(0.3, 5)})
+        master, slave = pty.openpty()
+        try:
+            p = subprocess.Popen([CLI, "telnet", "127.0.0.1", str(port), "--wait", PATIENCE],
+                                 stdout=slave, stderr=subprocess.PIPE)
+            os.close(slave)
+            seen, text = {}, b""
+            for when, data in read_until_end(master, time.monotonic() + 60):
+                text += data
+                for n in range(1, 6):
+                    if b"line %d" % n in text and n not in seen:
+                        seen[n] = (when, p.poll() is None)
+            _, err = p.communicate(timeout=60)
+        finally:
+            os.close(master)
+            stop()
+        self.assertEqual((p.returncode, err), (0, b""))
+        self.assertEqual(sorted(seen), [1, 2, 3, 4, 5])
+        # Each line shows while the command still waits, in order, spread as the host sent them
+        # rather than all at once at the end.
+        self.assertTrue(all(running for _, running in seen.values()))
+        times = [seen[n][0] for n in range(1, 6)]
+        self.assertEqual(times, sorted(times))
+        self.assertGreater(times[-1] - times[0], 0.6)
+
+    def test_a_megabyte_line_against_patterns(self):
+        size = 4 * 1024 * 1024
+        port, stop = serve({"127.0.0.1": flood(size)})
+        cases = [
+            (["--expect", "x+END"], 0, ""),
+            (["--wait-for", "END"], 0, ""),
+            # Catastrophic for a backtracking engine; RE2 takes linear time.
+            (["--expect", "(x+x+)+y", "--give-up", "2"], 1, "gave up waiting for /(x+x+)+y/"),
+        ]
+        try:
+            for args, status, message in cases:
+                with self.subTest(args=args):
+                    p = subprocess.run([CLI, "telnet", "127.0.0.1", str(port), "--timeout",
+                                        PATIENCE, *args], capture_output=True, timeout=120)
+                    self.assertEqual(p.returncode, status, p.stderr)
+                    self.assertEqual(len(p.stdout), size + 3)
+                    self.assertTrue(p.stdout.endswith(b"xEND"))
+                    self.assertIn(message.encode(), p.stderr)
+        finally:
+            stop()
+
+
+class ClosedOutputTest(unittest.TestCase):
+    """A reader that goes away ends any command quietly with status 0; Ctrl-C exits 130 with what
+    was printed before it written out."""
+
+    def test_head_takes_the_first_line(self):
+        port, stop = serve({"127.0.0.1": lines_every(0.3, 20)})
+        big = "Domain: BIG.TEST\r\n" + "Remark: a long reply\r\n" * 50000
+        whois_port, whois_stop = serve({"127.0.0.1": lambda c: (servers.read_line(c),
+                                                                c.sendall(big.encode()))})
+        cases = [
+            (["telnet", "127.0.0.1", str(port), "--wait", PATIENCE], b"line 1\r\n"),
+            (["whois", "big.test", "--host", "127.0.0.1", "--port", str(whois_port), "--last",
+              "--timeout", PATIENCE], b"Domain: BIG.TEST\n"),
+        ]
+        try:
+            for args, first in cases:
+                with self.subTest(command=args[0]):
+                    command = subprocess.Popen([CLI, *args], stdout=subprocess.PIPE,
+                                               stderr=subprocess.PIPE)
+                    head = subprocess.Popen(["head", "-1"], stdin=command.stdout,
+                                            stdout=subprocess.PIPE)
+                    command.stdout.close()
+                    out, _ = head.communicate(timeout=60)
+                    _, err = command.communicate(timeout=60)
+                    self.assertEqual((out, command.returncode, err), (first, 0, b""))
+        finally:
+            stop()
+            whois_stop()
+
+    def test_a_pipe_without_reader_for_every_command(self):
+        port, stop = serve({"127.0.0.1": lines_every(0.1, 3)})
+        whois_port, whois_stop = serve({"127.0.0.1": whois_session("127.0.0.1")})
+        a_bin = os.path.join(HERE, "..", "fixtures", "dns", "a.bin")
+        cases = [
+            ["telnet", "127.0.0.1", str(port), "--wait", PATIENCE],
+            ["whois", "two.test", "--host", "127.0.0.1", "--port", str(whois_port),
+             "--timeout", PATIENCE],
+            ["decode", a_bin],
+        ]
+        try:
+            for args in cases:
+                with self.subTest(command=args[0]):
+                    reader, writer = os.pipe()
+                    os.close(reader)
+                    p = subprocess.run([CLI, *args], stdout=writer, stderr=subprocess.PIPE,
+                                       timeout=60)
+                    os.close(writer)
+                    self.assertEqual((p.returncode, p.stderr), (0, b""))
+        finally:
+            stop()
+            whois_stop()
+
+    def test_ctrl_c_exits_130_with_what_was_printed(self):
+        def hello_then_hold(connection):
+            connection.sendall(b"hello\r\n")
+            wait_for_close(connection)
+
+        port, stop = serve({"127.0.0.1": hello_then_hold})
+        try:
+            with tempfile.TemporaryFile() as out:
+                p = subprocess.Popen([CLI, "telnet", "127.0.0.1", str(port), "--wait", PATIENCE],
+                                     stdout=out, stderr=subprocess.PIPE)
+                # The command has printed the greeting once the file holds it.
+                deadline = time.monotonic() + 60
+                while os.fstat(out.fileno()).st_size < 7 and time.monotonic() < deadline:
+                    time.sleep(0.02)
+                p.send_signal(signal.SIGINT)
+                _, err = p.communicate(timeout=60)
+                out.seek(0)
+                self.assertEqual((p.returncode, out.read(), err), (130, b"hello\r\n", b""))
+        finally:
+            stop()
+
+
+if __name__ == "__main__":
+    unittest.main()
