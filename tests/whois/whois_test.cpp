@@ -303,6 +303,9 @@ TEST(WhoIsQuery, KeepsTheFirstSixteenMebibytesOfAReplyThatNeverEnds) {
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(WhoIs::kDefaultTimeout));
   EXPECT_EQ(w.Result().size(), WhoIs::kMaxReply);
   EXPECT_EQ(w.Result().find_first_not_of('w'), std::string::npos);
+  ASSERT_EQ(w.Exchanges().size(), 1u);
+  EXPECT_EQ(w.Exchanges()[0].ending, WhoIs::Ending::kCutOff);
+  EXPECT_EQ(w.Exchanges()[0].reply.size(), WhoIs::kMaxReply);
 }
 
 TEST(WhoIsQuery, EveryPropertyIsRefusedOnAnotherThreadDirectlyAndByName) {
@@ -317,6 +320,8 @@ TEST(WhoIsQuery, EveryPropertyIsRefusedOnAnotherThreadDirectlyAndByName) {
       {"Result", [&] { w.Result(); }},
       {"Timeout", [&] { w.Timeout(); }},
       {"Timeout write", [&] { w.Timeout(3); }},
+      {"Exchanges", [&] { w.Exchanges(); }},
+      {"LastFailure", [&] { w.LastFailure(); }},
   };
   for (const auto& accessor : accessors) {
     EXPECT_EQ(test::DescriptionOnAnotherThread(accessor.second), errors::kWrongThread.description)
@@ -328,6 +333,55 @@ TEST(WhoIsQuery, EveryPropertyIsRefusedOnAnotherThreadDirectlyAndByName) {
   EXPECT_EQ(w.Port(), WhoIs::kDefaultPort);
   EXPECT_EQ(w.Timeout(), WhoIs::kDefaultTimeout);
   EXPECT_EQ(w.Result(), "");
+}
+
+// ---- the chain, for C++ callers ----
+
+TEST(WhoIsExchanges, RecordEachServerItsReplyAndHowItEnded) {
+  // The middle server sends a reply with a referral but never closes: its exchange runs out of
+  // time, and the chain goes on from what arrived.
+  const std::string middle = "second\n" + Referral(2);
+  TcpServerGroup servers({sessions::Whois("first\n" + Referral(1)),
+                          sessions::Slow(middle, middle.size(), 0ms, false),
+                          sessions::Whois("third\n")});
+  WhoIs w;
+  AimAt(w, servers);
+  w.Recurse(true);
+  ASSERT_TRUE(w.Query(kCriteria));
+
+  using E = WhoIs::Ending;
+  const std::vector<std::tuple<std::string, std::string, E>> expected = {
+      {TcpServerGroup::Address(0), "first\n" + Referral(1), E::kClosed},
+      {TcpServerGroup::Address(1), middle, E::kTimedOut},
+      {TcpServerGroup::Address(2), "third\n", E::kClosed},
+  };
+  std::vector<std::tuple<std::string, std::string, E>> got;
+  for (const WhoIs::Exchange& e : w.Exchanges()) got.emplace_back(e.server, e.reply, e.ending);
+  EXPECT_EQ(got, expected);
+  EXPECT_EQ(w.Result(), "third\n");
+  EXPECT_FALSE(w.LastFailure().has_value());
+}
+
+TEST(WhoIsExchanges, AFailedReferralNamesItsServerUntilTheNextQuery) {
+  TcpServerGroup servers = WhoisServers({"first\n" + Referral(3)});
+  ClosedPort down(TcpServerGroup::Address(3), servers.port());
+  WhoIs w;
+  AimAt(w, servers);
+  w.Recurse(true);
+  ExpectError([&] { w.Query(kCriteria); }, errors::kLibrary, kCouldNotConnect);
+  ASSERT_EQ(w.Exchanges().size(), 1u);
+  EXPECT_EQ(w.Exchanges()[0].server, TcpServerGroup::Address(0));
+  EXPECT_EQ(w.Exchanges()[0].reply, w.Result());
+  ASSERT_TRUE(w.LastFailure().has_value());
+  EXPECT_EQ(w.LastFailure()->server, TcpServerGroup::Address(3));
+  EXPECT_EQ(w.LastFailure()->error.number(), errors::kLibrary);
+  EXPECT_EQ(w.LastFailure()->error.description(), kCouldNotConnect);
+
+  // The next Query starts a chain of its own.
+  w.Recurse(false);
+  ASSERT_TRUE(w.Query(kCriteria));
+  EXPECT_FALSE(w.LastFailure().has_value());
+  ASSERT_EQ(w.Exchanges().size(), 1u);
 }
 
 TEST(WhoIsNames, AReferralToASlowNameFailsWithinTimeoutAndKeepsTheFirstReply) {
