@@ -51,7 +51,8 @@ std::optional<std::size_t> StepMatch::FindEnd(std::string_view window, bool sett
   const auto now = std::chrono::steady_clock::now();
   const bool grown = window.size() != searched_ || !ever_searched_;
   const bool due = settled || window.size() <= kEagerWindow ||
-                   window.size() >= searched_ + searched_ / 2 || now - last_search_ >= kSearchInterval;
+                   window.size() >= searched_ + searched_ / 2 ||
+                   now - last_search_ >= kSearchInterval;
   if (!grown || !due) return std::nullopt;
   searched_ = window.size();
   ever_searched_ = true;

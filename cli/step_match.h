@@ -38,7 +38,7 @@ class StepMatch {
  private:
   StepMatch() = default;
 
-  std::string text_;                      // the text, or the pattern as given
+  std::string text_;                       // the text, or the pattern as given
   std::shared_ptr<const re2::RE2> regex_;  // set for a pattern
   // Text: window bytes known to hold no match. Pattern: the window size at the last search.
   std::size_t searched_ = 0;

@@ -153,14 +153,15 @@ Command AddTelnet(CLI::App& app) {
   o->send = cmd->add_option("--send", "send TEXT")->type_name("TEXT")->expected(1);
   o->wait_for =
       cmd->add_option("--wait-for", "wait until TEXT has arrived")->type_name("TEXT")->expected(1);
-  o->expect = cmd->add_option("--expect", "wait until text matching the RE2 regular expression "
-                                          "PATTERN has arrived")
+  o->expect = cmd->add_option("--expect",
+                              "wait until text matching the RE2 regular expression "
+                              "PATTERN has arrived")
                   ->type_name("PATTERN")
                   ->expected(1);
-  o->give_up = cmd->add_option("--give-up",
-                               "seconds the --wait-for or --expect just before waits at most")
-                   ->type_name("S")
-                   ->expected(1);
+  o->give_up =
+      cmd->add_option("--give-up", "seconds the --wait-for or --expect just before waits at most")
+          ->type_name("S")
+          ->expected(1);
   o->wait = cmd->add_option("--wait", "wait S seconds, or until the peer closes")
                 ->type_name("S")
                 ->expected(1);

@@ -15,8 +15,8 @@ namespace corvane::cli {
 std::string TerminalLines(std::string_view reply);
 
 // Prints each reply after a line "[Querying SERVER]", with "[Redirected to SERVER]" between one
-// server and the next (a failed referral's server included, which has no reply); with `last`, only the
-// last reply, without those lines. Stops at the first write that fails.
+// server and the next (a failed referral's server included, which has no reply); with `last`, only
+// the last reply, without those lines. Stops at the first write that fails.
 Printed PrintChain(const std::vector<WhoIs::Exchange>& exchanges,
                    const std::optional<WhoIs::Failure>& failure, bool last);
 
