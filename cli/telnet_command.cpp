@@ -99,8 +99,7 @@ bool RunSteps(Telnet& telnet, TelnetSession& session, std::vector<Step>& steps,
         status = kExitOk;  // whoever reads took what they wanted
         return false;
       case Outcome::kOutputFailed:
-        Note("standard output", "write error");
-        break;
+        break;  // reported once, where every command's output is checked last
       case Outcome::kTimedOut:
         Note(where, "gave up waiting for " + step.match->Shown());
         break;
@@ -123,12 +122,10 @@ int RunTelnet(CLI::App& cmd, const TelnetOptions& o) {
   const int guarded = Guarded(where, [&] {
     telnet.Timeout(o.timeout);
     telnet.Connect(o.host, o.port);
-    if (RunSteps(telnet, session, steps, where, status)) {
-      // What came with the last step's events is printed too.
-      if (session.Drain() == TelnetSession::Outcome::kOutputFailed) {
-        Note("standard output", "write error");
-        status = kExitFailure;
-      }
+    // What came with the last step's events is printed too.
+    if (RunSteps(telnet, session, steps, where, status) &&
+        session.Drain() == TelnetSession::Outcome::kOutputFailed) {
+      status = kExitFailure;
     }
     return kExitOk;
   });

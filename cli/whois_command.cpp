@@ -58,11 +58,8 @@ int RunWhois(const WhoisOptions& o) {
     }
     const Printed printed = PrintChain(whois.Exchanges(), whois.LastFailure(), o.last);
     if (printed == Printed::kReaderGone) return kExitOk;
-    int status = kExitOk;
-    if (printed == Printed::kFailed) {
-      Note("standard output", "write error");
-      status = kExitFailure;
-    }
+    // A write error is reported once, where every command's output is checked last.
+    int status = printed == Printed::kFailed ? kExitFailure : kExitOk;
     for (const WhoIs::Exchange& exchange : whois.Exchanges()) {
       if (!ReportEnding(exchange, o.timeout)) status = kExitFailure;
     }

@@ -437,6 +437,25 @@ class ClosedOutputTest(unittest.TestCase):
             stop()
             whois_stop()
 
+    def test_a_full_disk_is_still_one_write_error(self):
+        port, stop = serve({"127.0.0.1": lines_every(0.1, 3)})
+        whois_port, whois_stop = serve({"127.0.0.1": whois_session("127.0.0.1")})
+        cases = [
+            ["telnet", "127.0.0.1", str(port), "--wait", PATIENCE],
+            ["whois", "two.test", "--host", "127.0.0.1", "--port", str(whois_port),
+             "--timeout", PATIENCE],
+        ]
+        try:
+            for args in cases:
+                with self.subTest(command=args[0]), open("/dev/full", "w") as full:
+                    p = subprocess.run([CLI, *args], stdout=full, stderr=subprocess.PIPE,
+                                       timeout=60)
+                    self.assertEqual((p.returncode, p.stderr),
+                                     (1, b"corvane: standard output: write error\n"))
+        finally:
+            stop()
+            whois_stop()
+
     def test_ctrl_c_exits_130_with_what_was_printed(self):
         def hello_then_hold(connection):
             connection.sendall(b"hello\r\n")
