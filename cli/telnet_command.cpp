@@ -122,10 +122,17 @@ int RunTelnet(CLI::App& cmd, const TelnetOptions& o) {
   const int guarded = Guarded(where, [&] {
     telnet.Timeout(o.timeout);
     telnet.Connect(o.host, o.port);
-    // What came with the last step's events is printed too.
-    if (RunSteps(telnet, session, steps, where, status) &&
-        session.Drain() == TelnetSession::Outcome::kOutputFailed) {
-      status = kExitFailure;
+    try {
+      // What came with the last step's events is printed too.
+      if (RunSteps(telnet, session, steps, where, status) &&
+          session.Drain() == TelnetSession::Outcome::kOutputFailed) {
+        status = kExitFailure;
+      }
+    } catch (const Error&) {
+      // A step the library refused (a send after the peer closed) ends the script; what had
+      // arrived is printed before the error.
+      session.Drain();
+      throw;
     }
     return kExitOk;
   });

@@ -249,11 +249,20 @@ class TelnetHostTest(unittest.TestCase):
                 self.assertEqual((status, out), (1, "Corvane test host\r\nlogin: "))
                 self.assertEqual(err, f"corvane: {self.target[0]}:{self.target[1]}: {message}\n")
 
-    def test_a_peer_that_closes_first_ends_the_wait(self):
-        status, out, err = run("telnet", *self.target, "--timeout", PATIENCE, "--send", "\\n",
-                               "--wait-for", "never")
-        self.assertEqual((status, out), (1, "Corvane test host\r\nlogin: "))
-        self.assertIn('the connection closed before "never" arrived', err)
+    def test_a_peer_that_closes_first_ends_the_script(self):
+        where = f"corvane: {self.target[0]}:{self.target[1]}: "
+        cases = [
+            (["--wait-for", "never"], 'the connection closed before "never" arrived'),
+            (["--expect", "nev(er)?"], "the connection closed before /nev(er)?/ arrived"),
+            (["--wait", PATIENCE, "--send", "late\\n"], "Connection is closed. (error 1)"),
+        ]
+        for steps, message in cases:
+            with self.subTest(steps=steps):
+                # An empty login name makes the host close.
+                status, out, err = run("telnet", *self.target, "--timeout", PATIENCE,
+                                       "--send", "\\n", *steps)
+                self.assertEqual((status, out, err),
+                                 (1, "Corvane test host\r\nlogin: ", where + message + "\n"))
 
     def test_bad_scripts_are_bad_arguments(self):
         for args in (["--send", "\\q"], ["--send", "\\x4"], ["--give-up", "1"],
