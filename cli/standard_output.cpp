@@ -27,6 +27,7 @@ bool ReaderGone() {
 }
 
 Printed Print(std::string_view text) {
+  errno = 0;  // so that an EPIPE seen below is this write's
   if (std::cout.write(text.data(), static_cast<std::streamsize>(text.size())).flush()) {
     return Printed::kOk;
   }

@@ -145,7 +145,8 @@ int RunTelnet(CLI::App& cmd, const TelnetOptions& o) {
 Command AddTelnet(CLI::App& app) {
   auto o = std::make_shared<TelnetOptions>();
   CLI::App* cmd = app.add_subcommand(
-      "telnet", "Connect over TCP, run the steps in the order given, print what was received.");
+      "telnet",
+      "Connect over TCP, run the steps in the order given, print what arrives as it comes.");
   cmd->footer(
       "TEXT may hold the escapes \\r \\n \\t \\\\ and \\xHH. Nothing is added to what is sent:\n"
       "give the line end yourself, e.g. --send 'guest\\r\\n'. What arrives is printed as it\n"
