@@ -153,7 +153,8 @@ class WhoisChainTest(unittest.TestCase):
 
 
 class WhoisReplyEndTest(unittest.TestCase):
-    """A reply the server never ends, or an empty one, is a failure; what arrived is printed."""
+    """A reply the server never ends, an empty one or one past 16 MiB is a failure; what arrived
+    is printed."""
 
     @staticmethod
     def partial(connection):
@@ -170,20 +171,33 @@ class WhoisReplyEndTest(unittest.TestCase):
     def empty(connection):
         servers.read_line(connection)
 
-    def test_timeout_and_empty_replies_exit_1(self):
+    @staticmethod
+    def endless(connection):
+        servers.read_line(connection)
+        piece = b"w" * 65536
+        while True:
+            connection.sendall(piece)
+
+    def test_timeout_empty_and_cut_off_replies_exit_1(self):
         cases = [
-            (self.partial, "[Querying 127.0.0.1]\nDomain: PARTIAL.TEST\nStatus: ",
+            (self.partial, "1", "[Querying 127.0.0.1]\nDomain: PARTIAL.TEST\nStatus: ",
              "corvane: 127.0.0.1: the reply did not end within 1 s\n"),
-            (self.silent, "[Querying 127.0.0.1]\n", "corvane: 127.0.0.1: no reply within 1 s\n"),
-            (self.empty, "[Querying 127.0.0.1]\n",
+            (self.silent, "1", "[Querying 127.0.0.1]\n",
+             "corvane: 127.0.0.1: no reply within 1 s\n"),
+            (self.empty, "1", "[Querying 127.0.0.1]\n",
              "corvane: 127.0.0.1: the server sent an empty reply\n"),
+            # The cap ends the wait, long before the timeout (slow builds need time for 16 MiB).
+            (self.endless, PATIENCE, "[Querying 127.0.0.1]\n" + "w" * 16 * 1024 * 1024,
+             "corvane: 127.0.0.1: the reply was cut off at 16777216 bytes\n"),
         ]
-        for session, out, err in cases:
+        for session, timeout, out, err in cases:
             with self.subTest(server=session.__name__):
                 port, stop = serve({"127.0.0.1": session})
                 try:
-                    self.assertEqual(run("whois", "x.test", "--host", "127.0.0.1", "--port",
-                                         str(port), "--timeout", "1", "-r"), (1, out, err))
+                    status, got, why = run("whois", "x.test", "--host", "127.0.0.1", "--port",
+                                           str(port), "--timeout", timeout, "-r")
+                    self.assertEqual((status, why), (1, err))
+                    self.assertTrue(got == out, got[:100])
                 finally:
                     stop()
 
