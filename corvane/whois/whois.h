@@ -55,8 +55,10 @@ class WhoIs : public Object {
   // non-empty reply. Each exchange has its own waits (see the README for the worst case).
   bool Query(const Value& criteria, const Value& host = Value::Missing());
 
-  // C++ only, beyond the automation interface (no member by name, nothing Query does changes):
-  // the whole chain of the last Query, for a caller that shows every reply rather than the last.
+  // C++ only, beyond the automation interface (not reachable by name; Result and Query's value
+  // stay as above): the whole chain of the last Query, for a caller that shows every reply and
+  // not just the last. Each reply is kept here as well as in Result, so a chain holds at most
+  // 1 + kMaxReferrals replies of at most kMaxReply bytes each until the next Query.
 
   // How an exchange's reply ended.
   enum class Ending {
