@@ -74,11 +74,11 @@ class TcpExchange {
       case transport::state::kClosing:
         // Everything the server sent before closing has been read: a message begun is cut.
         reader_.Finish();
-        result_ = TcpExchangeResult{reader_.State() == FrameReader::Status::kCut
-                                        ? TcpOutcome::kBadFrame
-                                        : TcpOutcome::kClosed,
-                                    {},
-                                    0};
+        result_ =
+            TcpExchangeResult{reader_.State() == FrameReader::Status::kCut ? TcpOutcome::kBadFrame
+                                                                           : TcpOutcome::kClosed,
+                              {},
+                              0};
         return true;
       case transport::state::kError: {
         const int code = stream_.FailureCode();

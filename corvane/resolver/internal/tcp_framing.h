@@ -25,10 +25,10 @@ std::string FramedMessage(std::string_view message);
 class FrameReader {
  public:
   enum class Status {
-    kNeedMore,   // no whole message yet
-    kMessage,    // Message() holds a whole message
-    kEmptyFrame, // a length of 0 was read: nothing after it can be trusted
-    kCut,        // the stream ended inside a length or a message
+    kNeedMore,    // no whole message yet
+    kMessage,     // Message() holds a whole message
+    kEmptyFrame,  // a length of 0 was read: nothing after it can be trusted
+    kCut,         // the stream ended inside a length or a message
   };
 
   // Reads from `bytes` up to the end of the next message; returns how many bytes it took (all of
