@@ -97,6 +97,28 @@ TEST(TcpExchangeTest, ForgedMessagesAreDroppedAndTheAnswerTaken) {
   EXPECT_EQ(server.Requests().front(), FramedMessage(query));
 }
 
+TEST(TcpExchangeTest, TheLongestMessagesPassThrough) {
+  // A forgery and the answer, each 65,535 bytes long (the answer's record followed by padding,
+  // which decoding steps over), in one write.
+  const std::string query = Query();
+  const auto longest = [](std::string message) {
+    message.resize(kLongestFramedMessage, '\0');
+    return message;
+  };
+  const std::string answer = longest(dns::AnswerTo(query, Addresses({"192.0.2.1"})));
+  TcpServer server([&](Peer& peer) {
+    const std::string asked = ReadQuery(peer);
+    const std::string forged =
+        longest(dns::AnswerWithId(dns::IdOf(asked) ^ 1, asked, Addresses({"192.0.2.66"})));
+    peer.Send(FramedMessage(forged) +
+              FramedMessage(longest(dns::AnswerTo(asked, Addresses({"192.0.2.1"})))));
+    peer.WaitForClose();
+  });
+  const TcpExchangeResult result = Exchange(server, query);
+  ASSERT_EQ(result.outcome, TcpOutcome::kAnswer);
+  EXPECT_EQ(result.answer, answer);
+}
+
 TEST(TcpExchangeTest, OverIPv6) {
   const std::string query = Query();
   std::unique_ptr<TcpServer> server;

@@ -17,6 +17,8 @@ namespace corvane::resolver {
 
 namespace {
 
+constexpr std::size_t kFrameBound = 2 + kLongestFramedMessage;
+
 // The connection of one exchange: what it has sent and read, and how it ended.
 class TcpExchange {
  public:
@@ -24,8 +26,10 @@ class TcpExchange {
       : framed_query_(FramedMessage(query)),
         checked_(HeaderAndQuestion(query)),
         simple_results_(simple_results) {
-    // The stream reads straight into the exchange's buffer, which is emptied at every delivery.
+    // The stream reads straight into the exchange's buffer, which is emptied at every delivery,
+    // and never more at once than a length and the longest message.
     stream_.ReceiveInto(&incoming_);
+    stream_.ReadAtMostPerDelivery(kFrameBound);
     stream_.OnDataArrival([this](std::int32_t) { OnDataArrival(); });
   }
   TcpExchange(const TcpExchange&) = delete;

@@ -38,8 +38,9 @@ struct TcpExchangeResult {
 // dropped, as forged or stray datagrams are. Runs on this thread's event pump, which serves the
 // thread's other events meanwhile, and ends when `seconds()` (read on every pass, so a handler
 // may change it) have passed since `since`, however far connecting has come. Holds at most one
-// message (65,535 bytes) and what the stream delivers at once. Raises only what the system
-// raises at opening a socket; how the server behaved is the outcome.
+// message (65,535 bytes) and one delivery of the stream, bounded to a length and the longest
+// message. Raises only what the system raises at opening the socket or at sending (a reset
+// aside); how the server behaved is the outcome.
 TcpExchangeResult ExchangeOverTcp(const sockaddr_storage& server, socklen_t length,
                                   std::string_view query, bool simple_results,
                                   const automation::Stopwatch& since,

@@ -24,7 +24,7 @@ namespace {
 constexpr std::size_t kStreamChunk = 64 * 1024;
 // The most one delivery reads from a stream before letting the other sources run; whatever is
 // left keeps the socket readable and is read by the next pump.
-constexpr std::size_t kStreamReadPerDelivery = 16 * kStreamChunk;
+constexpr std::size_t kStreamReadPerDelivery = TcpStream::kDefaultReadPerDelivery;
 
 // Bytes the kernel holds for reading now (0 when it cannot say).
 std::size_t QueuedForReading(int fd) noexcept {
@@ -300,8 +300,8 @@ void TcpStream::ReceiveStream() {
   bool peer_closed = false;
   int reset = 0;
   ReceiveBuffer& into = Destination();
-  while (read_now < kStreamReadPerDelivery) {
-    const std::size_t budget = kStreamReadPerDelivery - read_now;
+  while (read_now < read_per_delivery_) {
+    const std::size_t budget = read_per_delivery_ - read_now;
     if (into.Room() == 0) {
       // A trickle gets one read's worth of room; a stream with more than that waiting gets room
       // for the rest of the delivery at once, so the text never grows (and copies) while the

@@ -21,6 +21,9 @@ class TcpStream final : public SocketCore {
  public:
   TcpStream();
 
+  // The most one delivery reads unless ReadAtMostPerDelivery says otherwise: 16 reads of 64 KiB.
+  static constexpr std::size_t kDefaultReadPerDelivery = std::size_t{16} << 16;
+
   // Starts connecting and returns at once; whatever the stream had open before is closed first.
   // A literal address is connected to at once (state 6). A host name is first looked up without
   // holding up the thread (state 4), and connecting starts inside the PumpEvents() in which the
@@ -56,6 +59,12 @@ class TcpStream final : public SocketCore {
   // just before the data-arrival event, and GetData() has nothing. The sink must outlive the
   // stream or be taken back first; a new connection leaves it as it is.
   void ReceiveInto(ReceiveBuffer* sink) noexcept { sink_ = sink; }
+  // The most bytes one delivery reads (at least 1; 1 MiB unless told), so that a reader that
+  // empties its sink at every delivery holds no more than that of the stream at once. What is
+  // left keeps the socket readable and comes with the next deliveries.
+  void ReadAtMostPerDelivery(std::size_t bytes) noexcept {
+    read_per_delivery_ = bytes > 0 ? bytes : 1;
+  }
 
   // Ends the connection, or abandons the lookup of its host; the state becomes 0. Safe in any
   // state. Data already received stays readable through GetData(). What SendData accepted and the
@@ -104,6 +113,7 @@ class TcpStream final : public SocketCore {
   int failure_code_ = 0;
   ReceiveBuffer received_;  // received and not yet read, when no sink takes it
   ReceiveBuffer* sink_ = nullptr;
+  std::size_t read_per_delivery_ = kDefaultReadPerDelivery;
   std::unique_ptr<char[]> chunk_;
   std::string pending_write_;     // accepted by SendData, not yet taken by the kernel
   std::size_t pending_sent_ = 0;  // bytes at the front of pending_write_ already written

@@ -1,13 +1,16 @@
-// A TCP stream connected to an address already found, and the system error it keeps when the
-// connection fails, so that a caller can tell a refusal from a reset.
+// What a DNS exchange needs of a TCP stream: connecting to an address already found, the system
+// error it keeps when the connection fails (so that a refusal is told from a reset), and a bound
+// on what one delivery reads.
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 
 #include <cerrno>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "corvane/transport/internal/address.h"
+#include "corvane/transport/internal/receive_buffer.h"
 #include "corvane/transport/internal/tcp_stream.h"
 #include "fixtures/tcp_servers.h"
 #include "support/sockets.h"
@@ -30,7 +33,7 @@ Found Address(const std::string& host, int port) {
   return f;
 }
 
-TEST(TcpStreamFailure, AnAddressAlreadyFoundIsConnectedToAtOnce) {
+TEST(TcpStreamForDns, AnAddressAlreadyFoundIsConnectedToAtOnce) {
   for (const std::string host : {"127.0.0.1", "::1"}) {
     SCOPED_TRACE(host);
     std::unique_ptr<test::TcpServer> server;
@@ -56,7 +59,7 @@ TEST(TcpStreamFailure, AnAddressAlreadyFoundIsConnectedToAtOnce) {
   }
 }
 
-TEST(TcpStreamFailure, ARefusedConnectionSaysSo) {
+TEST(TcpStreamForDns, ARefusedConnectionSaysSo) {
   const test::ClosedPort closed;
   const Found to = Address(closed.address(), closed.port());
   TcpStream stream;
@@ -67,7 +70,7 @@ TEST(TcpStreamFailure, ARefusedConnectionSaysSo) {
   EXPECT_EQ(stream.FailureCode(), 0);
 }
 
-TEST(TcpStreamFailure, AResetConnectionSaysSo) {
+TEST(TcpStreamForDns, AResetConnectionSaysSo) {
   Listener listener;
   TcpStream stream;
   stream.Connect("127.0.0.1", listener.port);
@@ -82,7 +85,7 @@ TEST(TcpStreamFailure, AResetConnectionSaysSo) {
   EXPECT_EQ(stream.FailureCode(), ECONNRESET);
 }
 
-TEST(TcpStreamFailure, AnOrderlyCloseIsNoFailure) {
+TEST(TcpStreamForDns, AnOrderlyCloseIsNoFailure) {
   Listener listener;
   TcpStream stream;
   stream.Connect("127.0.0.1", listener.port);
@@ -90,6 +93,29 @@ TEST(TcpStreamFailure, AnOrderlyCloseIsNoFailure) {
   listener.socket.Accept().Close();
   ASSERT_TRUE(PumpUntil([&] { return stream.State() == state::kClosing; }));
   EXPECT_EQ(stream.FailureCode(), 0);
+}
+
+TEST(TcpStreamForDns, OneDeliveryReadsNoMoreThanItIsAllowed) {
+  const std::string sent(100000, 'x');
+  test::TcpServer server([&sent](test::Peer& peer) {
+    peer.Send(sent);
+    peer.WaitForClose();
+  });
+  TcpStream stream;
+  ReceiveBuffer sink;
+  stream.ReceiveInto(&sink);
+  stream.ReadAtMostPerDelivery(4096);
+  std::vector<std::size_t> deliveries;
+  std::size_t received = 0;
+  stream.OnDataArrival([&](std::int32_t) {
+    deliveries.push_back(sink.size());
+    received += sink.size();
+    sink.Clear();
+  });
+  stream.Connect("127.0.0.1", server.port());
+  ASSERT_TRUE(PumpUntil([&] { return received == sent.size(); }));
+  for (std::size_t n : deliveries) EXPECT_LE(n, 4096u);
+  EXPECT_GE(deliveries.size(), sent.size() / 4096);
 }
 
 }  // namespace
