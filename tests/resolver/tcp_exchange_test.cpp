@@ -19,6 +19,7 @@
 #include "fixtures/dns_responder.h"
 #include "fixtures/knot_server.h"
 #include "fixtures/tcp_servers.h"
+#include "support/sockets.h"
 
 namespace corvane::resolver {
 namespace {
@@ -213,6 +214,42 @@ TEST(TcpExchangeTest, ASilentServerEndsAtTheDeadline) {
   EXPECT_EQ(result.outcome, TcpOutcome::kTimeout);
   EXPECT_GE(waited, 1s);
   EXPECT_LT(waited, 2s);  // the wait never runs on far past its end
+}
+
+// A connection attempt to a listener whose queue of connections is full, and that never accepts:
+// the kernel drops the attempt's SYN, and the attempt stays under way.
+int StartStuckConnect(int port) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+  sockaddr_in to{};
+  to.sin_family = AF_INET;
+  to.sin_port = htons(static_cast<std::uint16_t>(port));
+  to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ::connect(fd, reinterpret_cast<const sockaddr*>(&to), sizeof to);
+  return fd;
+}
+
+TEST(TcpExchangeTest, AConnectionThatNeverComesUpEndsAtTheDeadline) {
+  test::Listener listener(0);
+  // A backlog of 0 holds one connection; the rest wait in vain.
+  std::vector<int> fds;
+  for (int i = 0; i < 3; ++i) fds.push_back(StartStuckConnect(listener.port));
+  const int probe = StartStuckConnect(listener.port);
+  pollfd p{probe, POLLOUT, 0};
+  const bool stuck = ::poll(&p, 1, 200) == 0;
+  ::close(probe);
+  if (!stuck) {
+    for (int fd : fds) ::close(fd);
+    GTEST_SKIP() << "this kernel completes connections past a full queue";
+  }
+
+  const auto start = std::chrono::steady_clock::now();
+  const TcpExchangeResult result =
+      Exchange(At("127.0.0.1", static_cast<std::uint16_t>(listener.port)), Query(), 1);
+  const auto waited = std::chrono::steady_clock::now() - start;
+  for (int fd : fds) ::close(fd);
+  EXPECT_EQ(result.outcome, TcpOutcome::kTimeout);
+  EXPECT_GE(waited, 1s);
+  EXPECT_LT(waited, 2s);
 }
 
 TEST(TcpExchangeTest, TheDeadlineIsReadOnEveryPass) {
