@@ -85,9 +85,10 @@ class TcpExchange {
                               0};
         return true;
       case transport::state::kError: {
-        const int code = stream_.FailureCode();
-        const bool refused = !sent_ && code == ECONNREFUSED;
-        result_ = TcpExchangeResult{refused ? TcpOutcome::kRefused : TcpOutcome::kClosed, {}, code};
+        // The state is 7 for at least one pass before anything is read, so a stream that
+        // failed unsent never came up.
+        result_ = TcpExchangeResult{
+            sent_ ? TcpOutcome::kClosed : TcpOutcome::kRefused, {}, stream_.FailureCode()};
         return true;
       }
       default:

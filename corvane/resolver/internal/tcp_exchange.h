@@ -16,7 +16,7 @@ namespace corvane::resolver {
 // How an exchange over TCP ended.
 enum class TcpOutcome {
   kAnswer,    // a message passed the answer checks
-  kRefused,   // the server refused the connection
+  kRefused,   // no connection: the server refused it, or the system could not reach it
   kClosed,    // the server closed or reset the connection before an answer
   kTimeout,   // no answer before the deadline (connecting included)
   kBadFrame,  // a length of 0, or the stream cut inside a length or a message
@@ -26,7 +26,8 @@ struct TcpExchangeResult {
   TcpOutcome outcome = TcpOutcome::kTimeout;
   // The accepted message, for kAnswer.
   std::string answer;
-  // The system error (errno) behind kRefused, or behind kClosed for a reset; 0 otherwise.
+  // The system error (errno) behind kRefused (ECONNREFUSED for a refusal, ENETUNREACH, ...), or
+  // behind kClosed for a reset (ECONNRESET); 0 otherwise.
   int system_error = 0;
 };
 
