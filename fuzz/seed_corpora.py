@@ -7,7 +7,8 @@ takes:
 - answer_fuzz: the same messages in its input form: the flag bytes and the three record counts,
   then what follows the question section;
 - referral_fuzz: the replies of the WHOIS fixture servers (tests/fixtures/servers.py);
-- search_fuzz: the Telnet fixture host's transcript in pieces, searched for its prompts.
+- search_fuzz: the Telnet fixture host's transcript in pieces, searched for its prompts;
+- frame_fuzz: the DNS messages framed for TCP, alone and in pairs.
 
 The two text harnesses take the DNS messages as well: to them they are bytes of every value in
 odd pieces, which reach paths that the few text fixtures do not.
@@ -63,6 +64,15 @@ def answer_input(message):
     return header[2:4] + header[6:12] + message[after_questions(message):]
 
 
+def frame_inputs(messages):
+    """frame_fuzz reads one byte that seeds its piece sizes, then a TCP stream: each message
+    behind its two-byte length, and pairs of them, as a server sends them one after another."""
+    framed = [struct.pack(">H", len(m)) + m for m in messages if 0 < len(m) < 65536]
+    for i, f in enumerate(framed):
+        yield bytes([i % 256]) + f
+        yield bytes([(i * 7) % 256]) + f + framed[(i + 1) % len(framed)]
+
+
 def whois_replies():
     for query in ("example.test", "other.test"):
         yield servers.WhoisPair.registry_reply(query).encode("latin-1")
@@ -102,6 +112,7 @@ def main():
     corpora["answer_fuzz"] = [answer_input(m) for m in messages]
     corpora["referral_fuzz"] = list(whois_replies()) + messages
     corpora["search_fuzz"] = list(search_inputs()) + messages
+    corpora["frame_fuzz"] = list(frame_inputs(messages))
     for name, seeds in corpora.items():
         added = write_seeds(os.path.join(root, name), seeds)
         print(f"seeds: {name}: {len(seeds)} fixtures, {added} new")

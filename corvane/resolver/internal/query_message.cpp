@@ -16,6 +16,18 @@ constexpr std::size_t kLongestName = 255;  // in wire form
 constexpr std::size_t kHeaderLength = 12;
 // A question's bytes beyond its dotted name: the first length byte, the root, type and class.
 constexpr std::size_t kQuestionOverhead = 6;
+constexpr std::size_t kTypeAndClass = 4;
+// The OPT pseudo-record: the root as its owner, TYPE 41, the payload size in CLASS, the extended
+// RCODE, version and flags in TTL, no options (RFC 6891 6.1.2).
+constexpr std::size_t kOptLength = 11;
+constexpr unsigned kTypeOpt = 41;
+constexpr unsigned kEdnsVersion = 0;
+constexpr unsigned kDnssecOkBit = 0x8000;  // in the flags, the TTL's lower half
+
+void AppendWord16(std::string& out, unsigned v) {
+  out.push_back(static_cast<char>((v >> 8) & 0xFF));
+  out.push_back(static_cast<char>(v & 0xFF));
+}
 
 }  // namespace
 
@@ -64,6 +76,13 @@ void CheckSendableName(std::string_view name) {
   if (wire_length > kLongestName) errors::RaiseInvalidArgument();
 }
 
+std::string_view HeaderAndQuestion(std::string_view wire) noexcept {
+  std::size_t at = kHeaderLength;
+  while (at < wire.size() && wire[at] != 0) at += 1 + static_cast<unsigned char>(wire[at]);
+  const std::size_t end = at + 1 + kTypeAndClass;
+  return end <= wire.size() ? wire.substr(0, end) : wire;
+}
+
 QueryMessage::QueryMessage(std::int32_t identifier, const Value& criteria, bool simple_results,
                            std::int16_t query_type, std::int16_t query_class) {
   // The field is signed; the wire carries the same 16 bits.
@@ -87,13 +106,28 @@ QueryMessage::QueryMessage(std::int32_t identifier, const Value& criteria, bool 
   question_.QNAME(std::string(WithoutTrailingDot(text)));
 }
 
+void QueryMessage::Edns(const EdnsOptions& options) {
+  edns_ = options;
+  header_.ARCOUNT(1);
+}
+
 std::string QueryMessage::Wire() const {
   CheckSendableName(question_.QNAME());
-  // One buffer for both parts: the header's 12 bytes, then the question.
+  // One buffer for every part: the header's 12 bytes, the question, and the OPT record if any.
   std::string wire;
-  wire.reserve(kHeaderLength + question_.QNAME().size() + kQuestionOverhead);
+  wire.reserve(kHeaderLength + question_.QNAME().size() + kQuestionOverhead +
+               (edns_ ? kOptLength : 0));
   header_.AppendRaw(wire);
   question_.AppendRaw(wire);
+  if (edns_) {
+    wire.push_back('\0');  // the root
+    AppendWord16(wire, kTypeOpt);
+    AppendWord16(wire, edns_->udp_payload_size);
+    wire.push_back('\0');  // extended RCODE: a query has none
+    wire.push_back(static_cast<char>(kEdnsVersion));
+    AppendWord16(wire, edns_->dnssec_ok ? kDnssecOkBit : 0);
+    AppendWord16(wire, 0);  // RDLENGTH: no options
+  }
   return wire;
 }
 

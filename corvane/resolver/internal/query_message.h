@@ -26,6 +26,18 @@ std::string_view WithoutTrailingDot(std::string_view name) noexcept;
 // root, the empty name, is fine), no label longer than 63 bytes, at most 255 bytes in wire form.
 void CheckSendableName(std::string_view name);
 
+// The part of a query that an answer is checked against (IsAnswerTo): the header and the one
+// uncompressed question, without the records behind it (an OPT record). The whole text when its
+// question does not end inside it.
+std::string_view HeaderAndQuestion(std::string_view wire) noexcept;
+
+// What an EDNS(0) query advertises in its OPT pseudo-record (RFC 6891): the largest UDP answer
+// the sender takes, and whether it wants DNSSEC records (the DO bit, RFC 3225).
+struct EdnsOptions {
+  std::uint16_t udp_payload_size = 1232;
+  bool dnssec_ok = false;
+};
+
 // The header (identifier, RD set, one question) and the question of one query, their fields
 // written at construction. Simple mode asks for A records of a name, or for the PTR record of a
 // reverse name, in class IN, whatever the query type and class hold; object mode asks for the
@@ -38,13 +50,19 @@ class QueryMessage {
   QueryMessage(std::int32_t identifier, const Value& criteria, bool simple_results,
                std::int16_t query_type, std::int16_t query_class);
 
-  // The one datagram: the header's bytes followed by the question's. A name that cannot be sent
-  // (CheckSendableName) raises kInvalidArgument here.
+  // From now on the query carries an OPT pseudo-record with these options, in its additional
+  // section (ARCOUNT 1). Without it the query is exactly the header and the question.
+  void Edns(const EdnsOptions& options);
+
+  // The one datagram: the header's bytes followed by the question's, then the OPT record when
+  // EDNS was asked for. A name that cannot be sent (CheckSendableName) raises kInvalidArgument
+  // here.
   std::string Wire() const;
 
  private:
   NS_MessageHeader header_;
   NS_Question question_;
+  std::optional<EdnsOptions> edns_;
 };
 
 }  // namespace corvane::resolver

@@ -13,6 +13,7 @@
 
 #include "corvane/automation/internal/clock.h"
 #include "corvane/transport/errors.h"
+#include "corvane/transport/internal/address.h"
 #include "corvane/transport/internal/socket_errors.h"
 
 namespace corvane::transport {
@@ -23,7 +24,7 @@ namespace {
 constexpr std::size_t kStreamChunk = 64 * 1024;
 // The most one delivery reads from a stream before letting the other sources run; whatever is
 // left keeps the socket readable and is read by the next pump.
-constexpr std::size_t kStreamReadPerDelivery = 16 * kStreamChunk;
+constexpr std::size_t kStreamReadPerDelivery = TcpStream::kDefaultReadPerDelivery;
 
 // Bytes the kernel holds for reading now (0 when it cannot say).
 std::size_t QueuedForReading(int fd) noexcept {
@@ -53,7 +54,8 @@ void TcpStream::Connect(std::string host, std::int32_t port) {
   lookup_.Start(remote_host_, port, SOCK_STREAM);
   switch (lookup_.State()) {
     case LookupState::kResolved:
-      if (const int error_code = StartConnecting(); error_code != 0) {
+      if (const int error_code = StartConnecting(lookup_.Address(), lookup_.AddressLength());
+          error_code != 0) {
         socket_errors::RaiseErrno(error_code);
       }
       return;
@@ -67,8 +69,17 @@ void TcpStream::Connect(std::string host, std::int32_t port) {
   errors::Raise(errors::socket::kHostNotFound);
 }
 
-int TcpStream::StartConnecting() {
-  const sockaddr_storage& dest = lookup_.Address();
+void TcpStream::Connect(const sockaddr_storage& address, socklen_t length) {
+  Close();
+  received_.Clear();
+  remote_host_ = AddressText(address);
+  remote_port_ = AddressPort(address);
+  if (const int error_code = StartConnecting(address, length); error_code != 0) {
+    socket_errors::RaiseErrno(error_code);
+  }
+}
+
+int TcpStream::StartConnecting(const sockaddr_storage& dest, socklen_t length) {
   if (const int error_code = OpenSocket(dest.ss_family, SOCK_STREAM); error_code != 0) {
     return error_code;
   }
@@ -76,11 +87,11 @@ int TcpStream::StartConnecting() {
   const int on = 1;
   ::setsockopt(fd_, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
   state_ = state::kConnecting;
-  const int rc = ::connect(fd_, reinterpret_cast<const sockaddr*>(&dest), lookup_.AddressLength());
+  const int rc = ::connect(fd_, reinterpret_cast<const sockaddr*>(&dest), length);
   // An interrupted connect goes on in the background, exactly as EINPROGRESS.
   if (rc < 0 && errno != EINPROGRESS && errno != EINTR) {
     // Failed at once (no route, say): the state says so; the caller tests it like any failure.
-    state_ = state::kError;
+    Fail(errno);
   }
   // Even a connect that completed at once is confirmed by the pump, so 7 always appears inside
   // a PumpEvents().
@@ -90,11 +101,16 @@ int TcpStream::StartConnecting() {
 void TcpStream::LookupSettled() {
   const ErrorCode* failure = &errors::socket::kHostNotFound;
   if (lookup_.State() == LookupState::kResolved) {
-    const int error_code = StartConnecting();
+    const int error_code = StartConnecting(lookup_.Address(), lookup_.AddressLength());
     if (error_code == 0) return;
     failure = &socket_errors::FromErrno(error_code);
   }
   connect_failure_ = failure;
+  state_ = state::kError;
+}
+
+void TcpStream::Fail(int error_code) noexcept {
+  failure_code_ = error_code;
   state_ = state::kError;
 }
 
@@ -134,10 +150,10 @@ void TcpStream::SendData(const Value& data) {
 }
 
 void TcpStream::FlushWrites() {
-  if (Send(pending_write_, pending_sent_) != 0) {
+  if (const int error_code = Send(pending_write_, pending_sent_); error_code != 0) {
     // The peer is gone; nobody will take the rest. Data already received stays readable.
     DropWrites();
-    if (state_ == state::kConnected) state_ = state::kError;
+    if (state_ == state::kConnected) Fail(error_code);
     return;
   }
   if (!WritesWait()) {
@@ -159,6 +175,7 @@ std::string TcpStream::GetData() { return received_.Take(); }
 void TcpStream::Close() {
   lookup_.Abandon();
   connect_failure_ = nullptr;
+  failure_code_ = 0;
   CloseSocket();
   DropWrites();
   state_ = state::kClosed;
@@ -271,16 +288,20 @@ void TcpStream::FinishConnect() {
     }
   }
   if (error_code == EINPROGRESS || error_code == EALREADY) return;  // still under way
-  state_ = error_code == 0 ? state::kConnected : state::kError;
+  if (error_code != 0) {
+    Fail(error_code);
+    return;
+  }
+  state_ = state::kConnected;
 }
 
 void TcpStream::ReceiveStream() {
   std::size_t read_now = 0;
   bool peer_closed = false;
-  bool reset = false;
+  int reset = 0;
   ReceiveBuffer& into = Destination();
-  while (read_now < kStreamReadPerDelivery) {
-    const std::size_t budget = kStreamReadPerDelivery - read_now;
+  while (read_now < read_per_delivery_) {
+    const std::size_t budget = read_per_delivery_ - read_now;
     if (into.Room() == 0) {
       // A trickle gets one read's worth of room; a stream with more than that waiting gets room
       // for the rest of the delivery at once, so the text never grows (and copies) while the
@@ -306,15 +327,15 @@ void TcpStream::ReceiveStream() {
     }
     if (errno == EINTR) continue;
     if (errno == EAGAIN || errno == EWOULDBLOCK) break;
-    reset = true;
+    reset = errno;
     break;
   }
   // What the peer sent before it left is announced while the state is still 7.
   if (read_now > 0 && !RaiseDataArrival(into.size())) return;
   if (peer_closed) {
     state_ = state::kClosing;
-  } else if (reset) {
-    state_ = state::kError;
+  } else if (reset != 0) {
+    Fail(reset);
     DropWrites();
   }
 }

@@ -21,6 +21,9 @@ class TcpStream final : public SocketCore {
  public:
   TcpStream();
 
+  // The most one delivery reads unless ReadAtMostPerDelivery says otherwise: 16 reads of 64 KiB.
+  static constexpr std::size_t kDefaultReadPerDelivery = std::size_t{16} << 16;
+
   // Starts connecting and returns at once; whatever the stream had open before is closed first.
   // A literal address is connected to at once (state 6). A host name is first looked up without
   // holding up the thread (state 4), and connecting starts inside the PumpEvents() in which the
@@ -29,11 +32,18 @@ class TcpStream final : public SocketCore {
   // kHostNotFound at once; a name that turns out not to resolve ends in state 9 with
   // ConnectFailure() telling so.
   void Connect(std::string host, std::int32_t port);
+  // The same for an address already found (its port included): connecting starts at once
+  // (state 6), with nothing looked up. RemoteHost() is then its printable form.
+  void Connect(const sockaddr_storage& address, socklen_t length);
   // The error that ended the last Connect in the background before a connection was attempted:
   // kHostNotFound for a name that does not resolve, or the system's refusal of a socket. Connect
   // would have raised it, had it been known at once. nullptr otherwise (also while under way, and
   // after a refused or failed connection attempt); cleared by Connect and Close.
   const ErrorCode* ConnectFailure() const noexcept { return connect_failure_; }
+  // The system error (errno) with which the last connection attempt or the connection itself
+  // failed: ECONNREFUSED for a refused attempt, ECONNRESET for a reset, ... 0 while nothing has
+  // failed, and once a new Connect or Close starts afresh.
+  int FailureCode() const noexcept { return failure_code_; }
   const std::string& RemoteHost() const noexcept { return remote_host_; }
   std::int32_t RemotePort() const noexcept { return remote_port_; }
 
@@ -49,6 +59,12 @@ class TcpStream final : public SocketCore {
   // just before the data-arrival event, and GetData() has nothing. The sink must outlive the
   // stream or be taken back first; a new connection leaves it as it is.
   void ReceiveInto(ReceiveBuffer* sink) noexcept { sink_ = sink; }
+  // The most bytes one delivery reads (at least 1; 1 MiB unless told), so that a reader that
+  // empties its sink at every delivery holds no more than that of the stream at once. What is
+  // left keeps the socket readable and comes with the next deliveries.
+  void ReadAtMostPerDelivery(std::size_t bytes) noexcept {
+    read_per_delivery_ = bytes > 0 ? bytes : 1;
+  }
 
   // Ends the connection, or abandons the lookup of its host; the state becomes 0. Safe in any
   // state. Data already received stays readable through GetData(). What SendData accepted and the
@@ -72,7 +88,9 @@ class TcpStream final : public SocketCore {
   int Send(std::string_view bytes, std::size_t& sent);
   // Opens a socket for the address the lookup found and starts connecting to it (state 6, or 9
   // when the attempt fails at once): 0, or the system error that refused the socket.
-  int StartConnecting();
+  int StartConnecting(const sockaddr_storage& dest, socklen_t length);
+  // State 9, for the system error `error_code`.
+  void Fail(int error_code) noexcept;
   // The lookup of a host name has settled: connect, or fail as Connect would have raised.
   void LookupSettled();
   void FinishConnect();
@@ -92,8 +110,10 @@ class TcpStream final : public SocketCore {
   std::int32_t remote_port_ = 0;
   HostLookup lookup_;
   const ErrorCode* connect_failure_ = nullptr;
+  int failure_code_ = 0;
   ReceiveBuffer received_;  // received and not yet read, when no sink takes it
   ReceiveBuffer* sink_ = nullptr;
+  std::size_t read_per_delivery_ = kDefaultReadPerDelivery;
   std::unique_ptr<char[]> chunk_;
   std::string pending_write_;     // accepted by SendData, not yet taken by the kernel
   std::size_t pending_sent_ = 0;  // bytes at the front of pending_write_ already written

@@ -164,6 +164,7 @@ void UdpEndpoint::Connect() {
     socket_errors::RaiseErrno(errno);
   }
   connected_ = true;
+  peer_refused_ = false;
   connected_key_ = KeyOf(dest);
   remote_key_ = connected_key_;
   if (local_port_ == 0) LearnLocalPort();
@@ -171,6 +172,7 @@ void UdpEndpoint::Connect() {
 
 std::size_t UdpEndpoint::DiscardQueued() {
   datagram_ready_ = false;
+  peer_refused_ = false;
   if (fd_ < 0) return 0;
   std::size_t dropped = 0;
   char byte = 0;
@@ -238,6 +240,7 @@ std::int32_t UdpEndpoint::SenderPort() const noexcept { return AddressPort(sende
 void UdpEndpoint::Close() {
   CloseSocket();
   connected_ = false;
+  peer_refused_ = false;
   state_ = state::kClosed;
 }
 
@@ -262,6 +265,7 @@ void UdpEndpoint::ReceiveDatagram() {
       if (QueueEmpty(errno)) return;
       // An ICMP notice about an earlier datagram (port unreachable, ...), which this read has
       // cleared: the datagrams queued behind it are still to be read.
+      if (errno == ECONNREFUSED) peer_refused_ = true;
       continue;
     }
     datagram_size_ = static_cast<std::size_t>(n);

@@ -20,7 +20,8 @@ namespace corvane::transport {
 // A connected endpoint (Connect) hears its remote host and port alone: the kernel drops what
 // anybody else sends. It also learns of ICMP notices about what it sent (a port unreachable
 // comes back as ECONNREFUSED on the next read); reading passes over them, so such a notice never
-// stops the datagrams behind it.
+// stops the datagrams behind it, and notes a refusal for a caller that wants to know
+// (PeerRefused).
 class UdpEndpoint final : public SocketCore {
  public:
   UdpEndpoint() = default;
@@ -79,6 +80,12 @@ class UdpEndpoint final : public SocketCore {
   // that has what it was waiting for costs no further read that only finds the queue empty.
   void EndReadingRound() noexcept { end_round_ = true; }
 
+  // Whether a read since the socket was last connected or its queue discarded met the remote
+  // port's refusal (ECONNREFUSED: an ICMP port unreachable for a datagram sent since). No event
+  // is raised for it; a waiting caller tests it between pumps, and one that does not care reads
+  // on past it as before.
+  bool PeerRefused() const noexcept { return peer_refused_; }
+
   // The address (dotted IPv4, or IPv6 text) and port of the sender of the last datagram read.
   const std::string& RemoteHostIP() const;
   std::int32_t SenderPort() const noexcept;
@@ -128,6 +135,7 @@ class UdpEndpoint final : public SocketCore {
   std::size_t datagram_size_ = 0;
   bool datagram_ready_ = false;
   bool end_round_ = false;
+  bool peer_refused_ = false;
   sockaddr_storage sender_{};
   PeerKey sender_key_{};
   // The printable sender, formed only when asked for.
