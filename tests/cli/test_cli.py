@@ -196,7 +196,8 @@ class ExitStatusTest(WithKnot):
     @classmethod
     def setUpClass(cls):
         super().setUpClass()
-        cls.scripted = {rcode: ScriptedResponder(rcode_only(rcode)) for rcode in (1, 2, 4, 5, 9, 12)}
+        cls.scripted = {rcode: ScriptedResponder(rcode_only(rcode))
+                        for rcode in (1, 2, 4, 5, 9, 12)}
         cls.silent, cls.silent_port = silent_udp_port()
 
     @classmethod
