@@ -156,12 +156,6 @@ class SimpleLookupTest(WithKnot):
             with self.subTest(name=name):
                 self.assertEqual(self.lookup(name), (0, "".join(l + "\n" for l in lines), ""))
 
-    def test_says_on_standard_error_what_the_answers_cannot_tell(self):
-        # 60 addresses do not fit 512 bytes: Knot sends a truncated answer without records, which
-        # is no answer to the question.
-        self.assertEqual(self.lookup("big.corvane.test"), (
-            1, "", "corvane: 127.0.0.1: answer truncated (TC set); no retry over TCP\n"))
-
     def test_json_carries_the_status_the_answers_and_the_header(self):
         status, out, _ = self.lookup("multi.corvane.test", "--json")
         self.assertEqual(status, 0)
@@ -228,6 +222,10 @@ class ExitStatusTest(WithKnot):
             ("update code", "x.test", scripted(9), 5, "NOTAUTH", "server answered NOTAUTH"),
             ("unassigned code", "x.test", scripted(12), 5, "12", "server answered 12"),
             ("no reply", "www.corvane.test", silent, 9, "TIMEOUT", "Timeout expired. (error 1)"),
+            # 60 addresses do not fit 512 bytes: Knot sends a truncated answer without records,
+            # which is no answer to the question.
+            ("truncated", "big.corvane.test", knot, 1, "NOERROR",
+             "answer truncated (TC set); no retry over TCP"),
         ]
 
     def test_simple_mode(self):
@@ -267,11 +265,17 @@ class ExitStatusTest(WithKnot):
 
     def test_errors_and_bad_arguments(self):
         # The resolver refuses a dotted address of three parts: an error, not an outcome.
-        self.assertEqual(run("lookup", "1.2.3", "@127.0.0.1", "-p", str(self.silent_port)),
-                         (1, "", "corvane: 127.0.0.1: Subscript out of range (error 9)\n"))
-        status, out, err = run("lookup", "www.corvane.test", "--type", "AAAA", "@127.0.0.1")
-        self.assertEqual((status, out), (2, ""))
-        self.assertIn("Run 'corvane lookup --help' for usage.", err)
+        for mode in ([], ["--json"]):
+            with self.subTest(mode=mode):
+                self.assertEqual(
+                    run("lookup", "1.2.3", *mode, "@127.0.0.1", "-p", str(self.silent_port)),
+                    (1, "", "corvane: 127.0.0.1: Subscript out of range (error 9)\n"))
+        for mode in ([], ["--records"], ["--json"], ["--records", "--json"]):
+            with self.subTest(mode=mode):
+                status, out, err = run("lookup", "www.corvane.test", "--class", "ANY", *mode,
+                                       "@127.0.0.1")
+                self.assertEqual((status, out), (2, ""))
+                self.assertIn("Run 'corvane lookup --help' for usage.", err)
 
 
 class DigHabitsTest(unittest.TestCase):
