@@ -626,6 +626,18 @@ class SimpleNamesTest(unittest.TestCase):
         self.assertEqual([name + "." for name in out.splitlines()],
                          dig.stdout.decode("latin-1").splitlines())
 
+    def test_record_lines_are_the_ones_dig_prints(self):
+        if DIG is None:
+            self.fail("dig is not installed (bind9-dnsutils)") if IN_CI else self.skipTest("no dig")
+        status, out, err = run("lookup", "-x", "192.0.2.7", "-t", "PTR", "--server", "127.0.0.1",
+                               "--port", str(self.responder.port), "--timeout", PATIENCE)
+        self.assertEqual((status, err), (0, ""))
+        dig = subprocess.run([DIG, "+noall", "+answer", "+noidnout", "-p",
+                              str(self.responder.port), "@127.0.0.1", "-x", "192.0.2.7"],
+                             capture_output=True, timeout=30)
+        self.assertEqual(dig.returncode, 0, dig.stderr)
+        self.assertEqual(answer_lines(out), dig.stdout.decode("latin-1").splitlines())
+
     def test_json_names_are_in_presentation_form(self):
         for mode in ([], ["--records"], ["-t", "PTR"]):
             with self.subTest(mode=mode):
@@ -765,7 +777,9 @@ class DecodeTest(unittest.TestCase):
         self.assertEqual(run("decode", stdin=message), from_file)
         self.assertEqual(run("decode", "-", stdin=message), from_file)
         status, out, _ = run("decode", "--json", stdin=message)
+        self.assertTrue(is_ascii(out), out)
         doc = json.loads(out)
+        self.assertEqual(doc["status"], "NOERROR")
         self.assertEqual(doc["header"]["ID"], int.from_bytes(message[:2], "big"))
         self.assertEqual(doc["answer"][0]["RDATA"]["PREFERENCE"], 10)
         self.assertEqual(len(doc["additional"]), doc["header"]["ARCOUNT"])
