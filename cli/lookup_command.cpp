@@ -128,7 +128,11 @@ Request ReadRequest(const LookupOptions& o) {
     return r;
   }
   const std::optional<ReverseName> name = ReverseNameOf(o.reverse);
-  if (!name) throw UsageError("-x: \"" + o.reverse + "\" is neither an IPv4 nor an IPv6 address");
+  if (!name) {
+    throw UsageError(IsPrintableAscii(o.reverse)
+                         ? "-x: \"" + o.reverse + "\" is neither an IPv4 nor an IPv6 address"
+                         : "-x: the address holds a control byte or a byte above 126");
+  }
   if (o.type.empty()) r.type = codec::kTypePTR;
   if (name->ipv4 && !r.object_mode) {
     // Simple mode asks the PTR record of a dotted address itself.

@@ -115,13 +115,18 @@ bool IsIpv6Address(const std::string& text) {
   return text.find(':') != std::string::npos && IsAddress(text);
 }
 
+bool IsPrintableAscii(std::string_view text) {
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte >= 0x7f) return false;
+  }
+  return true;
+}
+
 std::string ServerProblem(const std::string& text) {
   if (text.empty()) return "an empty text names no server";
   if (IsAddress(text) || IsHostName(text)) return {};
-  for (const char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte < 0x20 || byte >= 0x7f) return "the server holds a control byte or a byte above 126";
-  }
+  if (!IsPrintableAscii(text)) return "the server holds a control byte or a byte above 126";
   return "\"" + text + "\" is neither an address nor a host name";
 }
 

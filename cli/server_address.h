@@ -16,6 +16,10 @@ bool IsAddress(const std::string& text);
 // An IPv6 address (a zone allowed), the only kind that goes in brackets.
 bool IsIpv6Address(const std::string& text);
 
+// Whether every byte is printable ASCII (32-126), so the text may be quoted in a message without
+// a terminal acting on it.
+bool IsPrintableAscii(std::string_view text);
+
 // Why `text` names no server, or nothing when it does: an address, or a host name of letters,
 // digits, hyphens and underscores in labels of 1-63 bytes (none starting or ending with a
 // hyphen), at most 253 bytes with an optional final dot, its last label not all digits (that
