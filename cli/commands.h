@@ -12,9 +12,15 @@
 // what runs it once the arguments have been parsed.
 namespace corvane::cli {
 
-inline constexpr int kExitOk = 0;
-inline constexpr int kExitFailure = 1;  // the library or the network failed
-inline constexpr int kExitUsage = 2;    // the arguments are wrong
+// The exit statuses. Those of lookup from 3 on tell a script what the server said (9 is dig's
+// own for no reply).
+inline constexpr int kExitOk = 0;           // done; for lookup: answered with records
+inline constexpr int kExitFailure = 1;      // the library or the network failed
+inline constexpr int kExitUsage = 2;        // the arguments are wrong
+inline constexpr int kExitNoSuchName = 3;   // NXDOMAIN
+inline constexpr int kExitNoRecords = 4;    // NOERROR, but no records of the type asked
+inline constexpr int kExitServerError = 5;  // another response code: SERVFAIL, REFUSED ...
+inline constexpr int kExitNoReply = 9;      // no answer within the timeout
 // 128 + SIGINT, the status shells give a command interrupted from the terminal.
 inline constexpr int kExitInterrupted = 130;
 

@@ -46,7 +46,7 @@ int RunDecode(const DecodeOptions& o) {
     const auto datagram = std::make_shared<const std::string>(ReadMessage(o.file));
     const MessageView view = ViewMessage(datagram);
     if (o.json) {
-      std::cout << MessageJson(view).dump(2) << '\n';
+      std::cout << JsonText(MessageJson(view)) << '\n';
     } else {
       PrintMessage(std::cout, view);
     }

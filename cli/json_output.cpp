@@ -2,6 +2,8 @@
 
 #include "corvane/automation/object.h"
 #include "mnemonics.h"
+#include "name_text.h"
+#include "record_names.h"
 #include "record_text.h"
 
 namespace corvane::cli {
@@ -13,10 +15,10 @@ Json ValueJson(const Value& v) {
   return Unsigned(v);
 }
 
-Json RecordJson(const NS_ResourceRecord& r) {
+Json RecordJson(const NS_ResourceRecord& r, std::string_view message) {
   const auto type = static_cast<std::uint16_t>(r.R_TYPE());
   const auto klass = static_cast<std::uint16_t>(r.R_CLASS());
-  Json j = {{"NAME", BytesToUtf8(r.NAME())},
+  Json j = {{"NAME", OwnerName(r, message, kPresentedName)},
             {"TTL", Unsigned(r.TTL())},
             {"CLASS", ClassName(klass)},
             {"TYPE", TypeName(type)},
@@ -25,18 +27,22 @@ Json RecordJson(const NS_ResourceRecord& r) {
             {"RDLENGTH", static_cast<std::uint16_t>(r.RDLENGTH())}};
   if (r.RDATA().ToObject()) {
     Json data = Json::object();
-    for (const DataField& f : DataFields(r)) data[std::string(f.name)] = ValueJson(f.value);
+    const std::vector<DataField> fields = DataFields(r);
+    const std::vector<std::optional<std::string>> names = DataNames(r, message, kPresentedName);
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+      data[std::string(fields[i].name)] = names[i] ? Json(*names[i]) : ValueJson(fields[i].value);
+    }
     j["RDATA"] = std::move(data);
   } else {
     j["RDATA"] = nullptr;
   }
-  j["text"] = BytesToUtf8(DataText(r));
+  j["text"] = DataText(r, message);
   return j;
 }
 
-Json SectionJson(const std::vector<RecordRef>& records) {
+Json SectionJson(const std::vector<RecordRef>& records, std::string_view message) {
   Json j = Json::array();
-  for (const RecordRef& r : records) j.push_back(RecordJson(*r));
+  for (const RecordRef& r : records) j.push_back(RecordJson(*r, message));
   return j;
 }
 
@@ -69,9 +75,10 @@ Json HeaderJson(const NS_MessageHeader& header) {
 }
 
 Json MessageJson(const MessageView& message) {
-  Json j = {{"header", HeaderJson(*message.header)}};
+  Json j = {{"status", RcodeName(static_cast<std::uint16_t>(message.header->RCODE()))},
+            {"header", HeaderJson(*message.header)}};
   if (message.question) {
-    j["question"] = {{"QNAME", BytesToUtf8(message.question->name)},
+    j["question"] = {{"QNAME", QuestionName(message, kPresentedName)},
                      {"QTYPE", message.question->type},
                      {"QCLASS", message.question->klass},
                      {"TYPE", TypeName(message.question->type)},
@@ -79,10 +86,17 @@ Json MessageJson(const MessageView& message) {
   } else {
     j["question"] = nullptr;
   }
-  j["answer"] = SectionJson(message.answer);
-  j["authority"] = SectionJson(message.authority);
-  j["additional"] = SectionJson(message.additional);
+  const std::string_view bytes = message.datagram ? std::string_view(*message.datagram) : "";
+  j["answer"] = SectionJson(message.answer, bytes);
+  j["authority"] = SectionJson(message.authority, bytes);
+  j["additional"] = SectionJson(message.additional, bytes);
   return j;
+}
+
+std::string JsonText(const Json& document) {
+  constexpr int kIndent = 2;
+  constexpr bool kAsciiOnly = true;
+  return document.dump(kIndent, ' ', kAsciiOnly);
 }
 
 }  // namespace corvane::cli

@@ -1,37 +1,57 @@
-// corvane lookup: one query to a DNS server, in the resolver's simple or object mode.
+// corvane lookup: one query to a DNS server, in the resolver's simple or object mode, with the
+// server, type, class and reverse address given as dig takes them.
 #include <iostream>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "commands.h"
 #include "corvane/codec/record_types.h"
+#include "corvane/resolver/errors.h"
+#include "corvane/resolver/message_decoder.h"
 #include "corvane/resolver/ns_lookup.h"
 #include "json_output.h"
+#include "lookup_outcome.h"
 #include "message_view.h"
 #include "mnemonics.h"
 #include "options.h"
 #include "record_text.h"
 #include "resolv_conf.h"
+#include "reverse_name.h"
+#include "server_address.h"
 #include "simple_result.h"
 
 namespace corvane::cli {
 
 namespace {
 
-constexpr std::uint16_t kRcodeNoError = 0;
-constexpr std::uint16_t kRcodeNameError = 3;
+constexpr std::uint16_t kDnsPort = 53;
 
 struct LookupOptions {
-  std::string name;
+  std::vector<std::string> words;        // the name and an @SERVER, in any order
   CLI::Option* server_option = nullptr;  // given or not, whatever its text
   std::string server;
-  std::uint16_t port = 53;
+  CLI::Option* port_option = nullptr;
+  std::uint16_t port = kDnsPort;
   std::int16_t timeout = 5;
+  CLI::Option* reverse_option = nullptr;
+  std::string reverse;
   std::string type;
   std::string klass;
   bool records = false;
   bool json = false;
+};
+
+// What to ask and how to show it, read from the options once they are parsed.
+struct Request {
+  std::string criteria;  // what Query is given
+  bool object_mode = false;
+  std::int16_t type = codec::kTypeA;  // object mode only
+  std::int16_t klass = codec::kClassIN;
+  bool print_records = false;  // the sections as dig prints them, not the simple answers
+  // Each with its port, asked in turn while they do not answer.
+  std::vector<DnsServer> servers;
 };
 
 // A validator that accepts what `parse` reads and the resolver can ask for.
@@ -51,77 +71,158 @@ CLI::Validator AskableValidator(std::string what, std::string label, Parse parse
       label);
 }
 
-// The server to ask: --server, else the first nameserver line of the resolver configuration.
-// Only a --server that is not given at all falls back to that file.
-std::string ServerToAsk(const LookupOptions& o) {
-  if (o.server_option->count() > 0) return o.server;
+// The server given, as --server or as an @SERVER word, or else every nameserver line of the
+// resolver configuration. Only a server that is not given at all falls back to that file.
+std::vector<DnsServer> ServersToAsk(const LookupOptions& o, const std::vector<std::string>& at) {
+  std::vector<std::string> given = at;
+  if (o.server_option->count() > 0) given.insert(given.begin(), o.server);
+  if (given.size() > 1) throw UsageError("one server only: --server or @SERVER, once");
+  const bool port_given = o.port_option->count() > 0;
+  if (!given.empty()) {
+    DnsServer server = ReadDnsServer(given.front());
+    if (server.port && port_given) {
+      throw UsageError("the port is given twice: after the server and with --port");
+    }
+    if (!server.port) server.port = o.port;
+    return {server};
+  }
   const std::string path = ResolvConfPath();
-  std::optional<std::string> server;
+  std::vector<std::string> nameservers;
   try {
-    server = FirstNameserver(path);
+    nameservers = Nameservers(path);
   } catch (const std::runtime_error& e) {
     throw UsageError(path + ": " + e.what() + ", so no nameserver line; give --server");
   }
-  if (!server) throw UsageError(path + ": no nameserver line; give --server");
-  return *server;
+  if (nameservers.empty()) throw UsageError(path + ": no nameserver line; give --server");
+  std::vector<DnsServer> servers;
+  for (std::string& address : nameservers) servers.push_back({std::move(address), o.port});
+  return servers;
 }
 
-// What the results alone cannot tell: a server failure reads like a missing name, and a
-// truncated answer like a short one.
-void NoteHeader(const std::string& server, const NS_MessageHeader& header) {
-  const auto rcode = static_cast<std::uint16_t>(header.RCODE());
-  if (rcode != kRcodeNoError && rcode != kRcodeNameError) {
-    Note(server, "server answered " + RcodeName(rcode));
+Request ReadRequest(const LookupOptions& o) {
+  std::vector<std::string> names, at;
+  for (const std::string& word : o.words) {
+    if (word.empty() || word.front() != '@') {
+      names.push_back(word);
+      continue;
+    }
+    const std::string problem = DnsServerProblem(std::string_view(word).substr(1));
+    if (!problem.empty()) throw UsageError("@SERVER: " + problem);
+    at.push_back(word.substr(1));
   }
-  if (header.TC() != 0) Note(server, "answer truncated (TC set); no retry over TCP");
+  const bool reverse = o.reverse_option->count() > 0;
+  if (names.size() > (reverse ? 0U : 1U) || (names.empty() && !reverse)) {
+    throw UsageError(reverse ? "-x takes the place of NAME: give one of them"
+                             : "one NAME to look up, and at most one @SERVER");
+  }
+
+  Request r;
+  r.servers = ServersToAsk(o, at);
+  r.print_records = o.records || !o.type.empty() || !o.klass.empty();
+  r.object_mode = r.print_records;
+  if (!o.type.empty()) r.type = static_cast<std::int16_t>(*ParseType(o.type));
+  if (!o.klass.empty()) r.klass = static_cast<std::int16_t>(*ParseClass(o.klass));
+  if (!reverse) {
+    r.criteria = names.front();
+    if (!r.criteria.empty() && r.criteria.back() == '.') r.criteria.pop_back();
+    return r;
+  }
+  const std::optional<ReverseName> name = ReverseNameOf(o.reverse);
+  if (!name) {
+    throw UsageError(IsPrintableAscii(o.reverse)
+                         ? "-x: \"" + o.reverse + "\" is neither an IPv4 nor an IPv6 address"
+                         : "-x: the address holds a control byte or a byte above 126");
+  }
+  if (o.type.empty()) r.type = codec::kTypePTR;
+  if (name->ipv4 && !r.object_mode) {
+    // Simple mode asks the PTR record of a dotted address itself.
+    r.criteria = o.reverse;
+  } else {
+    // It asks only A for any other name, so an ip6.arpa name goes out in object mode.
+    r.criteria = name->name;
+    r.object_mode = true;
+  }
+  return r;
+}
+
+std::string Where(const DnsServer& server) {
+  return server.host + "#" + std::to_string(*server.port);
+}
+
+std::string Joined(const std::vector<std::string>& items) {
+  std::string line;
+  for (const std::string& item : items) line += (line.empty() ? "" : ",") + item;
+  return line;
+}
+
+// One query to one server; the exit status its answer comes to.
+int Ask(const LookupOptions& o, const Request& r, const DnsServer& server) {
+  NSLookup ns;
+  ns.Server(server.host);
+  ns.ServerPort(*server.port);
+  ns.Timeout(o.timeout);
+  if (r.object_mode) {
+    ns.SimpleResults(false);
+    ns.QueryType(r.type);
+    ns.QueryClass(r.klass);
+  }
+  ns.Query(r.criteria);
+  // The results alone cannot tell a failure from an empty answer; the answer's header can.
+  const MessageView view = ViewMessage(ns.AnswerDatagram());
+  const std::string asked =
+      TypeName(view.question ? view.question->type : static_cast<std::uint16_t>(r.type));
+
+  const std::vector<std::string> answers = SimpleAnswers(view, kPresentedName);
+  const LookupOutcome outcome =
+      JudgeAnswer(*view.header, r.print_records ? !view.answer.empty() : !answers.empty(), asked);
+  if (r.print_records && o.json) {
+    Json j = {{"server", Where(server)}};
+    j.update(MessageJson(view));
+    std::cout << JsonText(j) << '\n';
+  } else if (r.print_records) {
+    PrintMessage(std::cout, view);
+    std::cout << "\n;; SERVER: " << Where(server) << '\n';
+  } else if (o.json) {
+    const std::string result = Joined(SimpleAnswers(view, kListedName));
+    const Json j = {{"server", Where(server)},
+                    {"status", RcodeName(static_cast<std::uint16_t>(view.header->RCODE()))},
+                    {"header", HeaderJson(*view.header)},
+                    {"answers", answers},
+                    {"result", result.empty() ? std::string(kNonExistentDomain) : result}};
+    std::cout << JsonText(j) << '\n';
+  } else {
+    for (const std::string& answer : answers) std::cout << answer << '\n';
+  }
+  std::cout.flush();
+  for (const std::string& note : outcome.notes) Note(server.host, note);
+  return outcome.status;
+}
+
+bool IsNoReply(const Error& e) {
+  return e.number() == errors::kTimeoutExpired.number &&
+         e.description() == errors::kTimeoutExpired.description;
 }
 
 int RunLookup(const LookupOptions& o) {
-  const std::string server = ServerToAsk(o);
-  return Guarded(server, [&] {
-    std::string name = o.name;
-    if (!name.empty() && name.back() == '.') name.pop_back();
-    const bool object_mode = o.records || !o.type.empty() || !o.klass.empty();
-
-    NSLookup ns;
-    ns.Server(server);
-    ns.ServerPort(o.port);
-    ns.Timeout(o.timeout);
-    if (object_mode) {
-      ns.SimpleResults(false);
-      ns.QueryType(o.type.empty() ? 1 : *ParseType(o.type));
-      ns.QueryClass(o.klass.empty() ? 1 : *ParseClass(o.klass));
-    }
-    ns.Query(name);
-    const std::shared_ptr<NS_MessageHeader> header = ns.AnswerHeader();
-    const std::string where = server + "#" + std::to_string(o.port);
-
-    if (!object_mode) {
-      if (o.json) {
-        Json j = {{"server", where}, {"header", HeaderJson(*header)}};
-        j["result"] = BytesToUtf8(ns.Result().ToText());
-        std::cout << j.dump(2) << '\n';
-      } else {
-        // From the records rather than the result text, whose commas and dots cannot be told
-        // from those inside a name.
-        const TextRef& datagram = ns.AnswerDatagram();
-        std::cout << SimpleResultLine(ViewMessage(datagram), datagram) << '\n';
+  const Request r = ReadRequest(o);
+  for (const DnsServer& server : r.servers) {
+    bool no_reply = false;
+    const int status = Guarded(server.host, [&] {
+      try {
+        return Ask(o, r, server);
+      } catch (const Error& e) {
+        no_reply = IsNoReply(e);
+        throw;
       }
-      NoteHeader(server, *header);
-      return kExitOk;
-    }
-
-    const MessageView view = ViewMessage(ns.AnswerDatagram());
-    if (o.json) {
-      Json j = {{"server", where}};
-      j.update(MessageJson(view));
-      std::cout << j.dump(2) << '\n';
-    } else {
-      PrintMessage(std::cout, view);
-      std::cout << "\n;; SERVER: " << where << '\n';
-    }
-    return kExitOk;
-  });
+    });
+    // A server that does not answer passes the question on to the next one; any answer, and
+    // any other failure, is the outcome.
+    if (!no_reply) return status;
+  }
+  if (o.json) {
+    std::cout << JsonText({{"server", Where(r.servers.back())}, {"status", "TIMEOUT"}}) << '\n';
+  }
+  return kExitNoReply;
 }
 
 }  // namespace
@@ -131,21 +232,27 @@ Command AddLookup(CLI::App& app) {
   CLI::App* cmd = app.add_subcommand("lookup", "Ask a DNS server about a name.");
   cmd->footer(
       "Simple mode (no --type, --class or --records) prints the addresses of a name, or the\n"
-      "host names of a dotted address, on one line. Object mode prints the records of every\n"
-      "section as dig does.");
-  cmd->add_option("NAME", o->name, "name, or dotted address in simple mode")->required();
+      "host names of an address, one a line. Object mode prints the records of every section\n"
+      "as dig does. SERVER is an address or host name, with #PORT after it, or [IPv6]:PORT.\n"
+      "Exit status: 0 records, 1 error, 2 usage, 3 no such name, 4 no records of the type,\n"
+      "5 another error status from the server, 9 no reply.");
+  cmd->add_option("NAME", o->words,
+                  "the name (or, in simple mode, a dotted address), and @SERVER, in any order");
   o->server_option = cmd->add_option("-s,--server", o->server,
-                                     "server address or host name (default: the first "
-                                     "nameserver of /etc/resolv.conf)")
-                         ->check(ServerName());
-  cmd->add_option("-p,--port", o->port, "server port")
-      ->check(CLI::Range(1, 65535))
-      ->capture_default_str();
-  AddTimeout(*cmd, "seconds to wait for the answer", o->timeout);
-  cmd->add_option("--type", o->type, "record type: A ... TXT, a number or TYPEn (object mode)")
+                                     "server (default: each nameserver of /etc/resolv.conf in "
+                                     "turn, while they do not answer)")
+                         ->check(DnsServerName());
+  o->port_option = cmd->add_option("-p,--port", o->port, "server port")
+                       ->check(CLI::Range(1, 65535))
+                       ->capture_default_str();
+  AddTimeout(*cmd, "seconds to wait for the answer of each server", o->timeout);
+  o->reverse_option = cmd->add_option("-x", o->reverse,
+                                      "reverse lookup of an IPv4 or IPv6 address (PTR under "
+                                      "in-addr.arpa or ip6.arpa)");
+  cmd->add_option("-t,--type", o->type, "record type: A ... TXT, a number or TYPEn (object mode)")
       ->check(AskableValidator("type", "TYPE", ParseType, codec::kFirstRecordType,
                                codec::kLastRecordType));
-  cmd->add_option("--class", o->klass, "class: IN, CS, CH, HS, a number or CLASSn (object mode)")
+  cmd->add_option("-c,--class", o->klass, "class: IN, CS, CH, HS, a number or CLASSn (object mode)")
       ->check(
           AskableValidator("class", "CLASS", ParseClass, codec::kFirstClass, codec::kLastClass));
   cmd->add_flag("--records", o->records, "object mode with type A, class IN");

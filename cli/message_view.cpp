@@ -7,6 +7,7 @@ namespace corvane::cli {
 MessageView ViewMessage(const TextRef& datagram) {
   DecodedMessage decoded = DecodeMessage(datagram);
   MessageView view;
+  view.datagram = datagram;
   view.header = std::move(decoded.header);
   if (!decoded.questions.empty()) {
     const NS_Question& question = *decoded.questions.front();

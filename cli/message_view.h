@@ -23,6 +23,7 @@ struct QuestionView {
 };
 
 struct MessageView {
+  TextRef datagram;  // the whole message, which the names' compression pointers point into
   std::shared_ptr<NS_MessageHeader> header;
   std::optional<QuestionView> question;
   std::vector<RecordRef> answer, authority, additional;

@@ -18,8 +18,11 @@ constexpr std::array<std::string_view, codec::kLastClass + 1> kClasses = {"", "I
                                                                           "HS"};
 static_assert(kTypes[codec::kFirstRecordType] == "A" && kTypes.back() == "TXT" &&
               kClasses[codec::kFirstClass] == "IN" && kClasses.back() == "HS");
-constexpr std::array<std::string_view, 6> kRcodes = {"NOERROR",  "FORMERR", "SERVFAIL",
-                                                     "NXDOMAIN", "NOTIMP",  "REFUSED"};
+// Those of RFC 1035, then those of dynamic update (RFC 2136) and DSO (RFC 8490), which a server
+// may send whatever it was asked.
+constexpr std::array<std::string_view, 12> kRcodes = {
+    "NOERROR",  "FORMERR", "SERVFAIL", "NXDOMAIN", "NOTIMP",  "REFUSED",
+    "YXDOMAIN", "YXRRSET", "NXRRSET",  "NOTAUTH",  "NOTZONE", "DSOTYPENI"};
 constexpr std::array<std::string_view, 3> kOpcodes = {"QUERY", "IQUERY", "STATUS"};
 
 template <std::size_t N>
@@ -55,7 +58,7 @@ std::optional<std::uint16_t> ParseName(const std::array<std::string_view, N>& na
 
 std::string TypeName(std::uint16_t type) { return NameOf(kTypes, type, "TYPE"); }
 std::string ClassName(std::uint16_t klass) { return NameOf(kClasses, klass, "CLASS"); }
-std::string RcodeName(std::uint16_t rcode) { return NameOf(kRcodes, rcode, "RCODE"); }
+std::string RcodeName(std::uint16_t rcode) { return NameOf(kRcodes, rcode, ""); }
 std::string OpcodeName(std::uint16_t opcode) { return NameOf(kOpcodes, opcode, "OPCODE"); }
 
 std::optional<std::uint16_t> ParseType(std::string_view text) {

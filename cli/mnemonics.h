@@ -12,7 +12,8 @@ namespace corvane::cli {
 std::string TypeName(std::uint16_t type);
 // "IN", "CS", "CH", "HS" for the classes 1-4, "CLASSn" for any other value.
 std::string ClassName(std::uint16_t klass);
-// "NOERROR", "FORMERR", "SERVFAIL", "NXDOMAIN", "NOTIMP", "REFUSED", "RCODEn" beyond.
+// "NOERROR", "FORMERR", "SERVFAIL", "NXDOMAIN", "NOTIMP", "REFUSED", then YXDOMAIN ...
+// DSOTYPENI for 6-11, and the number itself for a code without a mnemonic.
 std::string RcodeName(std::uint16_t rcode);
 // "QUERY", "IQUERY", "STATUS", "OPCODEn" beyond.
 std::string OpcodeName(std::uint16_t opcode);

@@ -20,6 +20,9 @@ struct NameStyle {
 
 inline constexpr NameStyle kZoneFileName{};
 inline constexpr NameStyle kListedName{false, true};
+// A name on a line or in a JSON string of its own, as scripts read it: no final dot, and a
+// comma is just a comma.
+inline constexpr NameStyle kPresentedName{false, false};
 
 // "\DDD", the decimal escape of one byte.
 std::string DecimalEscape(unsigned char c);

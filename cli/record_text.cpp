@@ -1,10 +1,10 @@
 #include "record_text.h"
 
 #include "corvane/automation/object.h"
-#include "corvane/codec/ns_rdata_a.h"
 #include "corvane/codec/ns_rdata_hinfo.h"
 #include "mnemonics.h"
 #include "name_text.h"
+#include "record_names.h"
 
 namespace corvane::cli {
 
@@ -52,10 +52,11 @@ std::string TabbedColumns(const std::vector<std::string>& fields,
   return line;
 }
 
-void PrintSection(std::ostream& out, std::string_view title, const std::vector<RecordRef>& rs) {
+void PrintSection(std::ostream& out, std::string_view title, const std::vector<RecordRef>& rs,
+                  std::string_view message) {
   if (rs.empty()) return;
   out << "\n;; " << title << " SECTION:\n";
-  for (const RecordRef& r : rs) out << RecordLine(*r) << '\n';
+  for (const RecordRef& r : rs) out << RecordLine(*r, message) << '\n';
 }
 
 }  // namespace
@@ -93,32 +94,33 @@ std::string GenericData(std::string_view bytes) {
   return out;
 }
 
-std::string DataText(const NS_ResourceRecord& record) {
+std::string DataText(const NS_ResourceRecord& record, std::string_view message) {
   const ObjectRef data = record.RDATA().ToObject();
   if (!data) return GenericData(DataBytes(record));
   // The text fields are domain names, except an address and HINFO's character-strings.
-  const TypeInfo& type = data->Type();
+  const bool quoted = &data->Type() == &NS_RDATA_HINFO::TypeInformation();
+  const std::vector<DataField> fields = DataFields(record);
+  const std::vector<std::optional<std::string>> names = DataNames(record, message, kZoneFileName);
   std::string out;
-  for (const DataField& f : DataFields(record)) {
+  for (std::size_t i = 0; i < fields.size(); ++i) {
+    const Value& value = fields[i].value;
     if (!out.empty()) out += ' ';
-    if (!f.value.IsText()) {
-      out += std::to_string(Unsigned(f.value));
-    } else if (&type == &NS_RDATA_A::TypeInformation()) {
-      out += f.value.ToText();
-    } else if (&type == &NS_RDATA_HINFO::TypeInformation()) {
-      out += Quoted(f.value.ToText());
+    if (!value.IsText()) {
+      out += std::to_string(Unsigned(value));
+    } else if (names[i]) {
+      out += *names[i];
     } else {
-      out += NameFromDottedText(f.value.ToText(), kZoneFileName);
+      out += quoted ? Quoted(value.ToText()) : value.ToText();
     }
   }
   return out;
 }
 
-std::string RecordLine(const NS_ResourceRecord& record) {
+std::string RecordLine(const NS_ResourceRecord& record, std::string_view message) {
   return TabbedColumns(
-      {NameFromDottedText(record.NAME(), kZoneFileName), std::to_string(Unsigned(record.TTL())),
+      {OwnerName(record, message, kZoneFileName), std::to_string(Unsigned(record.TTL())),
        ClassName(static_cast<std::uint16_t>(record.R_CLASS())),
-       TypeName(static_cast<std::uint16_t>(record.R_TYPE())), DataText(record)},
+       TypeName(static_cast<std::uint16_t>(record.R_TYPE())), DataText(record, message)},
       {24, 32, 40, 48});
 }
 
@@ -140,13 +142,14 @@ void PrintMessage(std::ostream& out, const MessageView& message) {
   if (message.question) {
     const QuestionView& q = *message.question;
     std::string owner = ";";
-    owner += NameFromDottedText(q.name, kZoneFileName);
+    owner += QuestionName(message, kZoneFileName);
     out << "\n;; QUESTION SECTION:\n"
         << TabbedColumns({owner, ClassName(q.klass), TypeName(q.type)}, {32, 40}) << '\n';
   }
-  PrintSection(out, "ANSWER", message.answer);
-  PrintSection(out, "AUTHORITY", message.authority);
-  PrintSection(out, "ADDITIONAL", message.additional);
+  const std::string_view bytes = message.datagram ? std::string_view(*message.datagram) : "";
+  PrintSection(out, "ANSWER", message.answer, bytes);
+  PrintSection(out, "AUTHORITY", message.authority, bytes);
+  PrintSection(out, "ADDITIONAL", message.additional, bytes);
 }
 
 }  // namespace corvane::cli

@@ -29,10 +29,11 @@ std::uint32_t Unsigned(const Value& v);
 // The generic form of RFC 3597: "\# LENGTH HEX".
 std::string GenericData(std::string_view bytes);
 // The data in its standard text form: addresses, names with their dot, numbers, quoted strings;
-// the generic form for the types without a record-data class.
-std::string DataText(const NS_ResourceRecord& record);
+// the generic form for the types without a record-data class. `message` is the whole message
+// the record was decoded from, in which its names are found.
+std::string DataText(const NS_ResourceRecord& record, std::string_view message);
 // "owner TTL CLASS TYPE data", tab-separated in dig's columns.
-std::string RecordLine(const NS_ResourceRecord& record);
+std::string RecordLine(const NS_ResourceRecord& record, std::string_view message);
 
 // The header lines, the question and the three sections, as dig lays them out.
 void PrintMessage(std::ostream& out, const MessageView& message);

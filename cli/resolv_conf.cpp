@@ -13,7 +13,7 @@ std::string ResolvConfPath() {
   return path != nullptr && *path != '\0' ? path : "/etc/resolv.conf";
 }
 
-std::optional<std::string> FirstNameserver(const std::string& path) {
+std::vector<std::string> Nameservers(const std::string& path) {
   BoundedRead file;
   try {
     file = ReadBounded(path, kLongestResolvConf, Readable::kRegularFiles);
@@ -23,14 +23,15 @@ std::optional<std::string> FirstNameserver(const std::string& path) {
   if (file.more) file.bytes.erase(file.bytes.rfind('\n') + 1);
   std::istringstream lines(file.bytes);
   std::string line;
+  std::vector<std::string> found;
   while (std::getline(lines, line)) {
     std::istringstream words(line);
     std::string keyword, address;
     if (words >> keyword >> address && keyword == "nameserver" && IsAddress(address)) {
-      return address;
+      found.push_back(address);
     }
   }
-  return std::nullopt;
+  return found;
 }
 
 }  // namespace corvane::cli

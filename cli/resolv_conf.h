@@ -1,8 +1,8 @@
 #pragma once
 
 #include <cstddef>
-#include <optional>
 #include <string>
+#include <vector>
 
 namespace corvane::cli {
 
@@ -13,10 +13,10 @@ inline constexpr std::size_t kLongestResolvConf = 64 * 1024;
 // so tests never reach the machine's own server.
 std::string ResolvConfPath();
 
-// The address of the first "nameserver" line whose address reads as one (the C library skips
-// the others too); nothing when no line does. Only a regular file is read, and only its first
-// kLongestResolvConf bytes, a line cut short there left out. Raises std::runtime_error, the
-// reason in words, when the file cannot be read.
-std::optional<std::string> FirstNameserver(const std::string& path);
+// The addresses of the "nameserver" lines whose address reads as one (the C library skips the
+// others too), in the file's order; none when no line does. Only a regular file is read, and only
+// its first kLongestResolvConf bytes, a line cut short there left out. Raises std::runtime_error,
+// the reason in words, when the file cannot be read.
+std::vector<std::string> Nameservers(const std::string& path);
 
 }  // namespace corvane::cli

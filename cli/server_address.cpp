@@ -5,6 +5,7 @@
 #include <sys/socket.h>
 
 #include <array>
+#include <charconv>
 
 namespace corvane::cli {
 
@@ -46,6 +47,54 @@ bool IsHostName(std::string_view name) {
   return !AllDigits(last);
 }
 
+constexpr std::uint32_t kLargestPort = 65535;
+
+// The port after a '#' or "]:": 1-65535 in plain decimal digits.
+std::optional<std::uint16_t> ReadPort(std::string_view text) {
+  if (text.empty() || !AllDigits(text)) return std::nullopt;
+  std::uint32_t port = 0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), port);
+  if (ec != std::errc() || end != text.data() + text.size() || port == 0 || port > kLargestPort) {
+    return std::nullopt;
+  }
+  return static_cast<std::uint16_t>(port);
+}
+
+// The host and the port text of a DNS server, with what is wrong with the form itself; the host
+// is checked apart.
+struct DnsServerParts {
+  std::string host;
+  std::optional<std::string_view> port;
+  std::string problem;
+};
+
+DnsServerParts SplitDnsServer(std::string_view text) {
+  DnsServerParts parts;
+  if (!text.empty() && text.front() == '[') {
+    const std::size_t close = text.find(']');
+    if (close == std::string_view::npos) {
+      parts.problem = "a '[' without its ']'";
+      return parts;
+    }
+    parts.host = std::string(text.substr(1, close - 1));
+    const std::string_view rest = text.substr(close + 1);
+    if (!IsIpv6Address(parts.host)) {
+      parts.problem = "only an IPv6 address goes in brackets";
+    } else if (!rest.empty()) {
+      if (rest.front() == ':' || rest.front() == '#') {
+        parts.port = rest.substr(1);
+      } else {
+        parts.problem = "after ']' comes nothing, :PORT or #PORT";
+      }
+    }
+    return parts;
+  }
+  const std::size_t hash = text.find('#');
+  parts.host = std::string(text.substr(0, hash));
+  if (hash != std::string_view::npos) parts.port = text.substr(hash + 1);
+  return parts;
+}
+
 }  // namespace
 
 bool IsAddress(const std::string& text) {
@@ -62,14 +111,39 @@ bool IsAddress(const std::string& text) {
   return true;
 }
 
+bool IsIpv6Address(const std::string& text) {
+  return text.find(':') != std::string::npos && IsAddress(text);
+}
+
+bool IsPrintableAscii(std::string_view text) {
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte >= 0x7f) return false;
+  }
+  return true;
+}
+
 std::string ServerProblem(const std::string& text) {
   if (text.empty()) return "an empty text names no server";
   if (IsAddress(text) || IsHostName(text)) return {};
-  for (const char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte < 0x20 || byte >= 0x7f) return "the server holds a control byte or a byte above 126";
-  }
+  if (!IsPrintableAscii(text)) return "the server holds a control byte or a byte above 126";
   return "\"" + text + "\" is neither an address nor a host name";
+}
+
+std::string DnsServerProblem(std::string_view text) {
+  const DnsServerParts parts = SplitDnsServer(text);
+  if (!parts.problem.empty()) return parts.problem;
+  if (parts.port && !ReadPort(*parts.port)) {
+    return "the port after the server must be 1-65535";
+  }
+  return ServerProblem(parts.host);
+}
+
+DnsServer ReadDnsServer(std::string_view text) {
+  const DnsServerParts parts = SplitDnsServer(text);
+  DnsServer server{parts.host, std::nullopt};
+  if (parts.port) server.port = ReadPort(*parts.port);
+  return server;
 }
 
 }  // namespace corvane::cli

@@ -32,4 +32,17 @@ std::optional<std::vector<std::string>> WireLabels(std::string_view bytes, std::
   }
 }
 
+std::optional<std::size_t> WireNameEnd(std::string_view bytes, std::size_t at) {
+  while (at < bytes.size()) {
+    const auto length = static_cast<unsigned char>(bytes[at]);
+    if (length == 0) return at + 1;
+    if ((length & kPointerBits) == kPointerBits) {
+      if (at + 1 >= bytes.size()) return std::nullopt;
+      return at + 2;
+    }
+    at += 1 + length;
+  }
+  return std::nullopt;
+}
+
 }  // namespace corvane::cli

@@ -17,4 +17,8 @@ namespace corvane::cli {
 std::optional<std::vector<std::string>> WireLabels(std::string_view bytes, std::size_t at,
                                                    std::string_view message);
 
+// Where the name that starts at `at` in `bytes` ends there: after its root label or after its
+// first compression pointer. Nothing when it runs past the end of `bytes` first.
+std::optional<std::size_t> WireNameEnd(std::string_view bytes, std::size_t at);
+
 }  // namespace corvane::cli

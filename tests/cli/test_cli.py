@@ -2,6 +2,7 @@
 tests/fixtures (Knot DNS with the test zones, a WHOIS pair with a referral, a Telnet-style
 host). The program is $CORVANE_CLI; dig (bind9-dnsutils) is the peer for the record lines."""
 
+import ipaddress
 import json
 import os
 import re
@@ -82,42 +83,92 @@ class WithKnot(unittest.TestCase):
         return run("lookup", *args, *self.server, *patience, **kwargs)
 
 
+def parse_question(query):
+    """The first question of a DNS message: (name in lower case, type, class, end offset)."""
+    labels, at = [], 12
+    while query[at] != 0:
+        labels.append(query[at + 1:at + 1 + query[at]].decode("latin-1").lower())
+        at += 1 + query[at]
+    qtype, qclass = struct.unpack(">HH", query[at + 1:at + 5])
+    return ".".join(labels), qtype, qclass, at + 5
+
+
+class ScriptedResponder:
+    """A loopback DNS server whose `answer(name, type, class)` gives (RCODE, [(TYPE, RDATA)]):
+    it answers with the question and those records, owned by the question's name, and keeps
+    every question it was asked (name, type, class) in `questions`."""
+
+    def __init__(self, answer, address="127.0.0.1", port=0):
+        self.answer = answer
+        self.address = address
+        self.questions = []
+        family = socket.AF_INET6 if ":" in address else socket.AF_INET
+        self.sock = socket.socket(family, socket.SOCK_DGRAM)
+        self.sock.bind((address, port))
+        self.sock.settimeout(float(PATIENCE))  # a query that never comes ends the thread
+        self.port = self.sock.getsockname()[1]
+        self.thread = threading.Thread(target=self._serve, daemon=True)
+        self.thread.start()
+
+    def _serve(self):
+        while True:
+            try:
+                query, peer = self.sock.recvfrom(512)
+            except OSError:
+                return
+            if not query:
+                return
+            name, qtype, qclass, end = parse_question(query)
+            self.questions.append((name, qtype, qclass))
+            rcode, records = self.answer(name, qtype, qclass)
+            body = b"".join(b"\xc0\x0c" + struct.pack(">HHIH", rtype, 1, 60, len(data)) + data
+                            for rtype, data in records)
+            flags = bytes([0x84 | (query[2] & 0x01), rcode])  # QR, AA and the query's RD
+            self.sock.sendto(query[:2] + flags + struct.pack(">HHHH", 1, len(records), 0, 0)
+                             + query[12:end] + body, peer)
+
+    def stop(self):
+        with socket.socket(self.sock.family, socket.SOCK_DGRAM) as s:
+            s.sendto(b"", (self.address, self.port))
+        self.thread.join()
+        self.sock.close()
+
+
+def rcode_only(rcode):
+    return lambda name, qtype, qclass: (rcode, [])
+
+
+def is_ascii(text):
+    return all(ord(c) < 0x80 for c in text)
+
+
 class SimpleLookupTest(WithKnot):
-    def test_prints_the_result_on_one_line(self):
+    def test_prints_one_answer_a_line_without_final_dots(self):
         cases = [
-            ("www.corvane.test", "192.0.2.1"),
-            ("www.corvane.test.", "192.0.2.1"),  # a trailing dot is accepted
-            ("multi.corvane.test", "192.0.2.10,192.0.2.11,192.0.2.12"),
-            ("alias.corvane.test", "192.0.2.1"),  # through a CNAME chain
-            ("192.0.2.1", "www.corvane.test"),  # reverse
-            ("192.0.2.10", "multi.corvane.test,multi-alt.corvane.test"),
-            ("nowhere.corvane.test", "Non-existent domain"),
+            ("www.corvane.test", ["192.0.2.1"]),
+            ("www.corvane.test.", ["192.0.2.1"]),  # a trailing dot is accepted
+            ("multi.corvane.test", ["192.0.2.10", "192.0.2.11", "192.0.2.12"]),
+            ("alias.corvane.test", ["192.0.2.1"]),  # through a CNAME chain
+            ("192.0.2.1", ["www.corvane.test"]),  # reverse
+            ("192.0.2.10", ["multi.corvane.test", "multi-alt.corvane.test"]),
         ]
-        for name, expected in cases:
+        for name, lines in cases:
             with self.subTest(name=name):
-                self.assertEqual(self.lookup(name), (0, expected + "\n", ""))
+                self.assertEqual(self.lookup(name), (0, "".join(l + "\n" for l in lines), ""))
 
-    def test_says_on_standard_error_what_the_result_cannot_tell(self):
-        # Knot refuses names outside its zones: the result reads like a missing name.
-        status, out, err = self.lookup("example.org")
-        self.assertEqual((status, out), (0, "Non-existent domain\n"))
-        self.assertEqual(err, "corvane: 127.0.0.1: server answered REFUSED\n")
-        # 60 addresses do not fit 512 bytes: Knot sends a truncated answer without records.
-        status, out, err = self.lookup("big.corvane.test")
-        self.assertEqual((status, out), (0, "Non-existent domain\n"))
-        self.assertEqual(err, "corvane: 127.0.0.1: answer truncated (TC set); no retry over TCP\n")
-
-    def test_json_carries_the_result_and_the_header(self):
-        status, out, _ = self.lookup("www.corvane.test", "--json")
+    def test_json_carries_the_status_the_answers_and_the_header(self):
+        status, out, _ = self.lookup("multi.corvane.test", "--json")
         self.assertEqual(status, 0)
         doc = json.loads(out)
-        self.assertEqual(doc["result"], "192.0.2.1")
+        self.assertEqual(doc["status"], "NOERROR")
+        self.assertEqual(doc["answers"], ["192.0.2.10", "192.0.2.11", "192.0.2.12"])
+        self.assertEqual(doc["result"], "192.0.2.10,192.0.2.11,192.0.2.12")
         self.assertEqual(doc["header"]["RCODE"], 0)
         self.assertEqual(doc["header"]["status"], "NOERROR")
         self.assertEqual(doc["header"]["QR"], 1)
         self.assertEqual(doc["server"], f"127.0.0.1#{self.knot.port}")
 
-    def test_default_server_is_the_first_nameserver_line(self):
+    def test_default_server_is_the_first_nameserver_line_that_answers(self):
         with tempfile.NamedTemporaryFile("w", suffix=".conf") as conf:
             conf.write("# a comment\nsearch corvane.test\nnameserver 127.0.0.1\n"
                        "nameserver 127.0.0.9\n")
@@ -130,6 +181,253 @@ class SimpleLookupTest(WithKnot):
         status, out, err = run("lookup", "www.corvane.test")  # a file that is not there
         self.assertEqual((status, out), (2, ""))
         self.assertIn("no nameserver line", err)
+
+
+class ExitStatusTest(WithKnot):
+    """Each outcome has its own status, the same in simple, object and JSON output; simple mode
+    prints answers only and says on standard error why there are none."""
+
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
+        cls.scripted = {rcode: ScriptedResponder(rcode_only(rcode))
+                        for rcode in (1, 2, 4, 5, 9, 12)}
+        cls.silent, cls.silent_port = silent_udp_port()
+
+    @classmethod
+    def tearDownClass(cls):
+        for responder in cls.scripted.values():
+            responder.stop()
+        cls.silent.close()
+        super().tearDownClass()
+
+    def cases(self):
+        knot = ["--server", "127.0.0.1", "--port", str(self.knot.port), "--timeout", PATIENCE]
+
+        def scripted(rcode):
+            return ["@127.0.0.1#%d" % self.scripted[rcode].port, "--timeout", PATIENCE]
+
+        silent = ["@127.0.0.1", "-p", str(self.silent_port), "-w", "1"]
+        # (what, name, server arguments, status, JSON status, the note of simple mode)
+        return [
+            ("records", "www.corvane.test", knot, 0, "NOERROR", ""),
+            ("no such name", "nowhere.corvane.test", knot, 3, "NXDOMAIN",
+             "Non-existent domain (NXDOMAIN)"),
+            ("no address", "txt.corvane.test", knot, 4, "NOERROR", "no A records (NOERROR)"),
+            ("refused", "example.org", knot, 5, "REFUSED", "server answered REFUSED"),
+            ("format error", "x.test", scripted(1), 5, "FORMERR", "server answered FORMERR"),
+            ("server failure", "x.test", scripted(2), 5, "SERVFAIL", "server answered SERVFAIL"),
+            ("not implemented", "x.test", scripted(4), 5, "NOTIMP", "server answered NOTIMP"),
+            ("scripted refusal", "x.test", scripted(5), 5, "REFUSED", "server answered REFUSED"),
+            ("update code", "x.test", scripted(9), 5, "NOTAUTH", "server answered NOTAUTH"),
+            ("unassigned code", "x.test", scripted(12), 5, "12", "server answered 12"),
+            ("no reply", "www.corvane.test", silent, 9, "TIMEOUT", "Timeout expired. (error 1)"),
+            # 60 addresses do not fit 512 bytes: Knot sends a truncated answer without records,
+            # which is no answer to the question.
+            ("truncated", "big.corvane.test", knot, 1, "NOERROR",
+             "answer truncated (TC set); no retry over TCP"),
+        ]
+
+    def test_simple_mode(self):
+        for what, name, server, status, _, note in self.cases():
+            with self.subTest(what):
+                expected_out = "192.0.2.1\n" if status == 0 else ""
+                expected_err = f"corvane: 127.0.0.1: {note}\n" if note else ""
+                self.assertEqual(run("lookup", name, *server), (status, expected_out, expected_err))
+
+    def test_object_mode(self):
+        for what, name, server, status, json_status, _ in self.cases():
+            with self.subTest(what):
+                got, out, err = run("lookup", name, "-t", "A", *server)
+                self.assertEqual(got, status, err)
+                if status == 9:
+                    self.assertEqual(out, "")
+                else:
+                    self.assertIn(f"status: {json_status},", out.splitlines()[0])
+                    self.assertEqual(len(answer_lines(out)), 1 if status == 0 else 0)
+
+    def test_json_in_both_modes(self):
+        for what, name, server, status, json_status, _ in self.cases():
+            for mode in ([], ["--records"]):
+                with self.subTest(what, mode=mode):
+                    got, out, err = run("lookup", name, "--json", *mode, *server)
+                    self.assertEqual(got, status, err)
+                    self.assertTrue(is_ascii(out), out)
+                    doc = json.loads(out)
+                    self.assertEqual(doc["status"], json_status)
+                    if status == 9:
+                        self.assertEqual(doc, {"server": f"127.0.0.1#{self.silent_port}",
+                                               "status": "TIMEOUT"})
+                    elif mode:
+                        self.assertEqual(len(doc["answer"]), 1 if status == 0 else 0)
+                    else:
+                        self.assertEqual(doc["answers"], ["192.0.2.1"] if status == 0 else [])
+
+    def test_errors_and_bad_arguments(self):
+        # The resolver refuses a dotted address of three parts: an error, not an outcome.
+        for mode in ([], ["--json"]):
+            with self.subTest(mode=mode):
+                self.assertEqual(
+                    run("lookup", "1.2.3", *mode, "@127.0.0.1", "-p", str(self.silent_port)),
+                    (1, "", "corvane: 127.0.0.1: Subscript out of range (error 9)\n"))
+        for mode in ([], ["--records"], ["--json"], ["--records", "--json"]):
+            with self.subTest(mode=mode):
+                status, out, err = run("lookup", "www.corvane.test", "--class", "ANY", *mode,
+                                       "@127.0.0.1")
+                self.assertEqual((status, out), (2, ""))
+                self.assertIn("Run 'corvane lookup --help' for usage.", err)
+
+
+class DigHabitsTest(unittest.TestCase):
+    """The server, port, type, class and reverse address as dig users give them, against
+    responders that check the question they get."""
+
+    V4_NAME = "7.2.0.192.in-addr.arpa"
+    V6_ADDRESS = "2001:db8::25"
+    V6_NAME = ipaddress.ip_address(V6_ADDRESS).reverse_pointer
+
+    @classmethod
+    def answer(cls, name, qtype, qclass):
+        hosts = {cls.V4_NAME: "v4.corvane.test", cls.V6_NAME: "v6.corvane.test"}
+        if qtype == 12 and qclass == 1 and name in hosts:
+            return 0, [(12, wire_name([p.encode() for p in hosts[name].split(".")]))]
+        if qtype == 1 and name == "www.corvane.test":
+            return 0, [(1, bytes([192, 0, 2, 1 if qclass == 1 else 3]))]
+        return 3, []
+
+    @classmethod
+    def setUpClass(cls):
+        cls.v4 = ScriptedResponder(cls.answer)
+        cls.v6 = ScriptedResponder(cls.answer, address="::1")
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.v4.stop()
+        cls.v6.stop()
+
+    def lookup(self, *args):
+        self.v4.questions.clear()
+        self.v6.questions.clear()
+        return run("lookup", *args, "--timeout", PATIENCE)
+
+    def test_the_server_in_each_form(self):
+        v4, v6 = str(self.v4.port), str(self.v6.port)
+        cases = [
+            ["www.corvane.test", "@127.0.0.1", "-p", v4],
+            ["@127.0.0.1", "--port", v4, "www.corvane.test"],  # @ anywhere among the words
+            ["www.corvane.test", f"@127.0.0.1#{v4}"],
+            ["www.corvane.test", "--server", f"127.0.0.1#{v4}"],
+            ["www.corvane.test", "@::1", "-p", v6],
+            ["www.corvane.test", f"@[::1]:{v6}"],
+            ["www.corvane.test", "-s", f"[::1]#{v6}"],
+            ["www.corvane.test", f"@::1#{v6}"],
+        ]
+        for args in cases:
+            with self.subTest(args=args):
+                self.assertEqual(self.lookup(*args), (0, "192.0.2.1\n", ""))
+                asked = self.v6.questions if "::1" in " ".join(args) else self.v4.questions
+                self.assertEqual(asked, [("www.corvane.test", 1, 1)])
+
+    def test_reverse_lookups_of_both_families(self):
+        for server in (f"@127.0.0.1#{self.v4.port}", f"@[::1]:{self.v6.port}"):
+            cases = [("192.0.2.7", self.V4_NAME, "v4.corvane.test"),
+                     (self.V6_ADDRESS, self.V6_NAME, "v6.corvane.test")]
+            for address, name, host in cases:
+                with self.subTest(server=server, address=address):
+                    self.assertEqual(self.lookup("-x", address, server), (0, host + "\n", ""))
+                    asked = self.v6.questions if "::1" in server else self.v4.questions
+                    self.assertEqual(asked, [(name, 12, 1)])
+                    status, out, _ = self.lookup(server, "-x", address, "--records")
+                    self.assertEqual((status, answer_lines(out)),
+                                     (0, [f"{name}.\t60\tIN\tPTR\t{host}."]))
+
+    def test_type_and_class_short_forms(self):
+        status, out, err = self.lookup("www.corvane.test", "-t", "a", "-c", "CS",
+                                       f"@127.0.0.1#{self.v4.port}")
+        self.assertEqual(status, 0, err)
+        self.assertEqual(self.v4.questions, [("www.corvane.test", 1, 2)])
+        self.assertIn(";www.corvane.test.\t\tCS\tA\n", out)
+
+    def test_bad_forms_are_bad_arguments(self):
+        v4 = str(self.v4.port)
+        cases = [
+            (["www.corvane.test", "@127.0.0.1", "--server", "127.0.0.1"], "one server only"),
+            (["www.corvane.test", "@127.0.0.1", "@127.0.0.2"], "one server only"),
+            (["www.corvane.test", f"@127.0.0.1#{v4}", "-p", v4], "the port is given twice"),
+            (["www.corvane.test", "@127.0.0.1#0"], "@SERVER: the port after the server"),
+            (["www.corvane.test", "@127.0.0.1#65536"], "@SERVER: the port after the server"),
+            (["www.corvane.test", "@[127.0.0.1]:53"], "@SERVER: only an IPv6 address"),
+            (["www.corvane.test", "@[::1"], "@SERVER: a '[' without its ']'"),
+            (["www.corvane.test", "@[::1]53"], "@SERVER: after ']'"),
+            (["www.corvane.test", "@"], "@SERVER: an empty text names no server"),
+            (["www.corvane.test", "--server", "[::1]:x"], "--server: the port after"),
+            (["-x", "192.0.2", "@127.0.0.1"], "-x: \"192.0.2\" is neither"),
+            (["-x", "\x1b[31m", "@127.0.0.1"], "-x: the address holds a control byte"),
+            (["-x", "192.0.2.7", "www.corvane.test", "@127.0.0.1"], "-x takes the place of NAME"),
+            (["a.test", "b.test", "@127.0.0.1"], "one NAME to look up"),
+            (["@127.0.0.1"], "one NAME to look up"),
+        ]
+        for args, message in cases:
+            with self.subTest(args=args):
+                status, out, err = self.lookup(*args)
+                self.assertEqual((status, out), (2, ""), err)
+                self.assertTrue(err.startswith("corvane: " + message), err)
+                self.assertTrue(err.endswith("Run 'corvane lookup --help' for usage.\n"), err)
+                self.assertEqual(self.v4.questions, [])
+
+
+class NameserversInTurnTest(unittest.TestCase):
+    """Every nameserver line is asked in turn while they do not answer; any answer ends it."""
+
+    def conf(self, *addresses):
+        f = tempfile.NamedTemporaryFile("w", suffix=".conf")
+        f.write("".join(f"nameserver {a}\n" for a in addresses))
+        f.flush()
+        return f
+
+    def lookup_with(self, conf, port, *args):
+        return run("lookup", "www.corvane.test", "-p", str(port), "-w", "1", *args,
+                   env={"CORVANE_RESOLV_CONF": conf.name})
+
+    def responder_beside_a_silent_port(self, answer):
+        """A responder on 127.0.0.2 and a silent socket on 127.0.0.1, on one port."""
+        while True:
+            responder = ScriptedResponder(answer, address="127.0.0.2")
+            silent = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+            try:
+                silent.bind(("127.0.0.1", responder.port))
+                return responder, silent
+            except OSError:  # taken on 127.0.0.1: draw again
+                silent.close()
+                responder.stop()
+
+    def test_a_silent_nameserver_passes_the_question_on(self):
+        responder, silent = self.responder_beside_a_silent_port(
+            lambda name, qtype, qclass: (0, [(1, bytes([192, 0, 2, 1]))]))
+        with silent:
+            try:
+                with self.conf("127.0.0.1", "127.0.0.2") as conf:
+                    self.assertEqual(self.lookup_with(conf, responder.port), (
+                        0, "192.0.2.1\n", "corvane: 127.0.0.1: Timeout expired. (error 1)\n"))
+                self.assertEqual(responder.questions, [("www.corvane.test", 1, 1)])
+            finally:
+                responder.stop()
+            # None answers: each says so, and the status is that of no reply.
+            with self.conf("127.0.0.1", "127.0.0.1") as conf:
+                status, out, err = self.lookup_with(conf, responder.port, "--json")
+            self.assertEqual(status, 9)
+            self.assertEqual(json.loads(out)["status"], "TIMEOUT")
+            self.assertEqual(err, "corvane: 127.0.0.1: Timeout expired. (error 1)\n" * 2)
+
+    def test_an_answer_ends_it_even_one_that_the_name_does_not_exist(self):
+        first = ScriptedResponder(rcode_only(3), address="127.0.0.2")
+        try:
+            with self.conf("127.0.0.2", "127.0.0.1") as conf:
+                self.assertEqual(self.lookup_with(conf, first.port), (
+                    3, "", "corvane: 127.0.0.2: Non-existent domain (NXDOMAIN)\n"))
+        finally:
+            first.stop()
+        self.assertEqual(len(first.questions), 1)
 
 
 class ObjectLookupTest(WithKnot):
@@ -202,7 +500,7 @@ class ObjectLookupTest(WithKnot):
         [line] = answer_lines(out)
         self.assertRegex(line, r"^version\.server\.\t\t0\tCH\tTXT\t\\# \d+ [0-9A-F]+$")
         status, out, _ = self.lookup("www.corvane.test", "--type", "A", "--class", "HS")
-        self.assertEqual(status, 0)
+        self.assertEqual(status, 5)
         self.assertIn("status: REFUSED", out)
         self.assertIn(";www.corvane.test.\t\tHS\tA\n", out)
         self.assertEqual(answer_lines(out), [])
@@ -238,29 +536,13 @@ class ObjectLookupTest(WithKnot):
                 self.assertIn("Run 'corvane lookup --help' for usage.", err)
 
 
-class LookupErrorTest(unittest.TestCase):
-    def test_timeout_exits_1_with_the_error(self):
-        sock, port = silent_udp_port()
-        with sock:
-            status, out, err = run("lookup", "www.corvane.test", "--server", "127.0.0.1",
-                                   "--port", str(port), "--timeout", "1", "--type", "A")
-        self.assertEqual((status, out), (1, ""))
-        self.assertEqual(err, "corvane: 127.0.0.1: Timeout expired. (error 1)\n")
-
-    def test_a_short_reverse_address_is_the_resolvers_error(self):
-        sock, port = silent_udp_port()
-        with sock:
-            status, out, err = run("lookup", "1.2.3", "--server", "127.0.0.1", "--port", str(port))
-        self.assertEqual((status, out), (1, ""))
-        self.assertEqual(err, "corvane: 127.0.0.1: Subscript out of range (error 9)\n")
-
-
 def wire_name(labels):
     return b"".join(bytes([len(label)]) + label for label in labels) + b"\0"
 
 
 def names_of_line(line):
-    """The names of a simple-mode line: split on the commas that are not escaped."""
+    """The names of a simple result joined by commas: split on the commas that are not
+    escaped."""
     return re.findall(r"(?:\\\d{3}|\\.|[^\\,])+", line)
 
 
@@ -270,9 +552,9 @@ class PtrResponder:
     "plain" followed by a compression pointer to the first name's last label ("test")."""
 
     HOSTILE = [b"a\nb", b"c,d", b"\x1b[31mred", b"e.f", b"g\\h", b"\x80\xff", b"x y", b'q"@$;()']
-    # The names as dig 9.18 prints them (checked against dig below), commas escaped as well.
-    EXPECTED = ("a\\010b.c\\,d.\\027[31mred.e\\.f.g\\\\h.\\128\\255.x\\032y.q\\\"\\@\\$\\;\\(\\)"
-                ".test,plain.test")
+    # The names as dig 9.18 prints them (checked against dig below), without the final dot.
+    EXPECTED = ["a\\010b.c,d.\\027[31mred.e\\.f.g\\\\h.\\128\\255.x\\032y.q\\\"\\@\\$\\;\\(\\)"
+                ".test", "plain.test"]
 
     def __init__(self):
         self.sock = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
@@ -326,14 +608,12 @@ class SimpleNamesTest(unittest.TestCase):
         return run("lookup", "192.0.2.7", "--server", "127.0.0.1", "--port",
                    str(self.responder.port), "--timeout", PATIENCE)
 
-    def test_names_are_escaped_on_one_line(self):
+    def test_names_are_escaped_one_a_line(self):
         status, out, err = self.lookup()
-        self.assertEqual((status, out, err), (0, PtrResponder.EXPECTED + "\n", ""))
-        # Nothing a terminal interprets, nothing beyond ASCII.
-        self.assertTrue(all(0x20 <= ord(c) < 0x7f for c in out[:-1]), out)
-        # Split on the commas that are not escaped, the line gives the two names back.
-        self.assertEqual(names_of_line(out[:-1]),
-                         [PtrResponder.EXPECTED[:-len(",plain.test")], "plain.test"])
+        self.assertEqual((status, out.splitlines(), err), (0, PtrResponder.EXPECTED, ""))
+        # Nothing a terminal interprets, nothing beyond ASCII, one line feed a name.
+        self.assertTrue(all(0x20 <= ord(c) < 0x7f for c in out.replace("\n", "")), out)
+        self.assertEqual(out.count("\n"), 2)
 
     def test_names_are_the_ones_dig_prints(self):
         if DIG is None:
@@ -343,18 +623,43 @@ class SimpleNamesTest(unittest.TestCase):
                               "@127.0.0.1", "-x", "192.0.2.7"], capture_output=True,
                              timeout=30)
         self.assertEqual(dig.returncode, 0, dig.stderr)
-        # dig writes a comma inside a label as it is: the list's own escape is the only change.
-        ours = [name.replace("\\,", ",") + "." for name in names_of_line(out.rstrip("\n"))]
-        self.assertEqual(ours, dig.stdout.decode("latin-1").splitlines())
+        # dig +short writes each name with its final dot, the only difference.
+        self.assertEqual([name + "." for name in out.splitlines()],
+                         dig.stdout.decode("latin-1").splitlines())
 
-    def test_json_keeps_the_result_as_the_library_gives_it(self):
-        status, out, _ = run("lookup", "192.0.2.7", "--server", "127.0.0.1", "--port",
-                             str(self.responder.port), "--timeout", PATIENCE, "--json")
-        self.assertEqual(status, 0)
-        raw = ".".join(label.decode("latin-1") for label in PtrResponder.HOSTILE)
-        # JSON text is UTF-8, each byte of the result one code point.
-        doc = json.loads(out.encode("latin-1").decode("utf-8"))
-        self.assertEqual(doc["result"], raw + ".test,plain.test")
+    def test_record_lines_are_the_ones_dig_prints(self):
+        if DIG is None:
+            self.fail("dig is not installed (bind9-dnsutils)") if IN_CI else self.skipTest("no dig")
+        status, out, err = run("lookup", "-x", "192.0.2.7", "-t", "PTR", "--server", "127.0.0.1",
+                               "--port", str(self.responder.port), "--timeout", PATIENCE)
+        self.assertEqual((status, err), (0, ""))
+        dig = subprocess.run([DIG, "+noall", "+answer", "+noidnout", "-p",
+                              str(self.responder.port), "@127.0.0.1", "-x", "192.0.2.7"],
+                             capture_output=True, timeout=30)
+        self.assertEqual(dig.returncode, 0, dig.stderr)
+        self.assertEqual(answer_lines(out), dig.stdout.decode("latin-1").splitlines())
+
+    def test_json_names_are_in_presentation_form(self):
+        for mode in ([], ["--records"], ["-t", "PTR"]):
+            with self.subTest(mode=mode):
+                name = "7.2.0.192.in-addr.arpa" if mode else "192.0.2.7"
+                status, out, _ = run("lookup", name, *mode, "--server", "127.0.0.1", "--port",
+                                     str(self.responder.port), "--timeout", PATIENCE, "--json")
+                self.assertEqual(status, 0)
+                self.assertTrue(is_ascii(out), out)
+                doc = json.loads(out)
+                if mode:
+                    self.assertEqual([r["RDATA"]["PTRDNAME"] for r in doc["answer"]],
+                                     PtrResponder.EXPECTED)
+                    self.assertEqual([r["text"] for r in doc["answer"]],
+                                     [n + "." for n in PtrResponder.EXPECTED])
+                    self.assertEqual(doc["question"]["QNAME"], "7.2.0.192.in-addr.arpa")
+                else:
+                    self.assertEqual(doc["answers"], PtrResponder.EXPECTED)
+                    # The library's result text, its names escaped, a comma inside one as "\,".
+                    self.assertEqual(names_of_line(doc["result"]),
+                                     [PtrResponder.EXPECTED[0].replace(",", "\\,"),
+                                      "plain.test"])
 
 
 class ServerArgumentTest(unittest.TestCase):
@@ -473,7 +778,9 @@ class DecodeTest(unittest.TestCase):
         self.assertEqual(run("decode", stdin=message), from_file)
         self.assertEqual(run("decode", "-", stdin=message), from_file)
         status, out, _ = run("decode", "--json", stdin=message)
+        self.assertTrue(is_ascii(out), out)
         doc = json.loads(out)
+        self.assertEqual(doc["status"], "NOERROR")
         self.assertEqual(doc["header"]["ID"], int.from_bytes(message[:2], "big"))
         self.assertEqual(doc["answer"][0]["RDATA"]["PREFERENCE"], 10)
         self.assertEqual(len(doc["additional"]), doc["header"]["ARCOUNT"])
