@@ -33,7 +33,8 @@ py::dict Row(const MemberInfo& m) {
   row["required"] = m.required;
   row["maximum"] = m.maximum;
   py::list parameters;
-  for (const ParameterInfo& p : m.parameters) parameters.append(py::make_tuple(Str(p.name), Str(p.type)));
+  for (const ParameterInfo& p : m.parameters)
+    parameters.append(py::make_tuple(Str(p.name), Str(p.type)));
   row["parameters"] = parameters;
   row["extension"] = m.extension;
   row["outcome"] = static_cast<bool>(m.outcome);

@@ -49,8 +49,8 @@ void DropHoldingNoLock(ObjectRef& object) {
 [[noreturn]] void RaiseMemberError(const std::string& name, const std::string& class_name,
                                    const std::string& text, const py::handle& object) {
   const Error e(errors::kMemberNotSupported);
-  py::object error = Extension().attr("MemberError")(e.number(), e.source(), e.description(),
-                                                     name, class_name, text);
+  py::object error = Extension().attr("MemberError")(e.number(), e.source(), e.description(), name,
+                                                     class_name, text);
   if (object) error.attr("obj") = object;
   PyErr_SetObject(error.get_type().ptr(), error.ptr());
   throw py::error_already_set();
@@ -60,8 +60,8 @@ void DropHoldingNoLock(ObjectRef& object) {
 [[noreturn]] void RaiseNoMember(const Object& o, const std::string& name, MemberKind kind,
                                 const py::handle& object) {
   const std::string class_name(o.Type().class_name);
-  const MemberKind other = kind == MemberKind::PropertyGet ? MemberKind::PropertyPut
-                                                           : MemberKind::PropertyGet;
+  const MemberKind other =
+      kind == MemberKind::PropertyGet ? MemberKind::PropertyPut : MemberKind::PropertyGet;
   if (const MemberInfo* m = o.Type().FindAny(name, other)) {
     RaiseMemberError(name, class_name,
                      "property '" + std::string(m->name) + "' of '" + class_name +
@@ -69,8 +69,8 @@ void DropHoldingNoLock(ObjectRef& object) {
                          (kind == MemberKind::PropertyGet ? "getter" : "setter"),
                      object);
   }
-  RaiseMemberError(name, class_name,
-                   "'" + class_name + "' object has no attribute '" + name + "'", object);
+  RaiseMemberError(name, class_name, "'" + class_name + "' object has no attribute '" + name + "'",
+                   object);
 }
 
 }  // namespace
@@ -219,8 +219,8 @@ py::object Wrapper::Call(const std::string& name, std::vector<Value> args) const
   const MemberInfo* m = o->Type().FindAny(name, MemberKind::Method);
   if (m == nullptr) {
     const std::string class_name(o->Type().class_name);
-    RaiseMemberError(name, class_name,
-                     "'" + class_name + "' object has no method '" + name + "'", py::handle());
+    RaiseMemberError(name, class_name, "'" + class_name + "' object has no method '" + name + "'",
+                     py::handle());
   }
   return FromMember(*m, Dispatch([&] { return CallMethod(*o, *m, std::move(args), true); }));
 }

@@ -43,8 +43,7 @@ class Wrapper {
   // this wrapper's Python object.
   py::object GetAttribute(const py::handle& self, const std::string& name) const;
   py::object Get(const py::handle& self, const std::string& name) const;
-  void SetAttribute(const py::handle& self, const std::string& name,
-                    const py::handle& value) const;
+  void SetAttribute(const py::handle& self, const std::string& name, const py::handle& value) const;
   py::object Call(const std::string& name, std::vector<Value> args) const;
   // The names of every member, extension members included.
   py::list Members() const;

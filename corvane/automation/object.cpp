@@ -69,8 +69,7 @@ Value Object::Call(std::string_view name, std::vector<Value> args) {
   return CallMethod(*this, *m, std::move(args));
 }
 
-Value CallMethod(Object& object, const MemberInfo& method, std::vector<Value> args,
-                 bool outcome) {
+Value CallMethod(Object& object, const MemberInfo& method, std::vector<Value> args, bool outcome) {
   if (args.size() > method.maximum) errors::RaiseWrongArgumentCount();
   for (std::size_t i = 0; i < args.size() && i < method.required; ++i) {
     if (args[i].IsMissing()) errors::RaiseArgumentNotOptional();

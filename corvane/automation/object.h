@@ -197,8 +197,8 @@ struct Members {
   // A method as above whose Python form returns `g(C&, Args)` (whether it got what it waited
   // for) instead.
   template <class F, class G>
-  static MemberInfo WaitingMethod(std::string_view name, std::size_t required,
-                                  std::size_t maximum, F f, G g) {
+  static MemberInfo WaitingMethod(std::string_view name, std::size_t required, std::size_t maximum,
+                                  F f, G g) {
     MemberInfo m = Method(name, required, maximum, f);
     m.outcome = [g](Object& o, Args a) -> Value { return Value(g(static_cast<C&>(o), a)); };
     m.type = "bool";

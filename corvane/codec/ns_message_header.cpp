@@ -101,14 +101,19 @@ const TypeInfo& NS_MessageHeader::TypeInformation() {
                {}};
     for (int f = 0; f < kFieldCount; ++f) {
       auto field = static_cast<Field>(f);
-      t.members.push_back(
-          M::Get(kFieldNames[f], [field](NS_MessageHeader& h) { return h.FieldValue(field); })
-              .Doc(kFieldDocs[f]));
+      t.members.push_back(M::Get(kFieldNames[f], [field](NS_MessageHeader& h) {
+                            return h.FieldValue(field);
+                          }).Doc(kFieldDocs[f]));
       t.members.push_back(M::Put(
           kFieldNames[f], [field](NS_MessageHeader& h, const Value& v) { h.SetField(field, v); }));
     }
-    t.members.push_back(M::Put("Raw", [](NS_MessageHeader& h, const Value& v) { h.Raw(v); }).Typed("bytes"));
-    t.members.push_back(M::Get("Raw", [](NS_MessageHeader& h) { return h.Raw(); }).Typed("bytes").Doc("The 12 wire bytes: reading composes them, writing decodes them into the fields."));
+    t.members.push_back(
+        M::Put("Raw", [](NS_MessageHeader& h, const Value& v) { h.Raw(v); }).Typed("bytes"));
+    t.members.push_back(
+        M::Get("Raw", [](NS_MessageHeader& h) { return h.Raw(); })
+            .Typed("bytes")
+            .Doc(
+                "The 12 wire bytes: reading composes them, writing decodes them into the fields."));
     return t;
   }();
   return info;

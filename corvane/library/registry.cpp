@@ -25,22 +25,23 @@ ObjectRef CreateObject(std::string_view prog_id) {
 }
 
 const std::vector<const TypeInfo*>& PublicClasses() {
-#define CORVANE_SINGLE_NAME_TYPE(Class, Field) &Class::TypeInformation(),
-  static const std::vector<const TypeInfo*> classes = {
-      &Collection::TypeInformation(),
-      &NS_MessageHeader::TypeInformation(),
-      &NS_Question::TypeInformation(),
-      &NS_ResourceRecord::TypeInformation(),
-      &NS_RDATA_A::TypeInformation(),
-      CORVANE_SINGLE_NAME_RDATA_CLASSES(CORVANE_SINGLE_NAME_TYPE) &NS_RDATA_MINFO::TypeInformation(),
-      &NS_RDATA_MX::TypeInformation(),
-      &NS_RDATA_SOA::TypeInformation(),
-      &NS_RDATA_HINFO::TypeInformation(),
-      &NSLookup::TypeInformation(),
-      &WhoIs::TypeInformation(),
-      &Telnet::TypeInformation(),
-  };
+  static const std::vector<const TypeInfo*> classes = [] {
+    std::vector<const TypeInfo*> all = {
+        &Collection::TypeInformation(),  &NS_MessageHeader::TypeInformation(),
+        &NS_Question::TypeInformation(), &NS_ResourceRecord::TypeInformation(),
+        &NS_RDATA_A::TypeInformation(),
+    };
+#define CORVANE_SINGLE_NAME_TYPE(Class, Field) all.push_back(&Class::TypeInformation());
+    CORVANE_SINGLE_NAME_RDATA_CLASSES(CORVANE_SINGLE_NAME_TYPE)
 #undef CORVANE_SINGLE_NAME_TYPE
+    for (const TypeInfo* t :
+         {&NS_RDATA_MINFO::TypeInformation(), &NS_RDATA_MX::TypeInformation(),
+          &NS_RDATA_SOA::TypeInformation(), &NS_RDATA_HINFO::TypeInformation(),
+          &NSLookup::TypeInformation(), &WhoIs::TypeInformation(), &Telnet::TypeInformation()}) {
+      all.push_back(t);
+    }
+    return all;
+  }();
   return classes;
 }
 

@@ -165,24 +165,24 @@ const TypeInfo& Telnet::TypeInformation() {
               .Doc("Everything received and not yet emptied, one character per byte; emptied "
                    "by this read when TruncateOnRead is True."),
           M::WaitingMethod(
-                "Connect", 0, 2,
-                [](Telnet& t, Args a) {
+              "Connect", 0, 2,
+              [](Telnet& t, Args a) {
+                t.Connect(a[0], a[1]);
+                return Value();
+              },
+              [](Telnet& t, Args a) {
+                try {
                   t.Connect(a[0], a[1]);
-                  return Value();
-                },
-                [](Telnet& t, Args a) {
-                  try {
-                    t.Connect(a[0], a[1]);
-                  } catch (const Error& e) {
-                    // The one outcome that is no fault of the call: nothing answered in time.
-                    if (e.number() != errors::kCouldNotConnect.number ||
-                        e.description() != errors::kCouldNotConnect.description) {
-                      throw;
-                    }
-                    return false;
+                } catch (const Error& e) {
+                  // The one outcome that is no fault of the call: nothing answered in time.
+                  if (e.number() != errors::kCouldNotConnect.number ||
+                      e.description() != errors::kCouldNotConnect.description) {
+                    throw;
                   }
-                  return true;
-                })
+                  return false;
+                }
+                return true;
+              })
               .Parameters({{"hostname", "str"}, {"port", "int"}})
               .Doc("Connects to `hostname` and `port` (stored in Host and Port; Host and Port "
                    "when left out), waiting at most Timeout seconds. Python: True once "
@@ -211,17 +211,17 @@ const TypeInfo& Telnet::TypeInformation() {
               .Doc("Lets events run until the connection is no longer open or `seconds` have "
                    "passed (32767 when left out)."),
           M::WaitingMethod(
-                "WaitForText", 2, 2,
-                [](Telnet& t, Args a) {
-                  t.WaitForText(a[0], a[1]);
-                  return Value();
-                },
-                [](Telnet& t, Args a) {
-                  t.WaitForText(a[0], a[1]);
-                  // The received text only grows while nothing reads it, so a search that found
-                  // the criteria finds it again.
-                  return t.search_->Contains(t.received_->View(), *a[0].ToTextRef());
-                })
+              "WaitForText", 2, 2,
+              [](Telnet& t, Args a) {
+                t.WaitForText(a[0], a[1]);
+                return Value();
+              },
+              [](Telnet& t, Args a) {
+                t.WaitForText(a[0], a[1]);
+                // The received text only grows while nothing reads it, so a search that found
+                // the criteria finds it again.
+                return t.search_->Contains(t.received_->View(), *a[0].ToTextRef());
+              })
               .Parameters({{"search_criteria", "str"}, {"giveup_seconds", "int"}})
               .Doc("Lets events run until `search_criteria` occurs in the received text, the "
                    "connection is no longer open, or `giveup_seconds` have passed. Python: "

@@ -76,6 +76,17 @@ class HelpTest(unittest.TestCase):
             for row in table["members"]:
                 self.assertNotRegex(row["doc"], r"(?i)\bspec|\bpart \d|\bissue\b")
 
+    def test_every_public_class_has_its_python_class(self):
+        names = [t["name"] for t in _corvane._tables()]
+        self.assertEqual(names, [
+            "Collection", "NS_MessageHeader", "NS_Question", "NS_ResourceRecord", "NS_RDATA_A",
+            "NS_RDATA_CNAME", "NS_RDATA_MB", "NS_RDATA_MD", "NS_RDATA_MF", "NS_RDATA_MG",
+            "NS_RDATA_MR", "NS_RDATA_NS", "NS_RDATA_PTR", "NS_RDATA_MINFO", "NS_RDATA_MX",
+            "NS_RDATA_SOA", "NS_RDATA_HINFO", "NSLookup", "WhoIs", "Telnet"])
+        self.assertEqual([n for n in names if getattr(corvane, n).__init__ is not
+                          corvane.Object.__init__], ["NS_RDATA_HINFO", "NSLookup", "WhoIs",
+                                                     "Telnet"])
+
     def test_objects_are_instances_of_their_class(self):
         ns = corvane.NSLookup()
         self.assertIs(type(ns), corvane.NSLookup)
