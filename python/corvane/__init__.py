@@ -64,21 +64,15 @@ def _arguments(name, names, required, args, kwargs):
     return [None if v is _LEFT_OUT else v for v in values]
 
 
-def _summary(row, access):
-    notes = [access] if access else []
-    if row["extension"]:
-        notes.append("Corvane extension")
-    head = row["type"] + (f" ({', '.join(notes)})" if notes else "")
-    return f"{head}: {row['doc']}" if row["doc"] else head
-
-
 def _property(name, read, write):
-    access = "read only" if write is None else "write only" if read is None else ""
-    row = read if read is not None and (read["doc"] or write is None) else write
-    if not row["type"]:
-        row = dict(row, type=read["type"] if read is not None else "Any")
-    merged = dict(row, extension=(read or write)["extension"],
-                  doc=(read and read["doc"]) or (write and write["doc"]) or "")
+    """The property of one name, from its read row, its write row or both."""
+    rows = [r for r in (read, write) if r is not None]
+    python_type = next((r["type"] for r in rows if r["type"]), "Any")
+    doc = next((r["doc"] for r in rows if r["doc"]), "")
+    notes = ["read only"] if write is None else ["write only"] if read is None else []
+    if rows[0]["extension"]:
+        notes.append("Corvane extension")
+    summary = python_type + (f" ({', '.join(notes)})" if notes else "") + (f": {doc}" if doc else "")
 
     def fget(self):
         return _corvane._get(self, name)
@@ -87,8 +81,7 @@ def _property(name, read, write):
         _corvane._set(self, name, value)
 
     fget.__name__ = fset.__name__ = name
-    return property(fget, fset if write is not None else None, None,
-                    _summary(merged, access))
+    return property(fget, fset if write is not None else None, None, summary)
 
 
 def _method(row):

@@ -60,19 +60,13 @@ def decode(data: bytes | bytearray | str, *, simple: bool) -> Message | str: ...
 def docstring(text, indent):
     if not text:
         return ""
-    text = text.replace("\\\\", "\\\\\\\\").replace('"""', '\\\\"\\\\"\\\\"')
+    text = text.replace("\\", "\\\\").replace('"""', '\\"\\"\\"')
     return f'\n{indent}    """{text}"""'
-
-
-def written_type(python_type):
-    """What a write accepts: text members take str and bytes alike, binary ones bytes."""
-    return "str | bytes" if python_type == "str" else python_type
 
 
 def class_stub(table):
     name = table["name"]
-    base = "Object"
-    lines = [f"class {name}({base}):"]
+    lines = [f"class {name}(Object):"]
     if name == "Collection":
         lines += ["    def __len__(self) -> int: ...",
                   "    def __getitem__(self, index: int) -> Any: ...",
@@ -94,16 +88,14 @@ def class_stub(table):
         if member in done:
             continue
         done.add(member)
-        read, write = reads.get(member), writes.get(member)
+        rows = [r for r in (reads.get(member), writes.get(member)) if r is not None]
         # One type both ways: a checker takes the read's type for a write too.
-        python_type = (read or write)["type"] or (write or read)["type"]
-        if read is None and write is not None and write["type"]:
-            python_type = write["type"]
-        doc = (read and read["doc"]) or (write and write["doc"]) or ""
+        python_type = next((r["type"] for r in rows if r["type"]), "Any")
+        doc = next((r["doc"] for r in rows if r["doc"]), "")
         lines.append("    @property")
         lines.append(f"    def {member}(self) -> {python_type}:"
                      + (docstring(doc, "    ") + "\n        ..." if doc else " ..."))
-        if write is not None:
+        if member in writes:
             lines.append(f"    @{member}.setter")
             lines.append(f"    def {member}(self, value: {python_type}) -> None: ...")
     return "\n".join(lines) + "\n"

@@ -83,9 +83,16 @@ class HelpTest(unittest.TestCase):
             "NS_RDATA_CNAME", "NS_RDATA_MB", "NS_RDATA_MD", "NS_RDATA_MF", "NS_RDATA_MG",
             "NS_RDATA_MR", "NS_RDATA_NS", "NS_RDATA_PTR", "NS_RDATA_MINFO", "NS_RDATA_MX",
             "NS_RDATA_SOA", "NS_RDATA_HINFO", "NSLookup", "WhoIs", "Telnet"])
-        self.assertEqual([n for n in names if getattr(corvane, n).__init__ is not
-                          corvane.Object.__init__], ["NS_RDATA_HINFO", "NSLookup", "WhoIs",
-                                                     "Telnet"])
+        creatable = [t["name"] for t in _corvane._tables() if t["creatable"]]
+        self.assertEqual(creatable, ["NS_RDATA_HINFO", "NSLookup", "WhoIs", "Telnet"])
+        for n in names:
+            with self.subTest(cls=n):
+                cls = getattr(corvane, n)
+                if n in creatable:
+                    self.assertIs(type(cls()), cls)
+                else:
+                    with self.assertRaises(TypeError):
+                        cls()
 
     def test_objects_are_instances_of_their_class(self):
         ns = corvane.NSLookup()

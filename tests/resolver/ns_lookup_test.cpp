@@ -298,8 +298,10 @@ TEST(NSLookupTest, EveryMemberRefusesAForeignThread) {
     std::function<void()> use;
   };
   std::vector<Use> uses;
-  // Every member of the interface by name...
+  // Every member of the interface by name (the extension rows, which dispatch does not find,
+  // are among the C++ members below)...
   for (const MemberInfo& m : NSLookup::TypeInformation().members) {
+    if (m.extension) continue;
     const std::string name(m.name);
     switch (m.kind) {
       case MemberKind::PropertyGet:
