@@ -36,8 +36,6 @@ class Object:
 
 class Method:
     def __call__(self, *args: Any) -> Any: ...
-
-def CreateObject(name: str) -> Any: ...
 '''
 
 FOOTER = '''
@@ -101,11 +99,24 @@ def class_stub(table):
     return "\n".join(lines) + "\n"
 
 
+def create_object_stub(tables):
+    """CreateObject by each registered name gives its class; by another spelling, an Object."""
+    lines = ["\n"]
+    for table in tables:
+        if table["creatable"]:
+            lines += ["@overload",
+                      f'def CreateObject(name: Literal["Corvane.{table["name"]}"]) -> '
+                      f'{table["name"]}: ...']
+    lines += ["@overload", "def CreateObject(name: str) -> Object: ..."]
+    return "\n".join(lines) + "\n"
+
+
 def main(path):
     tables = _corvane._tables()
     parts = [HEADER]
     for table in tables:
         parts.append("\n" + class_stub(table))
+    parts.append(create_object_stub(tables))
     parts.append(FOOTER)
     text = "".join(parts)
     # Every class the package defines has its stub, and nothing else is claimed.

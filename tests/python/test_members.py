@@ -281,7 +281,8 @@ class StubsTest(unittest.TestCase):
                      "    def AnswerDatagram(self) -> bytes | None:",
                      "    def Raw(self) -> bytes:",
                      "    def Connect(self, hostname: str | None = ..., port: int | None = ...) "
-                     "-> bool:"):
+                     "-> bool:",
+                     'def CreateObject(name: Literal["Corvane.NSLookup"]) -> NSLookup: ...'):
             self.assertIn(line, stubs)
         # The tables say which members are extensions; the stubs show them all.
         [ns] = [t for t in _corvane._tables() if t["name"] == "NSLookup"]
