@@ -1,11 +1,14 @@
-// The corvane Python module: Corvane's objects driven through their dispatch by name.
+// The extension module of the corvane package: Corvane's objects over their member tables. The
+// package (corvane/__init__.py) makes one Python class per Corvane class from the tables.
 #include <pybind11/eval.h>
 #include <pybind11/pybind11.h>
 
 #include <string>
+#include <vector>
 
-#include "corvane/library/internal/creatable_classes.h"
 #include "corvane/library/registry.h"
+#include "decode.h"
+#include "table.h"
 #include "values.h"
 #include "wrapper.h"
 
@@ -15,7 +18,7 @@ using namespace corvane::python;
 
 namespace {
 
-// The Python side of errors and the reference to none.
+// The Python side of errors, the reference to none and decoded messages.
 constexpr const char* kPythonDefinitions = R"py(
 class Error(Exception):
     """A Corvane error: its number, source and description, as the library raised it."""
@@ -28,16 +31,21 @@ class Error(Exception):
 
 
 class MemberError(Error, AttributeError):
-    """Error 438: the object has no property or method of that name."""
+    """Error 438: the object has no property or method of that name (or cannot read or write
+    it). `member` and `class_name` say which."""
 
-    def __init__(self, number, source, description, name=None, class_name=None):
+    def __init__(self, number, source, description, name=None, class_name=None, text=None):
         Error.__init__(self, number, source, description)
+        if text is not None:
+            self.args = (text,)
         self.member = name
         self.class_name = class_name
+        self.name = name
 
 
-class _NothingType:
-    """The reference to no object (an object property that holds none)."""
+class NothingType:
+    """The type of corvane.Nothing, the reference to no object (an object property that holds
+    none). It is false."""
 
     _instance = None
 
@@ -53,8 +61,26 @@ class _NothingType:
         return "corvane.Nothing"
 
 
-Nothing = _NothingType()
-del _NothingType
+Nothing = NothingType()
+
+
+class Message:
+    """A DNS message taken apart by corvane.decode: its header (NS_MessageHeader), its
+    questions (NS_Question) and the records (NS_ResourceRecord) of its answer, authority and
+    additional sections, in wire order."""
+
+    __slots__ = ("header", "questions", "answer", "authority", "additional")
+
+    def __init__(self, header, questions, answer, authority, additional):
+        self.header = header
+        self.questions = questions
+        self.answer = answer
+        self.authority = authority
+        self.additional = additional
+
+    def __repr__(self):
+        return (f"<corvane.Message: {len(self.questions)} questions, {len(self.answer)} answer, "
+                f"{len(self.authority)} authority, {len(self.additional)} additional>")
 )py";
 
 py::object Create(const std::string& prog_id) {
@@ -65,30 +91,46 @@ py::object Create(const std::string& prog_id) {
   }
 }
 
+std::vector<Value> ToValues(const py::sequence& args) {
+  std::vector<Value> values;
+  values.reserve(args.size());
+  for (const py::handle& a : args) values.push_back(ToValue(a));
+  return values;
+}
+
 }  // namespace
 
-PYBIND11_MODULE(corvane, m) {
-  m.doc() =
-      "Corvane's DNS resolver, WHOIS client and Telnet-style connection, driven by name.\n\n"
-      "Objects belong to the thread that created them. Whatever can wait lets other Python\n"
-      "threads run meanwhile: Query, Connect, Wait, WaitForText, and the close of a Telnet,\n"
-      "which waits for the peer to take what was sent, also when the last reference goes.\n"
-      "The object itself may only be used from its own thread; another thread gets\n"
-      "corvane.Error. Objects come from CreateObject and the functions named after the\n"
-      "classes; Python cannot make them otherwise (TypeError).";
+PYBIND11_MODULE(_corvane, m) {
+  m.doc() = "The compiled part of the corvane package; import corvane instead.";
   py::exec(kPythonDefinitions, m.attr("__dict__"));
-  m.attr("Error").attr("__module__") = "corvane";
-  m.attr("MemberError").attr("__module__") = "corvane";
+  for (const char* name : {"Error", "MemberError", "NothingType", "Message"}) {
+    m.attr(name).attr("__module__") = "corvane";
+  }
   m.attr("__version__") = CORVANE_VERSION;
+  // Filled by the package: the Python class of each Corvane class, by class name.
+  m.attr("_classes") = py::dict();
   DefineWrappers(m);
+  DefineTables(m);
+  DefineDecode(m);
 
   m.def("CreateObject", &Create, py::arg("name"),
         "Creates a Corvane object by its registered name, e.g. \"Corvane.NSLookup\".");
-  for (const library::CreatableClass& c : library::CreatableClasses()) {
-    const std::string prog_id(c.prog_id);
-    const std::string name(c.type().class_name);
-    m.def(
-        name.c_str(), [prog_id] { return Create(prog_id); },
-        ("Creates a new " + name + " (as CreateObject(\"" + prog_id + "\")).").c_str());
-  }
+  m.def(
+      "_get",
+      [](const py::handle& self, const std::string& name) {
+        return Constructed<Wrapper>(self).Get(self, name);
+      },
+      "Reads a property by name.");
+  m.def(
+      "_set",
+      [](const py::handle& self, const std::string& name, const py::handle& value) {
+        Constructed<Wrapper>(self).SetAttribute(self, name, value);
+      },
+      "Writes a property by name.");
+  m.def(
+      "_call",
+      [](const py::handle& self, const std::string& name, const py::sequence& args) {
+        return Constructed<Wrapper>(self).Call(name, ToValues(args));
+      },
+      "Calls a method by name with positional arguments.");
 }

@@ -10,7 +10,26 @@ namespace corvane::python {
 
 namespace {
 
-py::object Nothing() { return py::module_::import("corvane").attr("Nothing"); }
+py::object Nothing() { return Extension().attr("Nothing"); }
+
+// A wrapper made as an instance of the Python class made for the object's class, so that help()
+// and the type stubs describe it. Each such class derives from Object and adds only properties
+// and methods: its instance holds a Wrapper as Object's does, built here as a constructor of
+// Object would build it.
+py::object Wrap(ObjectRef object) {
+  const std::string name(object->Type().class_name);
+  py::dict classes = Extension().attr("_classes");
+  PyObject* type = PyDict_GetItemString(classes.ptr(), name.c_str());
+  if (type == nullptr) return py::cast(Wrapper(std::move(object)));
+  auto instance = py::reinterpret_steal<py::object>(
+      py::detail::make_new_instance(reinterpret_cast<PyTypeObject*>(type)));
+  auto* raw = reinterpret_cast<py::detail::instance*>(instance.ptr());
+  py::detail::value_and_holder holder =
+      raw->get_value_and_holder(py::detail::get_type_info(typeid(Wrapper)));
+  holder.value_ptr() = new Wrapper(std::move(object));
+  holder.type->init_instance(raw, nullptr);
+  return instance;
+}
 
 Value FromInt(const py::handle& object) {
   int overflow = 0;
@@ -88,10 +107,21 @@ py::object FromValue(const Value& value) {
       if (std::dynamic_pointer_cast<Collection>(object)) {
         return py::cast(CollectionWrapper(std::move(object)));
       }
-      return py::cast(Wrapper(std::move(object)));
+      return Wrap(std::move(object));
     }
   }
   return py::none();
 }
+
+bool IsBinary(const MemberInfo& member) { return member.type.starts_with("bytes"); }
+
+py::bytes TextToBytes(std::string_view text) { return py::bytes(text.data(), text.size()); }
+
+py::object FromMember(const MemberInfo& member, const Value& value) {
+  if (value.IsText() && IsBinary(member)) return TextToBytes(*value.ToTextRef());
+  return FromValue(value);
+}
+
+py::module_ Extension() { return py::module_::import("corvane._corvane"); }
 
 }  // namespace corvane::python

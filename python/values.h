@@ -2,6 +2,7 @@
 
 #include <pybind11/pybind11.h>
 
+#include "corvane/automation/object.h"
 #include "corvane/automation/value.h"
 
 // Corvane values and Python objects, both ways.
@@ -16,9 +17,22 @@ namespace py = pybind11;
 Value ToValue(const py::handle& object);
 
 // The inverse: empty and missing -> None; text -> str with one character per byte; an object
-// -> a wrapper (a Collection wrapper for a collection); the reference to none ->
-// corvane.Nothing.
+// -> a wrapper of its class's Python type (a Collection wrapper for a collection); the
+// reference to none -> corvane.Nothing.
 py::object FromValue(const Value& value);
+
+// As FromValue, but text of a member whose Python type is bytes (wire bytes, a datagram) comes
+// out as bytes.
+py::object FromMember(const MemberInfo& member, const Value& value);
+
+// Whether a member's Python type is bytes (or bytes or None).
+bool IsBinary(const MemberInfo& member);
+
+// Bytes as Python bytes.
+py::bytes TextToBytes(std::string_view text);
+
+// The extension module, whose Python side (errors, Nothing, the classes) the conversions use.
+py::module_ Extension();
 
 // Text as Python str, one character per byte (code points 0-255).
 py::str TextToStr(std::string_view text);

@@ -1,12 +1,12 @@
 #include "wrapper.h"
 
+#include <algorithm>
 #include <mutex>
 #include <utility>
 #include <vector>
 
 #include "corvane/automation/collection.h"
 #include "corvane/automation/error.h"
-#include "extensions.h"
 #include "values.h"
 
 namespace corvane::python {
@@ -44,15 +44,33 @@ void DropHoldingNoLock(ObjectRef& object) {
   object.reset();
 }
 
-void RaiseMemberError(const std::string& name, const std::string& class_name) {
-  try {
-    errors::RaiseMemberNotSupported();
-  } catch (const Error& e) {
-    py::object error = py::module_::import("corvane").attr("MemberError")(
-        e.number(), e.source(), e.description(), name, class_name);
-    PyErr_SetObject(error.get_type().ptr(), error.ptr());
-    throw py::error_already_set();
+// corvane.MemberError (error 438, an AttributeError too) in Python's own words: `text` names
+// the member and the class. `object` lets the traceback suggest a member of a similar name.
+[[noreturn]] void RaiseMemberError(const std::string& name, const std::string& class_name,
+                                   const std::string& text, const py::handle& object) {
+  const Error e(errors::kMemberNotSupported);
+  py::object error = Extension().attr("MemberError")(e.number(), e.source(), e.description(), name,
+                                                     class_name, text);
+  if (object) error.attr("obj") = object;
+  PyErr_SetObject(error.get_type().ptr(), error.ptr());
+  throw py::error_already_set();
+}
+
+// Why `name` cannot be read (`kind` PropertyGet) or written (PropertyPut) on this object.
+[[noreturn]] void RaiseNoMember(const Object& o, const std::string& name, MemberKind kind,
+                                const py::handle& object) {
+  const std::string class_name(o.Type().class_name);
+  const MemberKind other =
+      kind == MemberKind::PropertyGet ? MemberKind::PropertyPut : MemberKind::PropertyGet;
+  if (const MemberInfo* m = o.Type().FindAny(name, other)) {
+    RaiseMemberError(name, class_name,
+                     "property '" + std::string(m->name) + "' of '" + class_name +
+                         "' object has no " +
+                         (kind == MemberKind::PropertyGet ? "getter" : "setter"),
+                     object);
   }
+  RaiseMemberError(name, class_name, "'" + class_name + "' object has no attribute '" + name + "'",
+                   object);
 }
 
 }  // namespace
@@ -60,8 +78,7 @@ void RaiseMemberError(const std::string& name, const std::string& class_name) {
 void RaisePython(const Error& e) {
   py::gil_scoped_acquire acquire;
   const char* type = e.number() == errors::kMemberNotSupported ? "MemberError" : "Error";
-  py::object error =
-      py::module_::import("corvane").attr(type)(e.number(), e.source(), e.description());
+  py::object error = Extension().attr(type)(e.number(), e.source(), e.description());
   PyErr_SetObject(error.get_type().ptr(), error.ptr());
   throw py::error_already_set();
 }
@@ -168,48 +185,54 @@ const ObjectRef& Wrapper::object() const {
   return object_;
 }
 
-py::object Wrapper::GetAttribute(const std::string& name) const {
+py::object Wrapper::GetAttribute(const py::handle& self, const std::string& name) const {
   const ObjectRef& o = object();
-  const TypeInfo& type = o->Type();
-  if (const MemberInfo* m = type.Find(name, MemberKind::Method)) {
+  if (const MemberInfo* m = o->Type().FindAny(name, MemberKind::Method)) {
+    // Another letter case of a method: the class's own, with its parameter names.
+    const py::str canonical{std::string(m->name)};
+    if (name != std::string(m->name) && py::hasattr(self.get_type(), canonical)) {
+      return self.attr(canonical);
+    }
     return py::cast(BoundMethod(*this, std::string(m->name)));
   }
-  if (type.Find(name, MemberKind::PropertyGet) != nullptr) {
-    return FromValue(Dispatch([&] { return o->Get(name); }));
-  }
-  if (const Extension* e = FindExtension(*o, name); e != nullptr && e->get) {
-    return FromValue(Dispatch([&] { return e->get(*o); }));
-  }
-  RaiseMemberError(name, ClassName());
-  return py::none();
+  return Get(self, name);
 }
 
-void Wrapper::SetAttribute(const std::string& name, const py::handle& value) const {
+py::object Wrapper::Get(const py::handle& self, const std::string& name) const {
   const ObjectRef& o = object();
+  const MemberInfo* m = o->Type().FindAny(name, MemberKind::PropertyGet);
+  if (m == nullptr) RaiseNoMember(*o, name, MemberKind::PropertyGet, self);
+  return FromMember(*m, Dispatch([&] { return m->invoke(*o, {}); }));
+}
+
+void Wrapper::SetAttribute(const py::handle& self, const std::string& name,
+                           const py::handle& value) const {
+  const ObjectRef& o = object();
+  const MemberInfo* m = o->Type().FindAny(name, MemberKind::PropertyPut);
+  if (m == nullptr) RaiseNoMember(*o, name, MemberKind::PropertyPut, self);
   const Value v = ToValue(value);
-  if (o->Type().Find(name, MemberKind::PropertyPut) != nullptr) {
-    Dispatch([&] { o->Put(name, v); });
-    return;
+  Dispatch([&] { m->invoke(*o, Args(&v, 1)); });
+}
+
+py::object Wrapper::Call(const std::string& name, std::vector<Value> args) const {
+  const ObjectRef& o = object();
+  const MemberInfo* m = o->Type().FindAny(name, MemberKind::Method);
+  if (m == nullptr) {
+    const std::string class_name(o->Type().class_name);
+    RaiseMemberError(name, class_name, "'" + class_name + "' object has no method '" + name + "'",
+                     py::handle());
   }
-  if (const Extension* e = FindExtension(*o, name); e != nullptr && e->put) {
-    Dispatch([&] { e->put(*o, v); });
-    return;
-  }
-  RaiseMemberError(name, ClassName());
+  return FromMember(*m, Dispatch([&] { return CallMethod(*o, *m, std::move(args), true); }));
 }
 
 py::list Wrapper::Members() const {
   py::list names;
   std::vector<std::string_view> seen;
-  auto add = [&](std::string_view name) {
-    for (std::string_view s : seen) {
-      if (s == name) return;
-    }
-    seen.push_back(name);
-    names.append(py::str(std::string(name)));
-  };
-  for (const MemberInfo& m : object()->Type().members) add(m.name);
-  for (const Extension* e : ExtensionsOf(*object_)) add(e->name);
+  for (const MemberInfo& m : object()->Type().members) {
+    if (std::find(seen.begin(), seen.end(), m.name) != seen.end()) continue;
+    seen.push_back(m.name);
+    names.append(py::str(std::string(m.name)));
+  }
   return names;
 }
 
@@ -232,9 +255,7 @@ py::list CollectionWrapper::Items() const {
 }
 
 py::object BoundMethod::Call(const py::args& args) const {
-  const ObjectRef& o = target_.object();
-  std::vector<Value> values = ToValues(args);
-  return FromValue(Dispatch([&] { return o->Call(name_, std::move(values)); }));
+  return target_.Call(name_, ToValues(args));
 }
 
 bool HoldsConstructed(const py::handle& object, const std::type_info& type) {
@@ -289,8 +310,15 @@ void DefineWrappers(py::module_& m) {
                              "A Corvane object. Its properties and methods are reached by name, in "
                              "any letter case; an unknown name raises corvane.MemberError (error "
                              "438).");
-  object.def("__getattr__", OnConstructed(&Wrapper::GetAttribute))
-      .def("__setattr__", OnConstructed(&Wrapper::SetAttribute))
+  object
+      .def("__getattr__",
+           [](const py::handle& self, const std::string& name) {
+             return Constructed<Wrapper>(self).GetAttribute(self, name);
+           })
+      .def("__setattr__",
+           [](const py::handle& self, const std::string& name, const py::handle& value) {
+             Constructed<Wrapper>(self).SetAttribute(self, name, value);
+           })
       .def("__dir__", OnConstructed(&Wrapper::Members))
       .def("__eq__",
            [](const py::handle& a, const py::handle& b) {
@@ -323,11 +351,9 @@ void DefineWrappers(py::module_& m) {
         return "<corvane method " + Constructed<BoundMethod>(self).name() + ">";
       });
   RefuseNew(method);
-  // Object is the base of Collection, so it cannot be final; a class made from it in Python
-  // could never hold a Corvane object anyway.
-  object.def_static("__init_subclass__", [](const py::kwargs&) {
-    throw py::type_error("corvane.Object cannot be subclassed");
-  });
+  // Object is the base of Collection, so it cannot be final. The package makes one class per
+  // Corvane class from it, then refuses any further subclass (a class made in Python could
+  // never hold a Corvane object).
 }
 
 }  // namespace corvane::python

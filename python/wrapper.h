@@ -7,6 +7,7 @@
 #include <thread>
 #include <typeinfo>
 #include <utility>
+#include <vector>
 
 #include "corvane/automation/error.h"
 #include "corvane/automation/object.h"
@@ -20,8 +21,8 @@ namespace py = pybind11;
 // thread may touch while it lives.
 class Graveyard;
 
-// A Python handle on one Corvane object. Attribute access goes through the object's dispatch by
-// name (any letter case); the C++-only members of a few classes are reached the same way.
+// A Python handle on one Corvane object. Attribute access goes through the object's member table
+// by name (any letter case), extension members included.
 // The object belongs to the thread that made the handle: a use from any other thread is refused,
 // since the object's socket and events live on that thread.
 class Wrapper {
@@ -35,8 +36,16 @@ class Wrapper {
   const ObjectRef& object() const;  // checks the thread
   std::string ClassName() const { return std::string(object_->Type().class_name); }
 
-  py::object GetAttribute(const std::string& name) const;
-  void SetAttribute(const std::string& name, const py::handle& value) const;
+  // By name in any letter case, through the object's table with its extension rows: what
+  // `__getattr__` finds (a method, bound, or a property's value), a property read, a property
+  // write and a method call. A method that waits answers with its outcome (whether it got what
+  // it waited for). Members unknown in that use raise corvane.MemberError naming them; `self` is
+  // this wrapper's Python object.
+  py::object GetAttribute(const py::handle& self, const std::string& name) const;
+  py::object Get(const py::handle& self, const std::string& name) const;
+  void SetAttribute(const py::handle& self, const std::string& name, const py::handle& value) const;
+  py::object Call(const std::string& name, std::vector<Value> args) const;
+  // The names of every member, extension members included.
   py::list Members() const;
   bool SameObject(const Wrapper& other) const { return object_ == other.object_; }
   std::size_t Hash() const { return std::hash<Object*>()(object_.get()); }

@@ -24,9 +24,14 @@ const TypeInfo& Collection::TypeInformation() {
                     [](Collection& c, Args a) -> Value {
                       c.Add(a[0]);
                       return {};
-                    }),
-          M::Get("Count", [](Collection& c) { return c.Count(); }),
-          M::Method("Item", 1, 1, [](Collection& c, Args a) -> Value { return c.Item(a[0]); }),
+                    })
+              .Parameters({{"item"}})
+              .Doc("Appends `item` at the end."),
+          M::Get("Count", [](Collection& c) { return c.Count(); }).Doc("The number of items."),
+          M::Method("Item", 1, 1, [](Collection& c, Args a) -> Value { return c.Item(a[0]); })
+              .Typed("Any")
+              .Parameters({{"index", "int"}})
+              .Doc("The item at `index`, counted from 1 (corvane.Error 9 outside 1 to Count)."),
       }};
   return info;
 }

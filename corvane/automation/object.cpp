@@ -30,6 +30,11 @@ void OwnerThreadDeleter::operator()(Object* object) noexcept {
 }
 
 const MemberInfo* TypeInfo::Find(std::string_view name, MemberKind kind) const {
+  const MemberInfo* m = FindAny(name, kind);
+  return m != nullptr && !m->extension ? m : nullptr;
+}
+
+const MemberInfo* TypeInfo::FindAny(std::string_view name, MemberKind kind) const {
   for (const MemberInfo& m : members) {
     if (m.kind == kind && NamesEqual(m.name, name)) return &m;
   }
@@ -61,13 +66,17 @@ Value Object::Call(std::string_view name, std::vector<Value> args) {
     if (!args.empty()) errors::RaiseWrongArgumentCount();
     return m->invoke(*this, {});
   }
-  if (args.size() > m->maximum) errors::RaiseWrongArgumentCount();
-  for (std::size_t i = 0; i < args.size() && i < m->required; ++i) {
+  return CallMethod(*this, *m, std::move(args));
+}
+
+Value CallMethod(Object& object, const MemberInfo& method, std::vector<Value> args, bool outcome) {
+  if (args.size() > method.maximum) errors::RaiseWrongArgumentCount();
+  for (std::size_t i = 0; i < args.size() && i < method.required; ++i) {
     if (args[i].IsMissing()) errors::RaiseArgumentNotOptional();
   }
-  if (args.size() < m->required) errors::RaiseArgumentNotOptional();
-  while (args.size() < m->maximum) args.push_back(Value::Missing());
-  return m->invoke(*this, args);
+  if (args.size() < method.required) errors::RaiseArgumentNotOptional();
+  while (args.size() < method.maximum) args.push_back(Value::Missing());
+  return outcome && method.outcome ? method.outcome(object, args) : method.invoke(object, args);
 }
 
 }  // namespace corvane

@@ -6,6 +6,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -22,14 +23,55 @@ using Args = std::span<const Value>;
 
 enum class MemberKind { PropertyGet, PropertyPut, Method };
 
-// One slot of a class's automation interface. A method's arguments past `required` are optional
-// and arrive as the missing marker when the caller leaves them out.
+// A method's parameter as the fronts name and type it (snake case, a Python type).
+struct ParameterInfo {
+  std::string_view name;
+  std::string_view type = "Any";
+};
+
+// One slot of a class's automation interface, or one extension member beyond it. A method's
+// arguments past `required` are optional and arrive as the missing marker when the caller leaves
+// them out.
+//
+// Besides what dispatch needs, a row carries what the fronts present: a one-line description,
+// the value's type as Python sees it ("bool", "int", "str", "bytes", "Any", a class name; for a
+// method, its result), and a method's parameters. A text member typed "bytes" holds binary data
+// (wire bytes, a datagram); other text is a name or a string of the protocol. The setters below
+// fill them from code, so that a row reads as one expression:
+//   M::Get("Raw", ...).Typed("bytes").Doc("The wire form ...")
 struct MemberInfo {
   std::string_view name;
   MemberKind kind;
   std::size_t required = 0;
   std::size_t maximum = 0;
   std::function<Value(Object&, Args)> invoke;
+  std::string_view doc{};
+  // Empty on a property write: the value is of the read's type.
+  std::string_view type{};
+  std::vector<ParameterInfo> parameters{};
+  // Beyond the automation interface: C++ and Python reach it, dispatch by name (Get, Put, Call
+  // and the entry points) never does, so automation callers see exactly the specified members.
+  bool extension = false;
+  // For a method whose automation form reports nothing about how its wait ended: the same call,
+  // answering whether it got what it waited for (a boolean). Python calls this one instead.
+  std::function<Value(Object&, Args)> outcome{};
+
+  MemberInfo Doc(std::string_view text) && {
+    doc = text;
+    return std::move(*this);
+  }
+  MemberInfo Typed(std::string_view python_type) && {
+    type = python_type;
+    return std::move(*this);
+  }
+  MemberInfo Parameters(std::vector<ParameterInfo> list) && {
+    parameters = std::move(list);
+    return std::move(*this);
+  }
+  MemberInfo Extension() && {
+    extension = true;
+    return std::move(*this);
+  }
 };
 
 // The type information of one public class: names, fixed identifiers and its members in slot
@@ -42,8 +84,11 @@ struct TypeInfo {
   bool creatable = false;
   std::vector<MemberInfo> members;
 
-  // Looks a member up by name, ignoring letter case; nullptr when there is none.
+  // Looks a member of the automation interface up by name, ignoring letter case; nullptr when
+  // there is none. Extension members are not found here.
   const MemberInfo* Find(std::string_view name, MemberKind kind) const;
+  // The same over every row, extension members included.
+  const MemberInfo* FindAny(std::string_view name, MemberKind kind) const;
 };
 
 // The base of every public class. Objects live behind shared pointers (ObjectRef), so what a
@@ -62,6 +107,12 @@ class Object : public std::enable_shared_from_this<Object> {
   void Put(std::string_view name, const Value& value);
   Value Call(std::string_view name, std::vector<Value> args = {});
 };
+
+// Calls a method row of `object`'s table with the checks of dispatch by name (too many
+// arguments, a required one missing); optional ones left out arrive as the missing marker. With
+// `outcome`, a row that has one answers through it. Extension rows are called the same way.
+Value CallMethod(Object& object, const MemberInfo& method, std::vector<Value> args,
+                 bool outcome = false);
 
 // A shared_ptr deleter that destroys the object on the thread that made the deleter, wherever the
 // last reference is dropped: there, at once; on another thread the destruction is handed to the
@@ -98,13 +149,35 @@ std::shared_ptr<C> MakeObject(A&&... args) {
   return std::shared_ptr<C>(new C(std::forward<A>(args)...), std::move(deleter));
 }
 
+namespace automation {
+
+// The Python type of what a property read of C++ type R returns.
+template <class R>
+constexpr std::string_view PythonTypeOf() {
+  using T = std::remove_cvref_t<R>;
+  if constexpr (std::is_same_v<T, bool>) {
+    return "bool";
+  } else if constexpr (std::is_integral_v<T>) {
+    return "int";
+  } else if constexpr (std::is_same_v<T, std::string> || std::is_same_v<T, std::string_view>) {
+    return "str";
+  } else {
+    return "Any";  // a Value, or an object the row names with Typed()
+  }
+}
+
+}  // namespace automation
+
 // Helpers that build the slots of a class's table from small lambdas on the concrete class.
 template <class C>
 struct Members {
   template <class F>
   static MemberInfo Get(std::string_view name, F f) {
-    return {name, MemberKind::PropertyGet, 0, 0,
-            [f](Object& o, Args) -> Value { return Value(f(static_cast<C&>(o))); }};
+    using R = decltype(f(std::declval<C&>()));
+    MemberInfo m{name, MemberKind::PropertyGet, 0, 0,
+                 [f](Object& o, Args) -> Value { return Value(f(static_cast<C&>(o))); }};
+    m.type = automation::PythonTypeOf<R>();
+    return m;
   }
   template <class F>
   static MemberInfo Put(std::string_view name, F f) {
@@ -116,8 +189,20 @@ struct Members {
   // f(C&, Args) -> Value; `required` of `maximum` arguments must be given.
   template <class F>
   static MemberInfo Method(std::string_view name, std::size_t required, std::size_t maximum, F f) {
-    return {name, MemberKind::Method, required, maximum,
-            [f](Object& o, Args a) -> Value { return f(static_cast<C&>(o), a); }};
+    MemberInfo m{name, MemberKind::Method, required, maximum,
+                 [f](Object& o, Args a) -> Value { return f(static_cast<C&>(o), a); }};
+    m.type = "None";
+    return m;
+  }
+  // A method as above whose Python form returns `g(C&, Args)` (whether it got what it waited
+  // for) instead.
+  template <class F, class G>
+  static MemberInfo WaitingMethod(std::string_view name, std::size_t required, std::size_t maximum,
+                                  F f, G g) {
+    MemberInfo m = Method(name, required, maximum, f);
+    m.outcome = [g](Object& o, Args a) -> Value { return Value(g(static_cast<C&>(o), a)); };
+    m.type = "bool";
+    return m;
   }
 };
 

@@ -15,6 +15,21 @@ constexpr std::array<std::string_view, NS_MessageHeader::kFieldCount> kFieldName
     "ID", "QR",    "OPCODE",  "AA",      "TC",      "RD",     "RA",
     "Z",  "RCODE", "QDCOUNT", "ANCOUNT", "NSCOUNT", "ARCOUNT"};
 
+constexpr std::array<std::string_view, NS_MessageHeader::kFieldCount> kFieldDocs = {
+    "The message identifier, which an answer repeats (held signed: 0xFFFF reads as -1).",
+    "1 in a response, 0 in a query.",
+    "The kind of query: 0 a standard query.",
+    "1 when the answering server is an authority for the name.",
+    "1 when the message was truncated.",
+    "1 when recursion is desired.",
+    "1 when the server offers recursion.",
+    "Reserved, 0 to 7.",
+    "The response code: 0 no error, 2 server failure, 3 no such name ...",
+    "The number of questions.",
+    "The number of answer records.",
+    "The number of authority records.",
+    "The number of additional records."};
+
 // A product in signed 16-bit arithmetic, as the flag bytes are formed.
 std::int32_t Product16(std::int16_t field, std::int32_t factor) {
   std::int32_t p = field * factor;
@@ -86,13 +101,19 @@ const TypeInfo& NS_MessageHeader::TypeInformation() {
                {}};
     for (int f = 0; f < kFieldCount; ++f) {
       auto field = static_cast<Field>(f);
-      t.members.push_back(
-          M::Get(kFieldNames[f], [field](NS_MessageHeader& h) { return h.FieldValue(field); }));
+      t.members.push_back(M::Get(kFieldNames[f], [field](NS_MessageHeader& h) {
+                            return h.FieldValue(field);
+                          }).Doc(kFieldDocs[f]));
       t.members.push_back(M::Put(
           kFieldNames[f], [field](NS_MessageHeader& h, const Value& v) { h.SetField(field, v); }));
     }
-    t.members.push_back(M::Put("Raw", [](NS_MessageHeader& h, const Value& v) { h.Raw(v); }));
-    t.members.push_back(M::Get("Raw", [](NS_MessageHeader& h) { return h.Raw(); }));
+    t.members.push_back(
+        M::Put("Raw", [](NS_MessageHeader& h, const Value& v) { h.Raw(v); }).Typed("bytes"));
+    t.members.push_back(
+        M::Get("Raw", [](NS_MessageHeader& h) { return h.Raw(); })
+            .Typed("bytes")
+            .Doc(
+                "The 12 wire bytes: reading composes them, writing decodes them into the fields."));
     return t;
   }();
   return info;

@@ -52,15 +52,21 @@ const TypeInfo& NS_Question::TypeInformation() {
       identifiers::kNS_Question.interface_id,
       false,
       {
-          M::Get("QNAME", [](NS_Question& q) { return q.QNAME(); }),
+          M::Get("QNAME", [](NS_Question& q) { return q.QNAME(); })
+              .Doc("The name asked about, dotted, without a trailing dot."),
           M::Put("QNAME", [](NS_Question& q, const Value& v) { q.QNAME(v); }),
-          M::Get("QTYPE", [](NS_Question& q) { return q.QTYPE(); }),
+          M::Get("QTYPE", [](NS_Question& q) { return q.QTYPE(); }).Doc("The TYPE asked for."),
           M::Put("QTYPE", [](NS_Question& q, const Value& v) { q.QTYPE(v); }),
-          M::Get("QCLASS", [](NS_Question& q) { return q.QCLASS(); }),
+          M::Get("QCLASS", [](NS_Question& q) { return q.QCLASS(); }).Doc("The CLASS asked for."),
           M::Put("QCLASS", [](NS_Question& q, const Value& v) { q.QCLASS(v); }),
-          M::Put("Reference", [](NS_Question& q, const Value& v) { q.Reference(v); }),
-          M::Get("Raw", [](NS_Question& q) { return q.Raw(); }),
-          M::Put("Raw", [](NS_Question& q, const Value& v) { q.Raw(v); }),
+          M::Put("Reference", [](NS_Question& q, const Value& v) { q.Reference(v); })
+              .Typed("bytes")
+              .Doc("The whole message the question is read from, so that compressed names can be "
+                   "followed; written before Raw. Write only."),
+          M::Get("Raw", [](NS_Question& q) { return q.Raw(); })
+              .Typed("bytes")
+              .Doc("The wire form: reading composes it, writing decodes it into the fields."),
+          M::Put("Raw", [](NS_Question& q, const Value& v) { q.Raw(v); }).Typed("bytes"),
       }};
   return info;
 }

@@ -90,11 +90,17 @@ const TypeInfo& NS_RDATA_A::TypeInformation() {
       identifiers::kNS_RDATA_A.interface_id,
       false,
       {
-          M::Get("ADDRESS", [](NS_RDATA_A& a) { return a.ADDRESS(); }),
+          M::Get("ADDRESS", [](NS_RDATA_A& a) { return a.ADDRESS(); })
+              .Doc("The IPv4 address as dotted text."),
           M::Put("ADDRESS", [](NS_RDATA_A& a, const Value& v) { a.ADDRESS(v); }),
-          M::Get("Raw", [](NS_RDATA_A& a) { return a.Raw(); }),
-          M::Put("Raw", [](NS_RDATA_A& a, const Value& v) { a.Raw(v); }),
-          M::Put("Reference", [](NS_RDATA_A& a, const Value& v) { a.Reference(v); }),
+          M::Get("Raw", [](NS_RDATA_A& a) { return a.Raw(); })
+              .Typed("bytes")
+              .Doc("The four address bytes: reading composes them, writing decodes them."),
+          M::Put("Raw", [](NS_RDATA_A& a, const Value& v) { a.Raw(v); }).Typed("bytes"),
+          M::Put("Reference", [](NS_RDATA_A& a, const Value& v) { a.Reference(v); })
+              .Typed("bytes")
+              .Doc("The whole message the record data is read from; written before Raw. Write "
+                   "only."),
       }};
   return info;
 }

@@ -52,14 +52,21 @@ const TypeInfo& NS_RDATA_HINFO::TypeInformation() {
       identifiers::kNS_RDATA_HINFO.interface_id,
       true,
       {
-          M::Get("CPU", [](NS_RDATA_HINFO& o) { return o.CPU(); }),
+          M::Get("CPU", [](NS_RDATA_HINFO& o) { return o.CPU(); })
+              .Doc("The CPU string, at most 255 characters."),
           M::Put("CPU", [](NS_RDATA_HINFO& o, const Value& v) { o.CPU(v); }),
-          M::Get("OS", [](NS_RDATA_HINFO& o) { return o.OS(); }),
+          M::Get("OS", [](NS_RDATA_HINFO& o) { return o.OS(); })
+              .Doc("The operating-system string, at most 255 characters."),
           M::Put("OS", [](NS_RDATA_HINFO& o, const Value& v) { o.OS(v); }),
-          M::Get("Raw", [](NS_RDATA_HINFO& o) { return o.Raw(); }),
-          M::Put("Raw", [](NS_RDATA_HINFO& o, const Value& v) { o.Raw(v); }),
-          M::Put("Reference", [](NS_RDATA_HINFO& o, const Value& v) { o.Reference(v); }),
-          M::Get("Reference", [](NS_RDATA_HINFO& o) { return o.SharedReference(); }),
+          M::Get("Raw", [](NS_RDATA_HINFO& o) { return o.Raw(); })
+              .Typed("bytes")
+              .Doc("The wire form, two character-strings: reading composes it, writing decodes it "
+                   "(Reference first)."),
+          M::Put("Raw", [](NS_RDATA_HINFO& o, const Value& v) { o.Raw(v); }).Typed("bytes"),
+          M::Put("Reference", [](NS_RDATA_HINFO& o, const Value& v) { o.Reference(v); })
+              .Typed("bytes")
+              .Doc("The whole message the record data is read from; written before Raw."),
+          M::Get("Reference", [](NS_RDATA_HINFO& o) { return o.SharedReference(); }).Typed("bytes"),
       }};
   return info;
 }

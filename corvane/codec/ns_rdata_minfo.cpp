@@ -50,14 +50,21 @@ const TypeInfo& NS_RDATA_MINFO::TypeInformation() {
       identifiers::kNS_RDATA_MINFO.interface_id,
       false,
       {
-          M::Get("RMAILBX", [](NS_RDATA_MINFO& o) { return o.RMAILBX(); }),
+          M::Get("RMAILBX", [](NS_RDATA_MINFO& o) { return o.RMAILBX(); })
+              .Doc("The mailbox responsible for the mailing list or mailbox, dotted."),
           M::Put("RMAILBX", [](NS_RDATA_MINFO& o, const Value& v) { o.RMAILBX(v); }),
-          M::Get("EMAILBX", [](NS_RDATA_MINFO& o) { return o.EMAILBX(); }),
+          M::Get("EMAILBX", [](NS_RDATA_MINFO& o) { return o.EMAILBX(); })
+              .Doc("The mailbox that receives error messages, dotted."),
           M::Put("EMAILBX", [](NS_RDATA_MINFO& o, const Value& v) { o.EMAILBX(v); }),
-          M::Get("Raw", [](NS_RDATA_MINFO& o) { return o.Raw(); }),
-          M::Put("Raw", [](NS_RDATA_MINFO& o, const Value& v) { o.Raw(v); }),
-          M::Put("Reference", [](NS_RDATA_MINFO& o, const Value& v) { o.Reference(v); }),
-          M::Get("Reference", [](NS_RDATA_MINFO& o) { return o.SharedReference(); }),
+          M::Get("Raw", [](NS_RDATA_MINFO& o) { return o.Raw(); })
+              .Typed("bytes")
+              .Doc("The wire form of the record data: reading composes it, writing decodes it "
+                   "(Reference first)."),
+          M::Put("Raw", [](NS_RDATA_MINFO& o, const Value& v) { o.Raw(v); }).Typed("bytes"),
+          M::Put("Reference", [](NS_RDATA_MINFO& o, const Value& v) { o.Reference(v); })
+              .Typed("bytes")
+              .Doc("The whole message the record data is read from; written before Raw."),
+          M::Get("Reference", [](NS_RDATA_MINFO& o) { return o.SharedReference(); }).Typed("bytes"),
       }};
   return info;
 }

@@ -51,14 +51,21 @@ const TypeInfo& NS_RDATA_MX::TypeInformation() {
       identifiers::kNS_RDATA_MX.interface_id,
       false,
       {
-          M::Get("PREFERENCE", [](NS_RDATA_MX& o) { return o.PREFERENCE(); }),
+          M::Get("PREFERENCE", [](NS_RDATA_MX& o) { return o.PREFERENCE(); })
+              .Doc("The preference of this exchange; lower values are preferred."),
           M::Put("PREFERENCE", [](NS_RDATA_MX& o, const Value& v) { o.PREFERENCE(v); }),
-          M::Get("EXCHANGE", [](NS_RDATA_MX& o) { return o.EXCHANGE(); }),
+          M::Get("EXCHANGE", [](NS_RDATA_MX& o) { return o.EXCHANGE(); })
+              .Doc("The host name of the mail exchange, dotted."),
           M::Put("EXCHANGE", [](NS_RDATA_MX& o, const Value& v) { o.EXCHANGE(v); }),
-          M::Get("Raw", [](NS_RDATA_MX& o) { return o.Raw(); }),
-          M::Put("Raw", [](NS_RDATA_MX& o, const Value& v) { o.Raw(v); }),
-          M::Put("Reference", [](NS_RDATA_MX& o, const Value& v) { o.Reference(v); }),
-          M::Get("Reference", [](NS_RDATA_MX& o) { return o.SharedReference(); }),
+          M::Get("Raw", [](NS_RDATA_MX& o) { return o.Raw(); })
+              .Typed("bytes")
+              .Doc("The wire form of the record data: reading composes it, writing decodes it "
+                   "(Reference first)."),
+          M::Put("Raw", [](NS_RDATA_MX& o, const Value& v) { o.Raw(v); }).Typed("bytes"),
+          M::Put("Reference", [](NS_RDATA_MX& o, const Value& v) { o.Reference(v); })
+              .Typed("bytes")
+              .Doc("The whole message the record data is read from; written before Raw."),
+          M::Get("Reference", [](NS_RDATA_MX& o) { return o.SharedReference(); }).Typed("bytes"),
       }};
   return info;
 }

@@ -63,24 +63,37 @@ const TypeInfo& NS_RDATA_SOA::TypeInformation() {
       identifiers::kNS_RDATA_SOA.interface_id,
       false,
       {
-          M::Get("MNAME", [](NS_RDATA_SOA& o) { return o.MNAME(); }),
+          M::Get("MNAME", [](NS_RDATA_SOA& o) { return o.MNAME(); })
+              .Doc("The name of the zone's primary server, dotted."),
           M::Put("MNAME", [](NS_RDATA_SOA& o, const Value& v) { o.MNAME(v); }),
-          M::Get("RNAME", [](NS_RDATA_SOA& o) { return o.RNAME(); }),
+          M::Get("RNAME", [](NS_RDATA_SOA& o) { return o.RNAME(); })
+              .Doc("The mailbox of the person responsible for the zone, dotted."),
           M::Put("RNAME", [](NS_RDATA_SOA& o, const Value& v) { o.RNAME(v); }),
-          M::Get("SERIAL", [](NS_RDATA_SOA& o) { return o.SERIAL(); }),
+          M::Get("SERIAL", [](NS_RDATA_SOA& o) { return o.SERIAL(); })
+              .Doc("The zone's serial number (32 bits, held signed: 3005124829 reads as "
+                   "-1289842467)."),
           M::Put("SERIAL", [](NS_RDATA_SOA& o, const Value& v) { o.SERIAL(v); }),
-          M::Get("REFRESH", [](NS_RDATA_SOA& o) { return o.REFRESH(); }),
+          M::Get("REFRESH", [](NS_RDATA_SOA& o) { return o.REFRESH(); })
+              .Doc("Seconds before the zone should be refreshed."),
           M::Put("REFRESH", [](NS_RDATA_SOA& o, const Value& v) { o.REFRESH(v); }),
-          M::Get("RETRY", [](NS_RDATA_SOA& o) { return o.RETRY(); }),
+          M::Get("RETRY", [](NS_RDATA_SOA& o) { return o.RETRY(); })
+              .Doc("Seconds before a failed refresh is retried."),
           M::Put("RETRY", [](NS_RDATA_SOA& o, const Value& v) { o.RETRY(v); }),
-          M::Get("EXPIRE", [](NS_RDATA_SOA& o) { return o.EXPIRE(); }),
+          M::Get("EXPIRE", [](NS_RDATA_SOA& o) { return o.EXPIRE(); })
+              .Doc("Seconds after which the zone is no longer authoritative."),
           M::Put("EXPIRE", [](NS_RDATA_SOA& o, const Value& v) { o.EXPIRE(v); }),
-          M::Get("MINIMUM", [](NS_RDATA_SOA& o) { return o.MINIMUM(); }),
+          M::Get("MINIMUM", [](NS_RDATA_SOA& o) { return o.MINIMUM(); })
+              .Doc("The minimum TTL of the zone's records."),
           M::Put("MINIMUM", [](NS_RDATA_SOA& o, const Value& v) { o.MINIMUM(v); }),
-          M::Get("Raw", [](NS_RDATA_SOA& o) { return o.Raw(); }),
-          M::Put("Raw", [](NS_RDATA_SOA& o, const Value& v) { o.Raw(v); }),
-          M::Put("Reference", [](NS_RDATA_SOA& o, const Value& v) { o.Reference(v); }),
-          M::Get("Reference", [](NS_RDATA_SOA& o) { return o.SharedReference(); }),
+          M::Get("Raw", [](NS_RDATA_SOA& o) { return o.Raw(); })
+              .Typed("bytes")
+              .Doc("The wire form of the record data: reading composes it, writing decodes it "
+                   "(Reference first)."),
+          M::Put("Raw", [](NS_RDATA_SOA& o, const Value& v) { o.Raw(v); }).Typed("bytes"),
+          M::Put("Reference", [](NS_RDATA_SOA& o, const Value& v) { o.Reference(v); })
+              .Typed("bytes")
+              .Doc("The whole message the record data is read from; written before Raw."),
+          M::Get("Reference", [](NS_RDATA_SOA& o) { return o.SharedReference(); }).Typed("bytes"),
       }};
   return info;
 }

@@ -189,22 +189,35 @@ const TypeInfo& NS_ResourceRecord::TypeInformation() {
       identifiers::kNS_ResourceRecord.interface_id,
       false,
       {
-          M::Get("NAME", [](NS_ResourceRecord& r) { return r.NAME(); }),
+          M::Get("NAME", [](NS_ResourceRecord& r) { return r.NAME(); })
+              .Doc("The owner name, dotted, at most 255 characters when written."),
           M::Put("NAME", [](NS_ResourceRecord& r, const Value& v) { r.NAME(v); }),
-          M::Get("R_TYPE", [](NS_ResourceRecord& r) { return r.R_TYPE(); }),
+          M::Get("R_TYPE", [](NS_ResourceRecord& r) { return r.R_TYPE(); })
+              .Doc("The record's TYPE, 1 (A) to 16 (TXT)."),
           M::Put("R_TYPE", [](NS_ResourceRecord& r, const Value& v) { r.R_TYPE(v); }),
-          M::Get("R_CLASS", [](NS_ResourceRecord& r) { return r.R_CLASS(); }),
+          M::Get("R_CLASS", [](NS_ResourceRecord& r) { return r.R_CLASS(); })
+              .Doc("The record's CLASS, 1 (IN) to 4 (HS)."),
           M::Put("R_CLASS", [](NS_ResourceRecord& r, const Value& v) { r.R_CLASS(v); }),
-          M::Get("TTL", [](NS_ResourceRecord& r) { return r.TTL(); }),
+          M::Get("TTL", [](NS_ResourceRecord& r) { return r.TTL(); })
+              .Doc("Seconds the record may be cached."),
           M::Put("TTL", [](NS_ResourceRecord& r, const Value& v) { r.TTL(v); }),
-          M::Get("RDLENGTH", [](NS_ResourceRecord& r) { return r.RDLENGTH(); }),
+          M::Get("RDLENGTH", [](NS_ResourceRecord& r) { return r.RDLENGTH(); })
+              .Doc("The length of the record data on the wire."),
           M::Put("RDLENGTH", [](NS_ResourceRecord& r, const Value& v) { r.RDLENGTH(v); }),
-          M::Get("RDATA", [](NS_ResourceRecord& r) { return r.RDATA(); }),
+          M::Get("RDATA", [](NS_ResourceRecord& r) { return r.RDATA(); })
+              .Typed("Any")
+              .Doc("The record-data object of the record's type (NS_RDATA_A, NS_RDATA_MX ...), or "
+                   "corvane.Nothing for NULL, WKS and TXT records."),
           M::Put("RDATA", [](NS_ResourceRecord& r, const Value& v) { r.RDATA(v); }),
           // The stored bytes themselves, shared rather than copied.
-          M::Get("Raw", [](NS_ResourceRecord& r) { return r.raw_.ToValue(); }),
-          M::Put("Raw", [](NS_ResourceRecord& r, const Value& v) { r.Raw(v); }),
-          M::Put("Reference", [](NS_ResourceRecord& r, const Value& v) { r.Reference(v); }),
+          M::Get("Raw", [](NS_ResourceRecord& r) { return r.raw_.ToValue(); })
+              .Typed("bytes")
+              .Doc("The bytes last written, from the owner name on; writing decodes them into the "
+                   "fields and a new RDATA (Reference first)."),
+          M::Put("Raw", [](NS_ResourceRecord& r, const Value& v) { r.Raw(v); }).Typed("bytes"),
+          M::Put("Reference", [](NS_ResourceRecord& r, const Value& v) { r.Reference(v); })
+              .Typed("bytes")
+              .Doc("The whole message the record is read from; written before Raw. Write only."),
       }};
   return info;
 }

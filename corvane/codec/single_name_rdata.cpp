@@ -36,12 +36,19 @@ const TypeInfo& SingleNameRData<K>::TypeInformation() {
       K.interface_id,
       false,
       {
-          M::Get(K.field, [](SingleNameRData& o) { return o.Name(); }),
+          M::Get(K.field, [](SingleNameRData& o) { return o.Name(); })
+              .Doc("The domain name the record data holds, dotted."),
           M::Put(K.field, [](SingleNameRData& o, const Value& v) { o.Name(v); }),
-          M::Get("Raw", [](SingleNameRData& o) { return o.Raw(); }),
-          M::Put("Raw", [](SingleNameRData& o, const Value& v) { o.Raw(v); }),
-          M::Put("Reference", [](SingleNameRData& o, const Value& v) { o.Reference(v); }),
-          M::Get("Reference", [](SingleNameRData& o) { return o.SharedReference(); }),
+          M::Get("Raw", [](SingleNameRData& o) { return o.Raw(); })
+              .Typed("bytes")
+              .Doc("The wire form of the record data: reading composes it, writing decodes it "
+                   "(Reference first)."),
+          M::Put("Raw", [](SingleNameRData& o, const Value& v) { o.Raw(v); }).Typed("bytes"),
+          M::Put("Reference", [](SingleNameRData& o, const Value& v) { o.Reference(v); })
+              .Typed("bytes")
+              .Doc("The whole message the record data is read from; written before Raw."),
+          M::Get("Reference", [](SingleNameRData& o) { return o.SharedReference(); })
+              .Typed("bytes"),
       }};
   return info;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string_view>
+#include <vector>
 
 #include "corvane/automation/object.h"
 
@@ -14,5 +15,10 @@ namespace corvane {
 // is destroyed on this one (see OwnerThreadDeleter). C++ code may also construct any class directly
 // (see MakeObject for what that asks of it).
 ObjectRef CreateObject(std::string_view prog_id);
+
+// The type information of every public class, the message classes first and the client classes
+// last; the creatable ones say so (TypeInfo::creatable) and are created as "Corvane." and their
+// class name. For fronts that present the whole library (the Python module, its type stubs).
+const std::vector<const TypeInfo*>& PublicClasses();
 
 }  // namespace corvane

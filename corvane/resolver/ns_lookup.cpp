@@ -6,6 +6,7 @@
 #include <type_traits>
 #include <utility>
 
+#include "corvane/automation/error.h"
 #include "corvane/automation/identifiers.h"
 #include "corvane/automation/internal/owning_thread.h"
 #include "corvane/automation/internal/random.h"
@@ -256,18 +257,63 @@ const TypeInfo& NSLookup::TypeInformation() {
       identifiers::kNSLookup.interface_id,
       true,
       {
-          M::Get("SimpleResults", [](NSLookup& n) { return n.SimpleResults(); }),
+          M::Get("SimpleResults", [](NSLookup& n) { return n.SimpleResults(); })
+              .Doc("True (the default): Query asks for the A records of a name, or the PTR record "
+                   "of a dotted address, and Result is their text, comma-separated. False: Query "
+                   "sends QueryType and QueryClass, and Result is a Collection of "
+                   "NS_ResourceRecord."),
           M::Put("SimpleResults", [](NSLookup& n, const Value& v) { n.SimpleResults(v); }),
-          M::Get("QueryType", [](NSLookup& n) { return n.QueryType(); }),
+          M::Get("QueryType", [](NSLookup& n) { return n.QueryType(); })
+              .Doc("The TYPE that Query asks for when SimpleResults is False: 1 (A) to 16 (TXT); "
+                   "another value stores 1 and raises corvane.Error."),
           M::Put("QueryType", [](NSLookup& n, const Value& v) { n.QueryType(v); }),
-          M::Get("QueryClass", [](NSLookup& n) { return n.QueryClass(); }),
+          M::Get("QueryClass", [](NSLookup& n) { return n.QueryClass(); })
+              .Doc("The CLASS that Query asks for when SimpleResults is False: 1 (IN) to 4 (HS); "
+                   "another value stores 1 and raises corvane.Error."),
           M::Put("QueryClass", [](NSLookup& n, const Value& v) { n.QueryClass(v); }),
-          M::Get("Server", [](NSLookup& n) { return n.Server(); }),
+          M::Get("Server", [](NSLookup& n) { return n.Server(); })
+              .Doc("The DNS server asked: a host name, or an IPv4 or IPv6 address."),
           M::Put("Server", [](NSLookup& n, const Value& v) { n.Server(v); }),
-          M::Get("Result", [](NSLookup& n) { return n.Result(); }),
-          M::Put("Timeout", [](NSLookup& n, const Value& v) { n.Timeout(v); }),
+          M::Get("Result", [](NSLookup& n) { return n.Result(); })
+              .Doc("The answer of the last Query: a text of addresses or names when "
+                   "SimpleResults is True, a Collection of NS_ResourceRecord otherwise."),
+          M::Put("Timeout", [](NSLookup& n, const Value& v) { n.Timeout(v); })
+              .Doc("Seconds that Query waits for an answer (5 at first)."),
           M::Get("Timeout", [](NSLookup& n) { return n.Timeout(); }),
-          M::Method("Query", 1, 1, [](NSLookup& n, Args a) -> Value { return n.Query(a[0]); }),
+          M::Method("Query", 1, 1, [](NSLookup& n, Args a) -> Value { return n.Query(a[0]); })
+              .Typed("bool")
+              .Parameters({{"criteria", "str"}})
+              .Doc("Sends one query for `criteria` to Server and waits for its answer, at most "
+                   "Timeout seconds: True, or corvane.Error (\"Timeout expired.\" when no answer "
+                   "came). The answer is then in Result."),
+          // Beyond the automation interface.
+          M::Get("ServerPort", [](NSLookup& n) { return n.ServerPort(); })
+              .Extension()
+              .Doc("The server's UDP port, 53 unless aimed elsewhere (0-65535)."),
+          M::Put("ServerPort",
+                 [](NSLookup& n, const Value& v) {
+                   const std::int32_t port = v.ToInt32();
+                   if (port < 0 || port > 65535) errors::RaiseOverflow();
+                   n.ServerPort(static_cast<std::uint16_t>(port));
+                 })
+              .Extension(),
+          M::Get("LocalPort", [](NSLookup& n) { return n.LocalPort(); })
+              .Extension()
+              .Doc("The local UDP port of the current or last query; each query draws its own."),
+          M::Get("AnswerHeader", [](NSLookup& n) { return n.AnswerHeader(); })
+              .Extension()
+              .Typed("NS_MessageHeader | NothingType")
+              .Doc("The header of the answer the last Query accepted (RCODE, TC, AA ...), or "
+                   "corvane.Nothing before an answer."),
+          M::Get("AnswerDatagram",
+                 [](NSLookup& n) {
+                   const TextRef& datagram = n.AnswerDatagram();
+                   return datagram ? Value(datagram) : Value();
+                 })
+              .Extension()
+              .Typed("bytes | None")
+              .Doc("The whole answer the last Query accepted, as received, or None before an "
+                   "answer."),
       }};
   return info;
 }

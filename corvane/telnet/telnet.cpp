@@ -148,41 +148,86 @@ const TypeInfo& Telnet::TypeInformation() {
       identifiers::kTelnet.interface_id,
       true,
       {
-          M::Get("Host", [](Telnet& t) { return t.Host(); }),
+          M::Get("Host", [](Telnet& t) { return t.Host(); })
+              .Doc("The remote host: a name, or an IPv4 or IPv6 address."),
           M::Put("Host", [](Telnet& t, const Value& v) { t.Host(v); }),
-          M::Get("Port", [](Telnet& t) { return t.Port(); }),
+          M::Get("Port", [](Telnet& t) { return t.Port(); })
+              .Doc("The remote TCP port, 23 at first (written as a 16-bit integer: up to 32767)."),
           M::Put("Port", [](Telnet& t, const Value& v) { t.Port(v); }),
-          M::Get("Timeout", [](Telnet& t) { return t.Timeout(); }),
+          M::Get("Timeout", [](Telnet& t) { return t.Timeout(); })
+              .Doc("Seconds that Connect waits for the connection (5 at first); also the longest "
+                   "wait for the peer to take what was sent when the connection closes."),
           M::Put("Timeout", [](Telnet& t, const Value& v) { t.Timeout(v); }),
-          M::Get("TruncateOnRead", [](Telnet& t) { return t.TruncateOnRead(); }),
+          M::Get("TruncateOnRead", [](Telnet& t) { return t.TruncateOnRead(); })
+              .Doc("Whether reading Received empties the received text (True at first)."),
           M::Put("TruncateOnRead", [](Telnet& t, const Value& v) { t.TruncateOnRead(v); }),
-          M::Get("Received", [](Telnet& t) { return t.Received(); }),
-          M::Method("Connect", 0, 2,
-                    [](Telnet& t, Args a) {
-                      t.Connect(a[0], a[1]);
-                      return Value();
-                    }),
+          M::Get("Received", [](Telnet& t) { return t.Received(); })
+              .Doc("Everything received and not yet emptied, one character per byte; emptied "
+                   "by this read when TruncateOnRead is True."),
+          M::WaitingMethod(
+              "Connect", 0, 2,
+              [](Telnet& t, Args a) {
+                t.Connect(a[0], a[1]);
+                return Value();
+              },
+              [](Telnet& t, Args a) {
+                try {
+                  t.Connect(a[0], a[1]);
+                } catch (const Error& e) {
+                  // The one outcome that is no fault of the call: nothing answered in time.
+                  if (e.number() != errors::kCouldNotConnect.number ||
+                      e.description() != errors::kCouldNotConnect.description) {
+                    throw;
+                  }
+                  return false;
+                }
+                return true;
+              })
+              .Parameters({{"hostname", "str"}, {"port", "int"}})
+              .Doc("Connects to `hostname` and `port` (stored in Host and Port; Host and Port "
+                   "when left out), waiting at most Timeout seconds. Python: True once "
+                   "connected, False when no connection came up in time; other failures (a "
+                   "name that does not resolve) raise corvane.Error."),
           M::Method("Send", 1, 1,
                     [](Telnet& t, Args a) {
                       t.Send(a[0]);
                       return Value();
-                    }),
+                    })
+              .Parameters({{"stream", "str | bytes"}})
+              .Doc("Sends the bytes of `stream` unchanged; corvane.Error unless connected."),
           M::Method("Disconnect", 0, 0,
                     [](Telnet& t, Args) {
                       t.Disconnect();
                       return Value();
-                    }),
+                    })
+              .Doc("Closes the connection once the peer has taken what was sent (at most Timeout "
+                   "seconds)."),
           M::Method("Wait", 0, 1,
                     [](Telnet& t, Args a) {
                       t.Wait(a[0]);
                       return Value();
-                    }),
-          M::Method("WaitForText", 2, 2,
-                    [](Telnet& t, Args a) {
-                      t.WaitForText(a[0], a[1]);
-                      return Value();
-                    }),
-          M::Get("ConnectionOpen", [](Telnet& t) { return t.ConnectionOpen(); }),
+                    })
+              .Parameters({{"seconds", "int"}})
+              .Doc("Lets events run until the connection is no longer open or `seconds` have "
+                   "passed (32767 when left out)."),
+          M::WaitingMethod(
+              "WaitForText", 2, 2,
+              [](Telnet& t, Args a) {
+                t.WaitForText(a[0], a[1]);
+                return Value();
+              },
+              [](Telnet& t, Args a) {
+                t.WaitForText(a[0], a[1]);
+                // The received text only grows while nothing reads it, so a search that found
+                // the criteria finds it again.
+                return t.search_->Contains(t.received_->View(), *a[0].ToTextRef());
+              })
+              .Parameters({{"search_criteria", "str"}, {"giveup_seconds", "int"}})
+              .Doc("Lets events run until `search_criteria` occurs in the received text, the "
+                   "connection is no longer open, or `giveup_seconds` have passed. Python: "
+                   "True when the text is there, False otherwise; Received holds what came."),
+          M::Get("ConnectionOpen", [](Telnet& t) { return t.ConnectionOpen(); })
+              .Doc("Whether the connection is open."),
       }};
   return info;
 }

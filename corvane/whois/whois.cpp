@@ -133,16 +133,26 @@ const TypeInfo& WhoIs::TypeInformation() {
       identifiers::kWhoIs.interface_id,
       true,
       {
-          M::Get("Recurse", [](WhoIs& w) { return w.Recurse(); }),
+          M::Get("Recurse", [](WhoIs& w) { return w.Recurse(); })
+              .Doc("Whether Query follows a \"whois server:\" referral to the server it names "
+                   "(False at first)."),
           M::Put("Recurse", [](WhoIs& w, const Value& v) { w.Recurse(v); }),
-          M::Get("Host", [](WhoIs& w) { return w.Host(); }),
+          M::Get("Host", [](WhoIs& w) { return w.Host(); })
+              .Doc("The WHOIS server asked when Query names none."),
           M::Put("Host", [](WhoIs& w, const Value& v) { w.Host(v); }),
-          M::Get("Port", [](WhoIs& w) { return w.Port(); }),
+          M::Get("Port", [](WhoIs& w) { return w.Port(); })
+              .Doc("The TCP port of every server asked, referrals included (43 at first)."),
           M::Put("Port", [](WhoIs& w, const Value& v) { w.Port(v); }),
-          M::Get("Result", [](WhoIs& w) { return w.Result(); }),
-          M::Put("Timeout", [](WhoIs& w, const Value& v) { w.Timeout(v); }),
+          M::Get("Result", [](WhoIs& w) { return w.Result(); })
+              .Doc("The reply of the last server asked, one character per byte."),
+          M::Put("Timeout", [](WhoIs& w, const Value& v) { w.Timeout(v); })
+              .Doc("Seconds allowed for connecting, and again for the reply (10 at first)."),
           M::Get("Timeout", [](WhoIs& w) { return w.Timeout(); }),
-          M::Method("Query", 1, 2, [](WhoIs& w, Args a) { return Value(w.Query(a[0], a[1])); }),
+          M::Method("Query", 1, 2, [](WhoIs& w, Args a) { return Value(w.Query(a[0], a[1])); })
+              .Typed("bool")
+              .Parameters({{"criteria", "str"}, {"host", "str"}})
+              .Doc("Asks `host` (Host when left out) about `criteria` and keeps the reply in "
+                   "Result, following a referral when Recurse is True; True, or corvane.Error."),
       }};
   return info;
 }

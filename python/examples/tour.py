@@ -8,7 +8,7 @@ import corvane
 
 dns_port, whois_port, telnet_port = (int(p) for p in sys.argv[1:4])
 
-ns = corvane.CreateObject("Corvane.NSLookup")
+ns = corvane.NSLookup()
 ns.Server = "127.0.0.1"
 ns.ServerPort = dns_port          # an extension (C++ and Python, not by name): 53 otherwise
 ns.Query("multi.corvane.test")
@@ -16,9 +16,15 @@ print("NSLookup:", ns.Result)
 
 ns.SimpleResults = False
 ns.QueryType = 6                  # SOA
-ns.Query("corvane.test")
+ns.Query(criteria="corvane.test")
 soa = ns.Result[0].RDATA
-print("NSLookup:", soa.MNAME, soa.SERIAL, "status", ns.AnswerHeader.RCODE)
+header = ns.AnswerHeader          # corvane.Nothing (false) before an answer
+print("NSLookup:", soa.MNAME, soa.SERIAL, "status", header.RCODE if header else None)
+
+datagram = ns.AnswerDatagram      # bytes, or None before an answer
+if datagram is not None:
+    message = corvane.decode(datagram)
+    print("decode:", len(datagram), "bytes,", message.answer[0].RDATA.MNAME)
 
 whois = corvane.WhoIs()
 whois.Host, whois.Port, whois.Recurse = "127.0.0.1", whois_port, True
@@ -26,17 +32,16 @@ whois.Query("example.test")
 print("WhoIs:", whois.Result.splitlines()[-1])
 
 t = corvane.Telnet()
-t.Connect("127.0.0.1", telnet_port)
-t.WaitForText("login: ", 5)
-t.Send("guest\r\n")
-t.WaitForText("$ ", 5)
-t.Send("exit\r\n")
-t.Wait(5)
-print("Telnet:", t.Received.splitlines()[1])
+if t.Connect("127.0.0.1", port=telnet_port) and t.WaitForText("login: ", giveup_seconds=5):
+    t.Send("guest\r\n")
+    t.WaitForText("$ ", 5)
+    t.Send(b"exit\r\n")
+    t.Wait(seconds=5)
+    print("Telnet:", t.Received.splitlines()[1])
 
 hinfo = corvane.NS_RDATA_HINFO()
 hinfo.CPU, hinfo.OS = "PDP-11", "UNIX"
-print("NS_RDATA_HINFO:", repr(hinfo.Raw))
+print("NS_RDATA_HINFO:", hinfo.Raw)
 
 try:
     ns.QueryType = 99

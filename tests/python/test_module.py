@@ -64,7 +64,7 @@ class NSLookupTest(unittest.TestCase):
         self.assertEqual(ns.RESULT, "www.corvane.test")
         self.assertEqual(ns.AnswerHeader.RCODE, 0)
         # ID is a signed 16-bit field: the identifier's bits, as the wire holds them.
-        wire_id = int.from_bytes(ns.AnswerDatagram[:2].encode("latin-1"), "big")
+        wire_id = int.from_bytes(ns.AnswerDatagram[:2], "big")
         self.assertEqual(ns.AnswerHeader.ID & 0xFFFF, wire_id)
         ns.Query("nowhere.corvane.test")
         self.assertEqual((ns.Result, ns.AnswerHeader.RCODE), ("Non-existent domain", 3))
@@ -271,7 +271,7 @@ class UnconstructedTest(unittest.TestCase):
         "setattr(base.__new__(corvane.Object), 'Timeout', 1)",
         "dir(base.__new__(corvane.Object))",
         "hash(base.__new__(corvane.Object))",
-        "base.__new__(corvane.Object) == ns",
+        "corvane.Object.__eq__(base.__new__(corvane.Object), ns)",
         "len(base.__new__(corvane.Collection))",
         "list(base.__new__(corvane.Collection))",
         "base.__new__(corvane.Collection)[0]",
@@ -284,6 +284,10 @@ class UnconstructedTest(unittest.TestCase):
         "object.__setattr__(ns, '__class__', corvane.Collection)",
         "object.__setattr__(ns, '__class__', corvane.Method)",
         "type('Derived', (corvane.Object,), {})",
+        "type('Derived', (corvane.NSLookup,), {})",
+        "corvane.NS_Question()",
+        "corvane.NSLookup.__new__(corvane.NSLookup, 1)",
+        "base.__new__(corvane.NSLookup).Timeout",
     ]
 
     def test_every_attempt_is_a_type_error(self):
@@ -309,11 +313,14 @@ class HinfoTest(unittest.TestCase):
         source.CPU = ALL_BYTES[:128]
         source.OS = ALL_BYTES[128:]
         raw = source.Raw
-        self.assertEqual(raw, "\x80" + ALL_BYTES[:128] + "\x80" + ALL_BYTES[128:])
-        copy = corvane.NS_RDATA_HINFO()
-        copy.Reference = raw
-        copy.Raw = raw.encode("latin-1")  # bytes are accepted where text is expected
-        self.assertEqual((copy.CPU, copy.OS), (ALL_BYTES[:128], ALL_BYTES[128:]))
+        self.assertEqual(raw, b"\x80" + bytes(range(128)) + b"\x80" + bytes(range(128, 256)))
+        for written in (raw, bytearray(raw), raw.decode("latin-1")):  # str is taken byte-wise
+            with self.subTest(written=type(written)):
+                copy = corvane.NS_RDATA_HINFO()
+                copy.Reference = written
+                copy.Raw = written
+                self.assertEqual((copy.CPU, copy.OS), (ALL_BYTES[:128], ALL_BYTES[128:]))
+                self.assertEqual((copy.Raw, copy.Reference), (raw, raw))
         with self.assertRaises(corvane.Error) as caught:
             copy.CPU = ALL_BYTES  # 256 characters
         self.assertEqual(caught.exception.description, "CPU too long.")

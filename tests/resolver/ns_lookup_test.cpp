@@ -159,8 +159,13 @@ TEST(NSLookupTest, IsCreatableAndDispatchesTheInterfaceInSlotOrder) {
       {"Result", K::PropertyGet},        {"Timeout", K::PropertyPut},
       {"Timeout", K::PropertyGet},       {"Query", K::Method}};
   std::vector<std::pair<std::string_view, MemberKind>> actual;
-  for (const MemberInfo& m : type.members) actual.emplace_back(m.name, m.kind);
-  EXPECT_EQ(actual, expected);  // ServerPort and the test hooks stay C++-only
+  for (const MemberInfo& m : type.members) {
+    if (!m.extension) actual.emplace_back(m.name, m.kind);
+  }
+  EXPECT_EQ(actual, expected);  // ServerPort and the other extension rows are flagged
+  for (const std::string_view name : {"ServerPort", "LocalPort", "AnswerHeader"}) {
+    EXPECT_EQ(test::ErrorOf([&] { object->Get(name); }), 438) << name;
+  }
   EXPECT_EQ(object->Get("timeout").ToInt16(), 5);
 }
 
@@ -293,8 +298,10 @@ TEST(NSLookupTest, EveryMemberRefusesAForeignThread) {
     std::function<void()> use;
   };
   std::vector<Use> uses;
-  // Every member of the interface by name...
+  // Every member of the interface by name (the extension rows, which dispatch does not find,
+  // are among the C++ members below)...
   for (const MemberInfo& m : NSLookup::TypeInformation().members) {
+    if (m.extension) continue;
     const std::string name(m.name);
     switch (m.kind) {
       case MemberKind::PropertyGet:

@@ -46,7 +46,7 @@ inline std::string RenderByName(Object& o) {
   std::string out = std::string(o.Type().class_name) + "{";
   for (const MemberInfo& m : o.Type().members) {
     // The message reference is the datagram itself on both paths; it says nothing per record.
-    if (m.kind != MemberKind::PropertyGet || m.name == "Reference") continue;
+    if (m.kind != MemberKind::PropertyGet || m.extension || m.name == "Reference") continue;
     out += std::string(m.name) + "=";
     try {
       const Value v = o.Get(m.name);

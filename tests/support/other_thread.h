@@ -22,10 +22,12 @@ inline std::string DescriptionOnAnotherThread(const std::function<void()>& f) {
   return description;
 }
 
-// Every member in the type information of `object`, reached by name on another thread (a read, a
-// write of 1, a call with as many arguments as it requires), is refused with kWrongThread.
+// Every member of the automation interface of `object`, reached by name on another thread (a
+// read, a write of 1, a call with as many arguments as it requires), is refused with
+// kWrongThread. Extension rows are not reached by name.
 inline void ExpectEveryMemberRefusedOnAnotherThread(Object& object) {
   for (const MemberInfo& m : object.Type().members) {
+    if (m.extension) continue;
     std::function<void()> use;
     switch (m.kind) {
       case MemberKind::PropertyGet:

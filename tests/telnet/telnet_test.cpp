@@ -175,6 +175,32 @@ TEST(TelnetSend, SendsTheBytesAsTheyAreAndAddsNothing) {
   EXPECT_EQ(server.Requests().at(0), std::string("no line end\xFF\xFB\x01\0z42", 18));
 }
 
+// By name, Connect and WaitForText answer nothing, as specified; their rows' outcome, which
+// Python calls, says whether the wait got what it waited for.
+TEST(TelnetTable, WaitsAnswerNothingByNameAndTheirOutcomeForPython) {
+  TcpServer server(sessions::BannerThenAnswer());
+  ObjectRef t = CreateObject("Corvane.Telnet");
+  t->Put("TruncateOnRead", false);
+  const TypeInfo& type = t->Type();
+  const MemberInfo& connect = *type.Find("Connect", MemberKind::Method);
+  const MemberInfo& wait_for_text = *type.Find("WaitForText", MemberKind::Method);
+  const Value address(server.address()), port(static_cast<std::int32_t>(server.port()));
+  EXPECT_TRUE(t->Call("Connect", {address, port}).IsEmpty());
+  EXPECT_TRUE(t->Call("WaitForText", {"login: ", 2}).IsEmpty());
+  EXPECT_EQ(CallMethod(*t, connect, {address, port}, true), Value(true));
+  EXPECT_EQ(CallMethod(*t, wait_for_text, {"login: ", 2}, true), Value(true));
+  EXPECT_EQ(CallMethod(*t, wait_for_text, {"never sent", 0}, true), Value(false));
+
+  ClosedPort closed;
+  t->Put("Timeout", 0);
+  const Value closed_port(static_cast<std::int32_t>(closed.port()));
+  EXPECT_EQ(CallMethod(*t, connect, {Value(closed.address()), closed_port}, true), Value(false));
+  EXPECT_EQ(test::ErrorOf([&] {
+              t->Call("Connect", {Value(closed.address()), closed_port});
+            }),
+            errors::kLibrary);
+}
+
 // ---- receiving ----
 
 TEST(TelnetReceive, OptionBytesStayInTheTextAndAreNotAnswered) {

@@ -1,0 +1,167 @@
+"""Corvane's DNS resolver (with an RFC 1035 message codec), WHOIS client and scripted
+Telnet-style connection.
+
+    import corvane
+    ns = corvane.NSLookup()
+    ns.Server, ns.ServerPort = "127.0.0.1", 5300
+    ns.Query("www.example.test")
+    print(ns.Result)
+
+Every class has the properties and methods listed by help(): the names are those of the
+library's automation interface, and also answer in any letter case. Text is str with one
+character per byte (latin-1); binary members (Raw, Reference, AnswerDatagram) are bytes, and
+bytes are accepted wherever text is written. Errors raise corvane.Error with the library's number,
+source and description; an unknown member raises corvane.MemberError, an AttributeError too.
+
+Objects belong to the thread that created them. Whatever can wait lets other Python threads run
+meanwhile: Query, Connect, Wait, WaitForText, and the close of a Telnet, which waits for the
+peer to take what was sent, also when the last reference goes. The object itself may only be
+used from its own thread; another thread gets corvane.Error. NSLookup, WhoIs, Telnet and
+NS_RDATA_HINFO are created by calling their class (or CreateObject); the other classes come from
+the library (answers, decode) and cannot be made by Python (TypeError).
+"""
+
+import inspect as _inspect
+
+from . import _corvane
+from ._corvane import (
+    Collection,
+    CreateObject,
+    Error,
+    MemberError,
+    Message,
+    Method,
+    Nothing,
+    NothingType,
+    Object,
+    __version__,
+    decode,
+)
+
+__all__ = ["Collection", "CreateObject", "Error", "MemberError", "Message", "Method", "Nothing",
+           "NothingType", "Object", "decode"]
+
+_LEFT_OUT = object()  # an optional argument that a call by keyword skipped
+
+
+def _arguments(name, names, required, args, kwargs):
+    """The positional arguments of a call that names some of them: skipped optional ones as None,
+    which the library takes as left out."""
+    values = list(args)
+    if len(values) > len(names):
+        raise TypeError(f"{name}() takes at most {len(names)} arguments ({len(values)} given)")
+    for key, value in kwargs.items():
+        if key not in names:
+            raise TypeError(f"{name}() got an unexpected keyword argument '{key}'")
+        i = names.index(key)
+        if i < len(args):
+            raise TypeError(f"{name}() got multiple values for argument '{key}'")
+        values.extend([_LEFT_OUT] * (i + 1 - len(values)))
+        values[i] = value
+    for i in range(required):
+        if i >= len(values) or values[i] is _LEFT_OUT:
+            raise TypeError(f"{name}() missing required argument '{names[i]}'")
+    return [None if v is _LEFT_OUT else v for v in values]
+
+
+def _property(name, read, write):
+    """The property of one name, from its read row, its write row or both."""
+    rows = [r for r in (read, write) if r is not None]
+    python_type = next((r["type"] for r in rows if r["type"]), "Any")
+    doc = next((r["doc"] for r in rows if r["doc"]), "")
+    notes = ["read only"] if write is None else ["write only"] if read is None else []
+    if rows[0]["extension"]:
+        notes.append("Corvane extension")
+    summary = python_type + (f" ({', '.join(notes)})" if notes else "") + (f": {doc}" if doc else "")
+
+    def fget(self):
+        return _corvane._get(self, name)
+
+    def fset(self, value):
+        _corvane._set(self, name, value)
+
+    fget.__name__ = fset.__name__ = name
+    return property(fget, fset if write is not None else None, None, summary)
+
+
+def _method(row):
+    name, required = row["name"], row["required"]
+    names = [p for p, _ in row["parameters"]]
+    parameters = [_inspect.Parameter("self", _inspect.Parameter.POSITIONAL_OR_KEYWORD)]
+    for i, (p, annotation) in enumerate(row["parameters"]):
+        default = _inspect.Parameter.empty if i < required else None
+        parameters.append(_inspect.Parameter(p, _inspect.Parameter.POSITIONAL_OR_KEYWORD,
+                                             default=default, annotation=annotation))
+
+    def method(self, *args, **kwargs):
+        if kwargs:
+            args = _arguments(name, names, required, args, kwargs)
+        return _corvane._call(self, name, args)
+
+    method.__name__ = method.__qualname__ = name
+    method.__signature__ = _inspect.Signature(parameters, return_annotation=row["type"])
+    method.__doc__ = row["doc"] + (" (Corvane extension)" if row["extension"] else "")
+    return method
+
+
+def _members(table):
+    """The properties and methods of a class, in table order."""
+    reads, writes, order, members = {}, {}, [], {}
+    for row in table["members"]:
+        if row["kind"] == "method":
+            members[row["name"]] = _method(row)
+            continue
+        (reads if row["kind"] == "get" else writes)[row["name"]] = row
+        if row["name"] not in order:
+            order.append(row["name"])
+    for name in order:
+        members[name] = _property(name, reads.get(name), writes.get(name))
+    return members
+
+
+def _refuse(name, why):
+    def __new__(cls, *args, **kwargs):
+        raise TypeError(f"corvane.{name} {why}")
+    return __new__
+
+
+def _make_class(table):
+    name = table["name"]
+    namespace = {"__module__": __name__, "__slots__": (), **_members(table)}
+    if table["creatable"]:
+        prog_id = "Corvane." + name
+
+        def __new__(cls):
+            return CreateObject(prog_id)
+
+        def __init__(self):
+            pass
+
+        namespace["__new__"], namespace["__init__"] = __new__, __init__
+        namespace["__doc__"] = f"A Corvane {name}; corvane.{name}() creates one."
+    else:
+        namespace["__new__"] = _refuse(name, "cannot be created by Python: its objects come "
+                                             "from the library (answers, corvane.decode)")
+        namespace["__doc__"] = f"A Corvane {name}, made by the library."
+    return type(name, (Object,), namespace)
+
+
+for _table in _corvane._tables():
+    if _table["name"] == "Collection":
+        for _name, _member in _members(_table).items():
+            setattr(Collection, _name, _member)
+        continue
+    _class = _make_class(_table)
+    _corvane._classes[_table["name"]] = _class
+    globals()[_table["name"]] = _class
+    __all__.append(_table["name"])
+
+
+def _no_subclass(cls, **kwargs):
+    raise TypeError(f"corvane classes cannot be subclassed ({cls.__name__})")
+
+
+Object.__init_subclass__ = classmethod(_no_subclass)
+for _class in (Object, Collection, Method):
+    _class.__module__ = __name__
+del _table, _name, _member, _class
