@@ -37,7 +37,9 @@ DecodedMessage DecodeMessage(std::string_view message);
 
 // Simple form: the text NSLookup's Result holds in simple mode for this answer (the addresses of
 // its A records and the names of its PTR records, joined by ","; "Non-existent domain" when there
-// is none). Raises as DecodeMessage does, for the same messages.
+// is none). Like NSLookup in simple mode it reads the header, the questions and the answer
+// section only, so a fault in the authority or additional section, which DecodeMessage raises,
+// goes unseen here; what it does read it refuses with DecodeMessage's errors.
 std::string DecodeSimpleResult(const TextRef& message);
 std::string DecodeSimpleResult(std::string_view message);
 
