@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "corvane/automation/export.h"
 #include "corvane/automation/value.h"
 
 namespace corvane {
@@ -24,7 +25,7 @@ enum class MemberKind { PropertyGet, PropertyPut, Method };
 
 // One slot of a class's automation interface. A method's arguments past `required` are optional
 // and arrive as the missing marker when the caller leaves them out.
-struct MemberInfo {
+struct CORVANE_EXPORT MemberInfo {
   std::string_view name;
   MemberKind kind;
   std::size_t required = 0;
@@ -34,7 +35,7 @@ struct MemberInfo {
 
 // The type information of one public class: names, fixed identifiers and its members in slot
 // order. One table per class; dispatch, the Python module and the tests all read it.
-struct TypeInfo {
+struct CORVANE_EXPORT TypeInfo {
   std::string_view class_name;      // "NS_MessageHeader"
   std::string_view interface_name;  // "_NS_MessageHeader"
   std::string_view class_id;        // fixed UUIDs, never changed once released
@@ -48,7 +49,7 @@ struct TypeInfo {
 
 // The base of every public class. Objects live behind shared pointers (ObjectRef), so what a
 // caller holds stays alive while held.
-class Object : public std::enable_shared_from_this<Object> {
+class CORVANE_EXPORT Object : public std::enable_shared_from_this<Object> {
  public:
   Object() = default;
   Object(const Object&) = delete;
@@ -68,7 +69,7 @@ class Object : public std::enable_shared_from_this<Object> {
 // owner's thread and runs inside its next PumpEvents(); once the owner's thread has ended, nobody
 // pumps its sockets any more and the object is destroyed at once where it is dropped. So a
 // reference let go on a foreign thread never touches the owner's event pump from there.
-class OwnerThreadDeleter {
+class CORVANE_EXPORT OwnerThreadDeleter {
  public:
   // Binds to this thread. `destroyed`, when given, runs right after the object is destroyed.
   explicit OwnerThreadDeleter(void (*destroyed)() = nullptr);
@@ -100,7 +101,7 @@ std::shared_ptr<C> MakeObject(A&&... args) {
 
 // Helpers that build the slots of a class's table from small lambdas on the concrete class.
 template <class C>
-struct Members {
+struct CORVANE_EXPORT Members {
   template <class F>
   static MemberInfo Get(std::string_view name, F f) {
     return {name, MemberKind::PropertyGet, 0, 0,
@@ -128,6 +129,6 @@ constexpr char FoldAscii(char c) noexcept {
 }
 
 // Case-insensitive comparison of ASCII member names.
-bool NamesEqual(std::string_view a, std::string_view b) noexcept;
+CORVANE_EXPORT bool NamesEqual(std::string_view a, std::string_view b) noexcept;
 
 }  // namespace corvane

@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include "corvane/automation/export.h"
 #include "corvane/automation/object.h"
 
 namespace corvane {
@@ -13,6 +14,6 @@ namespace corvane {
 // Telnet) belongs to the calling thread; its last reference may be dropped on any thread, since it
 // is destroyed on this one (see OwnerThreadDeleter). C++ code may also construct any class directly
 // (see MakeObject for what that asks of it).
-ObjectRef CreateObject(std::string_view prog_id);
+CORVANE_EXPORT ObjectRef CreateObject(std::string_view prog_id);
 
 }  // namespace corvane
