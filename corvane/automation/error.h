@@ -23,6 +23,12 @@ class CORVANE_EXPORT Error : public std::runtime_error {
   const std::string& source() const noexcept { return source_; }
   const std::string& description() const noexcept { return description_; }
 
+  // Whether this is the error of a table entry: the same number and a description that the
+  // entry's gives, where its "{}" stands for any text. The library's own errors all have number
+  // 1, so this, not the number, tells "Timeout expired." from "Unsupported query type.":
+  //   catch (const corvane::Error& e) { if (e == corvane::errors::kTimeoutExpired) ... }
+  bool operator==(const ErrorCode& error) const noexcept;
+
  private:
   std::int32_t number_;
   std::string source_;
@@ -39,7 +45,8 @@ class CORVANE_EXPORT Error : public std::runtime_error {
 //   corvane/resolver/errors.h    NSLookup
 //   corvane/transport/errors.h   the socket control
 //   corvane/telnet/errors.h      Telnet (and WhoIs through it)
-// and raised through errors::Raise. These tables are frozen: callers test the numbers and texts,
+// and raised through errors::Raise; a caller tells them apart by comparing the Error it caught
+// with an entry (Error::operator==). These tables are frozen: callers test the numbers and texts,
 // so an entry is never changed, renumbered or reused; a new error gets a new entry.
 struct CORVANE_EXPORT ErrorCode {
   std::int32_t number;
