@@ -101,7 +101,7 @@ std::shared_ptr<C> MakeObject(A&&... args) {
 
 // Helpers that build the slots of a class's table from small lambdas on the concrete class.
 template <class C>
-struct CORVANE_EXPORT Members {
+struct Members {
   template <class F>
   static MemberInfo Get(std::string_view name, F f) {
     return {name, MemberKind::PropertyGet, 0, 0,

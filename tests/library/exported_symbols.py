@@ -7,10 +7,11 @@ class and struct they define in namespace corvane, every free function they decl
 body (friends included), every explicit instantiation they declare, and the C entry points.
 Then:
 
-- each of those carries CORVANE_EXPORT, since the library is built with hidden visibility and
+- each of those carries CORVANE_EXPORT (a class template only when the library instantiates it
+  explicitly; otherwise a program instantiates its own), since the library is built with hidden visibility and
   an unmarked one is missing from the library even though a header offers it;
 - every symbol the library exports belongs to one of them (a member, a vtable, a typeinfo, a
-  static of one of its functions), or is a weak instantiation of the standard library;
+  static of one of its functions): no internal, and no instantiation of the standard library;
 - every symbol that the library's objects define strongly for one of them is exported, every
   declared free function is exported, and so is every declared explicit instantiation.
 
@@ -26,7 +27,6 @@ import sys
 import tempfile
 
 EXPORT = "@EXPORT@"
-STANDARD = ("std", "__gnu_cxx", "__cxxabiv1")
 CLASS_KEYS = ("class", "struct", "union")
 SPECIAL = re.compile(
     r"^(vtable for |VTT for |typeinfo for |typeinfo name for |construction vtable for |"
@@ -100,6 +100,9 @@ class PublicApi:
         self.classes = {}        # qualified name -> marked
         self.functions = {}      # qualified name -> marked
         self.instantiations = {}  # "Template<argument>" -> marked
+        # Class templates: a program instantiates its own, unless the library instantiates one
+        # explicitly; then the template carries the mark too.
+        self.templates = {}      # qualified name -> marked
 
     def read(self, text):
         # Scopes: ("namespace", name), ("linkage",), ("class", qualified name), ("block",).
@@ -112,8 +115,8 @@ class PublicApi:
                 token = '""'
             here = scopes[-1][0] if scopes else "namespace"
             if token == "{":
-                scopes.append(self.open_scope(strip_template_head(statement), namespaces(),
-                                              here, scopes))
+                head = strip_template_head(statement)
+                scopes.append(self.open_scope(head, namespaces(), here, head != statement))
                 statement = []
             elif token == "}":
                 scopes.pop()
@@ -127,7 +130,7 @@ class PublicApi:
             else:
                 statement.append(token)
 
-    def open_scope(self, head, namespace, here, scopes):
+    def open_scope(self, head, namespace, here, template):
         if here in ("namespace", "linkage"):
             if head[:1] == ["namespace"]:
                 return ("namespace", "".join(head[1:]))
@@ -139,7 +142,11 @@ class PublicApi:
                          if re.match(r"[A-Za-z_]\w*$", t) and t != "final" and t != EXPORT]
                 qualified = "::".join(namespace + names[:1])
                 if namespace[:1] == ["corvane"]:
-                    self.classes[qualified] = EXPORT in head[:head.index(names[0])]
+                    marked = EXPORT in head[:head.index(names[0])]
+                    if template:
+                        self.templates[qualified] = marked
+                    else:
+                        self.classes[qualified] = marked
                 return ("class", qualified)
         return ("block",)
 
@@ -174,6 +181,17 @@ def owner(symbol):
     hide = str.maketrans("<>()", "\x01\x02\x03\x04")
     symbol = OPERATOR.sub(lambda m: m.group(0).translate(hide), symbol)
     symbol = symbol.replace("[abi:cxx11]", "")
+    # A return type written as decltype(...) precedes the name; it names nothing of its own.
+    while "decltype" in symbol:
+        start = symbol.index("decltype")
+        end = symbol.index("(", start)
+        depth = 0
+        while end < len(symbol):
+            depth += {"(": 1, ")": -1}.get(symbol[end], 0)
+            end += 1
+            if depth == 0:
+                break
+        symbol = symbol[:start] + symbol[end:]
     flat, depth = [], 0
     for c in symbol:
         if c == "<":
@@ -217,6 +235,14 @@ def main():
                         ("explicit instantiation", api.instantiations)):
         problems += ["the public %s %s lacks CORVANE_EXPORT" % (kind, name)
                      for name, marked in sorted(table.items()) if not marked]
+    for instantiation in api.instantiations:
+        template = instantiation.split("<")[0]
+        for name, marked in api.templates.items():
+            if name.split("::")[-1] == template:
+                api.classes[name] = marked
+                if not marked:
+                    problems.append("the class template %s, instantiated by the library, lacks "
+                                    "CORVANE_EXPORT" % name)
     classes = {tuple(name.split("::")) for name in api.classes}
     functions = {tuple(name.split("::")) for name in api.functions}
 
@@ -230,13 +256,15 @@ def main():
         parts = owner(name)
         if public(parts):
             continue
-        if parts[0] in STANDARD and kind in "WVu":
-            continue  # the standard library's templates, instantiated for the library's use
         problems.append("exported but not public: %s %s" % (kind, name))
 
     defined = exported_names(args.nm, args.cxxfilt, args.archive, dynamic=False)
+    # Strong definitions, and a class's vtable and typeinfo, which follow the class's visibility
+    # even where they are emitted weak; other weak symbols are inline code, hidden on purpose.
     for kind, name in defined:
-        if kind in "TDBRGS" and public(owner(name)) and name not in exported_set:
+        class_data = re.match(r"(vtable|typeinfo|typeinfo name) for ", name)
+        if ((kind in "TDBRGS" or class_data) and public(owner(name)) and
+                name not in exported_set):
             problems.append("public but not exported: %s %s" % (kind, name))
     owners = {tuple(owner(name)) for name in exported_set}
     for name in sorted(api.functions):
