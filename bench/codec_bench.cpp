@@ -1,5 +1,6 @@
 // What decoding answers costs: the corpus of realistic answers (bench/corpus/make_corpus.py)
-// decoded into record objects and in simple mode, beside ldns's full parse (ldns_wire2pkt) and a
+// decoded into record objects and in simple mode through the public decoder, as a program calls
+// it (corvane/resolver/message_decoder.h), beside ldns's full parse (ldns_wire2pkt) and a
 // minimal hand-written walk that visits every field, the floor. The decoders take turns inside
 // one benchmark, so each ratio comes from one run under the same load. Also: heap allocations per
 // record, memory per held record, and composing a query.
@@ -21,10 +22,9 @@
 #include <string_view>
 #include <vector>
 
-#include "corvane/automation/collection.h"
 #include "corvane/codec/ns_message_header.h"
 #include "corvane/codec/ns_question.h"
-#include "corvane/resolver/internal/response_decoder.h"
+#include "corvane/resolver/message_decoder.h"
 #include "peers/ldns_peer.h"
 #include "support/allocation_counter.h"
 
@@ -169,8 +169,13 @@ std::uint64_t WalkAll(const Corpus& c) {
 std::size_t DecodeAll(const Corpus& c, bool simple) {
   std::size_t n = 0;
   for (const TextRef& m : c.messages) {
-    corvane::Value result = corvane::resolver::DecodeResponse(m, simple);
-    benchmark::DoNotOptimize(result);
+    if (simple) {
+      std::string result = corvane::DecodeSimpleResult(m);
+      benchmark::DoNotOptimize(result);
+    } else {
+      corvane::DecodedMessage result = corvane::DecodeMessage(m);
+      benchmark::DoNotOptimize(result);
+    }
     ++n;
   }
   return n;
@@ -239,8 +244,8 @@ void BM_AllocationsPerRecord(benchmark::State& state) {
 }
 BENCHMARK(BM_AllocationsPerRecord)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// Bytes of heap in use per record while 10,000 decoded records are held, by Corvane (the result
-// collections) and by ldns (its packets). The datagrams themselves are counted for Corvane, whose
+// Bytes of heap in use per record while 10,000 decoded records are held, by Corvane (the decoded
+// messages) and by ldns (its packets). The datagrams themselves are counted for Corvane, whose
 // records share them; ldns keeps no copy.
 void BM_MemoryPerHeldRecord(benchmark::State& state) {
   const Corpus& c = TheCorpus();
@@ -251,12 +256,12 @@ void BM_MemoryPerHeldRecord(benchmark::State& state) {
   for (auto _ : state) {
     {
       const std::size_t before = mallinfo2().uordblks;
-      std::vector<corvane::Value> results;
+      std::vector<corvane::DecodedMessage> results;
       results.reserve(count);
       for (std::size_t i = 0; i < count; ++i) {
         // A copy of the datagram, as the resolver receives each into a buffer of its own.
         auto datagram = std::make_shared<const std::string>(*c.messages[i]);
-        results.push_back(corvane::resolver::DecodeResponse(datagram, false));
+        results.push_back(corvane::DecodeMessage(datagram));
       }
       corvane_bytes = static_cast<double>(mallinfo2().uordblks - before);
     }

@@ -18,7 +18,8 @@
 #include <vector>
 
 #include "corvane/automation/error.h"
-#include "corvane/resolver/internal/query_message.h"
+#include "corvane/codec/ns_message_header.h"
+#include "corvane/codec/ns_question.h"
 #include "corvane/resolver/ns_lookup.h"
 #include "fixtures/dns_responder.h"
 
@@ -50,6 +51,23 @@ DnsResponder AnsweringServer() {
 }
 
 // A plain blocking client: one connected UDP socket, send, then wait in recv.
+// The datagram the resolver sends for kName, A, IN with recursion desired, composed through the
+// public message classes.
+std::string Query(std::uint16_t id) {
+  corvane::NS_MessageHeader header;
+  header.ID(id);
+  header.RD(1);
+  header.QDCOUNT(1);
+  corvane::NS_Question question;
+  question.QNAME(kName);
+  question.QTYPE(1);
+  question.QCLASS(1);
+  std::string wire;
+  header.AppendRaw(wire);
+  question.AppendRaw(wire);
+  return wire;
+}
+
 class RawClient {
  public:
   explicit RawClient(std::uint16_t port) : fd_(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0)) {
@@ -68,7 +86,7 @@ class RawClient {
   // The same datagram the resolver sends, and the answer to it.
   std::string Exchange() {
     id_ = static_cast<std::uint16_t>((id_ + 1) & 0x7FFF);
-    const std::string query = corvane::resolver::QueryMessage(id_, kName, true, 1, 1).Wire();
+    const std::string query = Query(id_);
     ::send(fd_, query.data(), query.size(), 0);
     for (;;) {
       const ssize_t n = ::recv(fd_, buffer_.data(), buffer_.size(), 0);

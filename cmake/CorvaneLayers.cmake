@@ -5,6 +5,9 @@
 # never listed as public and never installed. USES names the lower layers this one may call; they
 # must be declared before it, so the layers form a stack with nothing pointing back up.
 #
+# The layers are compiled with hidden visibility, inline functions included: libcorvane.so exports
+# only what the public headers mark with CORVANE_EXPORT (corvane/automation/export.h).
+#
 # Unless CORVANE_CHECK_LAYERS is off, each layer is also linked on its own, with the layers it
 # uses and nothing else, into a throwaway shared library built with --no-undefined: a layer that
 # calls into a layer above it (or one it does not name) then fails to link.
@@ -18,6 +21,8 @@ function(corvane_layer name)
   target_include_directories(${target} PUBLIC $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}>)
   target_compile_features(${target} PUBLIC cxx_std_20)
   target_link_libraries(${target} PRIVATE $<BUILD_INTERFACE:corvane_warnings>)
+  set_target_properties(${target} PROPERTIES CXX_VISIBILITY_PRESET hidden
+                                             VISIBILITY_INLINES_HIDDEN ON)
 
   set(closure ${name})
   foreach(use IN LISTS arg_USES)

@@ -4,12 +4,13 @@
 #include <cstdint>
 #include <vector>
 
+#include "corvane/automation/export.h"
 #include "corvane/automation/object.h"
 
 namespace corvane {
 
 // An ordered collection of values, reached by 1-based position or iterated in insertion order.
-class Collection : public Object {
+class CORVANE_EXPORT Collection : public Object {
  public:
   static const TypeInfo& TypeInformation();
   const TypeInfo& Type() const override { return TypeInformation(); }

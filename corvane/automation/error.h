@@ -5,13 +5,15 @@
 #include <string>
 #include <string_view>
 
+#include "corvane/automation/export.h"
+
 namespace corvane {
 
 struct ErrorCode;
 
 // An automation error: a number, a source and a description. The library's own errors are number
 // 1; the standard value errors keep the platform's numbers and texts so scripts can test for them.
-class Error : public std::runtime_error {
+class CORVANE_EXPORT Error : public std::runtime_error {
  public:
   Error(std::int32_t number, std::string description, std::string source = "Corvane");
   // The error of a table entry (see ErrorCode), its description as it stands.
@@ -20,6 +22,12 @@ class Error : public std::runtime_error {
   std::int32_t number() const noexcept { return number_; }
   const std::string& source() const noexcept { return source_; }
   const std::string& description() const noexcept { return description_; }
+
+  // Whether this is the error of a table entry: the same number and a description that the
+  // entry's gives, where its "{}" stands for any text. The library's own errors all have number
+  // 1, so this, not the number, tells "Timeout expired." from "Unsupported query type.":
+  //   catch (const corvane::Error& e) { if (e == corvane::errors::kTimeoutExpired) ... }
+  bool operator==(const ErrorCode& error) const noexcept;
 
  private:
   std::int32_t number_;
@@ -37,9 +45,10 @@ class Error : public std::runtime_error {
 //   corvane/resolver/errors.h    NSLookup
 //   corvane/transport/errors.h   the socket control
 //   corvane/telnet/errors.h      Telnet (and WhoIs through it)
-// and raised through errors::Raise. These tables are frozen: callers test the numbers and texts,
+// and raised through errors::Raise; a caller tells them apart by comparing the Error it caught
+// with an entry (Error::operator==). These tables are frozen: callers test the numbers and texts,
 // so an entry is never changed, renumbered or reused; a new error gets a new entry.
-struct ErrorCode {
+struct CORVANE_EXPORT ErrorCode {
   std::int32_t number;
   std::string_view description;
 
@@ -71,19 +80,19 @@ inline constexpr ErrorCode kWrongThread{
     kLibrary, "The object belongs to another thread: use it only on the thread that created it."};
 
 // Throws the error, its "{}" (if any) left as it stands.
-[[noreturn]] void Raise(const ErrorCode& error);
+[[noreturn]] CORVANE_EXPORT void Raise(const ErrorCode& error);
 // Throws the error with `subject` in place of the "{}" of its description.
-[[noreturn]] void Raise(const ErrorCode& error, std::string_view subject);
+[[noreturn]] CORVANE_EXPORT void Raise(const ErrorCode& error, std::string_view subject);
 
 // Shorthands for the standard errors.
-[[noreturn]] void RaiseInvalidArgument();
-[[noreturn]] void RaiseOverflow();
-[[noreturn]] void RaiseSubscriptOutOfRange();
-[[noreturn]] void RaiseTypeMismatch();
-[[noreturn]] void RaiseCannotCreate(std::string_view prog_id);
-[[noreturn]] void RaiseMemberNotSupported();
-[[noreturn]] void RaiseArgumentNotOptional();
-[[noreturn]] void RaiseWrongArgumentCount();
+[[noreturn]] CORVANE_EXPORT void RaiseInvalidArgument();
+[[noreturn]] CORVANE_EXPORT void RaiseOverflow();
+[[noreturn]] CORVANE_EXPORT void RaiseSubscriptOutOfRange();
+[[noreturn]] CORVANE_EXPORT void RaiseTypeMismatch();
+[[noreturn]] CORVANE_EXPORT void RaiseCannotCreate(std::string_view prog_id);
+[[noreturn]] CORVANE_EXPORT void RaiseMemberNotSupported();
+[[noreturn]] CORVANE_EXPORT void RaiseArgumentNotOptional();
+[[noreturn]] CORVANE_EXPORT void RaiseWrongArgumentCount();
 
 }  // namespace errors
 }  // namespace corvane

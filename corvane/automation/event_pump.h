@@ -7,6 +7,8 @@
 #include <thread>
 #include <vector>
 
+#include "corvane/automation/export.h"
+
 namespace corvane {
 
 class Object;
@@ -16,14 +18,14 @@ class Object;
 // by the next pumps, in turn). When nothing is ready the pump waits for readiness a few
 // milliseconds at most, so wait loops built as "test, pump, test" cost next to no CPU and still
 // see an arrival within a millisecond. An exception escaping a handler is dropped after it.
-void PumpEvents();
+CORVANE_EXPORT void PumpEvents();
 
 namespace automation {
 
 class EventPump;
 
 // Something the pump watches: a file descriptor and what it waits for on it.
-class EventSource {
+class CORVANE_EXPORT EventSource {
  public:
   virtual ~EventSource() = default;
   // The descriptor to watch, or -1 while there is nothing to watch.
@@ -41,7 +43,7 @@ class EventSource {
 
 // One object whose destruction a thread other than its owner has handed to the owner: allocated
 // when the object is made, so that handing it over allocates nothing and cannot fail.
-struct Disposal {
+struct CORVANE_EXPORT Disposal {
   Object* object = nullptr;
   // Runs right after the object is destroyed, on the thread that destroyed it (may be null).
   void (*destroyed)() = nullptr;
@@ -51,7 +53,7 @@ struct Disposal {
 // The one door into a thread's pump that other threads may use: they hand it objects to destroy
 // on the pump's thread. Shared by the pump and by whoever may hand over (an object's deleter), so
 // it outlives both the pump and its thread.
-class PumpMailbox {
+class CORVANE_EXPORT PumpMailbox {
  public:
   PumpMailbox();
   ~PumpMailbox();
@@ -107,7 +109,7 @@ class PumpMailbox {
 // A thread's pump stays until its thread has ended and its last source has been removed, so a
 // source that outlives the thread's thread_local objects (a static object does) can still
 // remove itself.
-class EventPump {
+class CORVANE_EXPORT EventPump {
  public:
   static EventPump& ThisThread();
 

@@ -3,13 +3,15 @@
 #include <array>
 #include <string_view>
 
+#include "corvane/automation/export.h"
+
 // The fixed identifiers of every class and interface of the library, defined once. Frozen: once
 // released, an identifier is never changed or reused (callers and type libraries keep them); a
 // new class gets new ones. The DNS classes count up from 3f0c2a61-8d4e-4b7a-9c15-5a1e0000SSSS
 // (class) and ...5a1e1000SSSS (interface), SSSS being the serial in the comments below.
 namespace corvane::identifiers {
 
-struct ClassIdentifiers {
+struct CORVANE_EXPORT ClassIdentifiers {
   std::string_view class_id;
   std::string_view interface_id;
 };

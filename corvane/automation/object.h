@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "corvane/automation/export.h"
 #include "corvane/automation/value.h"
 
 namespace corvane {
@@ -39,7 +40,7 @@ struct ParameterInfo {
 // (wire bytes, a datagram); other text is a name or a string of the protocol. The setters below
 // fill them from code, so that a row reads as one expression:
 //   M::Get("Raw", ...).Typed("bytes").Doc("The wire form ...")
-struct MemberInfo {
+struct CORVANE_EXPORT MemberInfo {
   std::string_view name;
   MemberKind kind;
   std::size_t required = 0;
@@ -76,7 +77,7 @@ struct MemberInfo {
 
 // The type information of one public class: names, fixed identifiers and its members in slot
 // order. One table per class; dispatch, the Python module and the tests all read it.
-struct TypeInfo {
+struct CORVANE_EXPORT TypeInfo {
   std::string_view class_name;      // "NS_MessageHeader"
   std::string_view interface_name;  // "_NS_MessageHeader"
   std::string_view class_id;        // fixed UUIDs, never changed once released
@@ -93,7 +94,7 @@ struct TypeInfo {
 
 // The base of every public class. Objects live behind shared pointers (ObjectRef), so what a
 // caller holds stays alive while held.
-class Object : public std::enable_shared_from_this<Object> {
+class CORVANE_EXPORT Object : public std::enable_shared_from_this<Object> {
  public:
   Object() = default;
   Object(const Object&) = delete;
@@ -119,7 +120,7 @@ Value CallMethod(Object& object, const MemberInfo& method, std::vector<Value> ar
 // owner's thread and runs inside its next PumpEvents(); once the owner's thread has ended, nobody
 // pumps its sockets any more and the object is destroyed at once where it is dropped. So a
 // reference let go on a foreign thread never touches the owner's event pump from there.
-class OwnerThreadDeleter {
+class CORVANE_EXPORT OwnerThreadDeleter {
  public:
   // Binds to this thread. `destroyed`, when given, runs right after the object is destroyed.
   explicit OwnerThreadDeleter(void (*destroyed)() = nullptr);
@@ -213,6 +214,6 @@ constexpr char FoldAscii(char c) noexcept {
 }
 
 // Case-insensitive comparison of ASCII member names.
-bool NamesEqual(std::string_view a, std::string_view b) noexcept;
+CORVANE_EXPORT bool NamesEqual(std::string_view a, std::string_view b) noexcept;
 
 }  // namespace corvane

@@ -11,6 +11,8 @@
 #include <utility>
 #include <variant>
 
+#include "corvane/automation/export.h"
+
 namespace corvane {
 
 class Object;
@@ -22,7 +24,7 @@ using TextRef = std::shared_ptr<const std::string>;
 
 // The loosely typed value that crosses every public member. Text is a byte string: one byte per
 // character, embedded zero bytes allowed.
-class Value {
+class CORVANE_EXPORT Value {
  public:
   enum class Kind { Empty, Boolean, Int16, Int32, Double, Text, Object, Missing };
 
@@ -82,7 +84,7 @@ class Value {
   // reads as the empty text here, as optional arguments default to it.
   bool TextFormIsEmpty() const;
 
-  friend bool operator==(const Value& a, const Value& b);
+  friend CORVANE_EXPORT bool operator==(const Value& a, const Value& b);
 
  private:
   struct MissingTag {
@@ -95,20 +97,20 @@ class Value {
 
 // A readable rendering for logs and test failures: text quoted with unprintable bytes escaped,
 // numbers and booleans as their text, objects by class name.
-std::ostream& operator<<(std::ostream& out, const Value& v);
+CORVANE_EXPORT std::ostream& operator<<(std::ostream& out, const Value& v);
 
 namespace automation {
 
 // Whether a text reads as a number: optional blanks, optional sign, decimal digits with an
 // optional fraction and exponent, optional blanks. The empty text is not numeric.
-bool IsNumeric(std::string_view text);
+CORVANE_EXPORT bool IsNumeric(std::string_view text);
 
 // Rounds to the nearest integer, halves to even, and checks the range of the target type.
-std::int16_t RoundToInt16(double d);
-std::int32_t RoundToInt32(double d);
+CORVANE_EXPORT std::int16_t RoundToInt16(double d);
+CORVANE_EXPORT std::int32_t RoundToInt32(double d);
 
 // Shortest text that reads back as the same double.
-std::string DoubleToText(double d);
+CORVANE_EXPORT std::string DoubleToText(double d);
 
 }  // namespace automation
 }  // namespace corvane

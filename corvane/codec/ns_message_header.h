@@ -4,13 +4,14 @@
 #include <cstdint>
 #include <string>
 
+#include "corvane/automation/export.h"
 #include "corvane/automation/object.h"
 
 namespace corvane {
 
 // The 12-byte header of a DNS message. The fields are plain signed 16-bit storage: nothing checks
 // the width of a bit field, so an out-of-range flag spills into its neighbours when composed.
-class NS_MessageHeader : public Object {
+class CORVANE_EXPORT NS_MessageHeader : public Object {
  public:
   enum Field {
     kID,

@@ -3,12 +3,13 @@
 #include <cstdint>
 #include <string>
 
+#include "corvane/automation/export.h"
 #include "corvane/automation/object.h"
 
 namespace corvane {
 
 // One entry of the question section: a name, a type and a class.
-class NS_Question : public Object {
+class CORVANE_EXPORT NS_Question : public Object {
  public:
   static const TypeInfo& TypeInformation();
   const TypeInfo& Type() const override { return TypeInformation(); }

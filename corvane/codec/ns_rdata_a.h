@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "corvane/automation/export.h"
 #include "corvane/automation/object.h"
 #include "corvane/codec/record_data.h"
 
@@ -12,7 +13,7 @@ namespace corvane {
 
 // The record data of an A record: one IPv4 address. Held as its four bytes; dotted text is built
 // when ADDRESS is read. Text that a caller writes is kept exactly as written (007.0.0.1 stays so).
-class NS_RDATA_A : public rdata::RecordData {
+class CORVANE_EXPORT NS_RDATA_A : public rdata::RecordData {
  public:
   static const TypeInfo& TypeInformation();
   const TypeInfo& Type() const override { return TypeInformation(); }

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "corvane/automation/export.h"
 #include "corvane/automation/object.h"
 #include "corvane/codec/record_data.h"
 
@@ -9,7 +10,7 @@ namespace corvane {
 
 // The record data of an HINFO record: CPU and operating-system character-strings. The one
 // record-data class that callers may create ("Corvane.NS_RDATA_HINFO").
-class NS_RDATA_HINFO : public rdata::RecordData {
+class CORVANE_EXPORT NS_RDATA_HINFO : public rdata::RecordData {
  public:
   static const TypeInfo& TypeInformation();
   const TypeInfo& Type() const override { return TypeInformation(); }

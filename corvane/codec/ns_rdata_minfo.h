@@ -2,13 +2,14 @@
 
 #include <string>
 
+#include "corvane/automation/export.h"
 #include "corvane/automation/object.h"
 #include "corvane/codec/record_data.h"
 
 namespace corvane {
 
 // The record data of a MINFO record: the responsible mailbox and the error mailbox.
-class NS_RDATA_MINFO : public rdata::RecordData {
+class CORVANE_EXPORT NS_RDATA_MINFO : public rdata::RecordData {
  public:
   static const TypeInfo& TypeInformation();
   const TypeInfo& Type() const override { return TypeInformation(); }

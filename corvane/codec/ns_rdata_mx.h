@@ -3,13 +3,14 @@
 #include <cstdint>
 #include <string>
 
+#include "corvane/automation/export.h"
 #include "corvane/automation/object.h"
 #include "corvane/codec/record_data.h"
 
 namespace corvane {
 
 // The record data of an MX record: a preference and a mail exchanger's name.
-class NS_RDATA_MX : public rdata::RecordData {
+class CORVANE_EXPORT NS_RDATA_MX : public rdata::RecordData {
  public:
   static const TypeInfo& TypeInformation();
   const TypeInfo& Type() const override { return TypeInformation(); }

@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "corvane/automation/export.h"
 #include "corvane/automation/object.h"
 #include "corvane/codec/record_data.h"
 
@@ -12,7 +13,7 @@ namespace corvane {
 // One resource record of an answer, authority or additional section. A decoder only: writing Raw
 // fills the fields and hands the record data to a new object of the class of its type (RDATA);
 // reading Raw returns the bytes last written.
-class NS_ResourceRecord : public Object {
+class CORVANE_EXPORT NS_ResourceRecord : public Object {
  public:
   static const TypeInfo& TypeInformation();
   const TypeInfo& Type() const override { return TypeInformation(); }

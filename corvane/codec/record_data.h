@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "corvane/automation/error.h"
+#include "corvane/automation/export.h"
 #include "corvane/automation/object.h"
 #include "corvane/automation/value.h"
 
@@ -32,7 +33,7 @@ enum class Fault : std::uint8_t {
   kUnsupportedClass,   // kUnsupportedRRClass; the value is the class
 };
 
-struct Outcome {
+struct CORVANE_EXPORT Outcome {
   Fault fault = Fault::kNone;
   std::int32_t value = 0;  // the type or class that was refused
 
@@ -40,14 +41,14 @@ struct Outcome {
 };
 
 // The error that a failed outcome stands for, built without raising it.
-Error ErrorOf(Outcome outcome);
+CORVANE_EXPORT Error ErrorOf(Outcome outcome);
 // Raises that error; RaiseIfFailed does nothing when the outcome is ok.
-[[noreturn]] void Raise(Outcome outcome);
-void RaiseIfFailed(Outcome outcome);
+[[noreturn]] CORVANE_EXPORT void Raise(Outcome outcome);
+CORVANE_EXPORT void RaiseIfFailed(Outcome outcome);
 
 // A stretch of a shared immutable text, held without a copy: a record's bytes inside the
 // datagram it came from, say.
-class SharedBytes {
+class CORVANE_EXPORT SharedBytes {
  public:
   SharedBytes() = default;
   explicit SharedBytes(TextRef text) noexcept
@@ -90,7 +91,7 @@ class SharedBytes {
 // decoded from wire bytes, kept as the shared bytes and the offset it starts at and turned into
 // text when read, so decoding allocates nothing per name. The owner settles a wire name into text
 // before the message reference it is resolved against changes.
-class NameField {
+class CORVANE_EXPORT NameField {
  public:
   NameField() = default;
   NameField(const NameField&) = delete;
@@ -123,7 +124,7 @@ class NameField {
 
 // The base of the record-data classes: the message reference they keep, and the typed decode
 // that a resource record calls instead of writing Reference and Raw by name.
-class RecordData : public Object {
+class CORVANE_EXPORT RecordData : public Object {
  public:
   // Same as writing Reference and then Raw: the record data at the start of `bytes`, names
   // resolved against `reference`. Each field is stored as soon as it is decoded; the outcome

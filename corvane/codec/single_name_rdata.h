@@ -3,6 +3,7 @@
 #include <string>
 #include <string_view>
 
+#include "corvane/automation/export.h"
 #include "corvane/automation/identifiers.h"
 #include "corvane/automation/object.h"
 #include "corvane/codec/errors.h"
@@ -12,7 +13,7 @@ namespace corvane {
 
 // What tells the single-name record-data classes apart: their names, fixed identifiers, the
 // name of their one field and its length-error text.
-struct SingleNameKind {
+struct CORVANE_EXPORT SingleNameKind {
   std::string_view class_name;
   std::string_view interface_name;
   std::string_view class_id;
@@ -24,7 +25,7 @@ struct SingleNameKind {
 // Record data that is exactly one domain name (CNAME, NS, PTR ...). Written once; each record
 // type is its own class below, built from this template with its own kind.
 template <const SingleNameKind& K>
-class SingleNameRData : public rdata::RecordData {
+class CORVANE_EXPORT SingleNameRData : public rdata::RecordData {
  public:
   static const TypeInfo& TypeInformation();
   const TypeInfo& Type() const override { return TypeInformation(); }
@@ -68,8 +69,8 @@ class SingleNameRData : public rdata::RecordData {
                                                  identifiers::k##Class.interface_id, \
                                                  #Field,                             \
                                                  errors::k##Field##TooLong};         \
-  extern template class SingleNameRData<k##Class##Kind>;                             \
-  class Class final : public SingleNameRData<k##Class##Kind> {                       \
+  extern template class CORVANE_EXPORT SingleNameRData<k##Class##Kind>;              \
+  class CORVANE_EXPORT Class final : public SingleNameRData<k##Class##Kind> {        \
    public:                                                                           \
     std::string Field() const { return Name(); }                                     \
     void Field(const Value& v) { Name(v); }                                          \

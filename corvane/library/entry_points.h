@@ -1,6 +1,6 @@
 /* The four entry points of Corvane's in-process object server, with C linkage, exported from
  * libcorvane.so. A host that loads the library by name (dlopen) finds them with dlsym and needs
- * nothing but this header.
+ * nothing but this header (and the export mark it includes, plain C as well).
  *
  * Results are 32-bit status codes in the familiar HRESULT layout: zero or positive is success,
  * negative is failure.
@@ -41,11 +41,11 @@
 
 #include <stdint.h>
 
+#include "corvane/automation/export.h"
+
 #ifdef __cplusplus
 extern "C" {
 #endif
-
-#define CORVANE_EXPORT __attribute__((visibility("default")))
 
 typedef int32_t corvane_result;
 

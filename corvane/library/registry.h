@@ -3,6 +3,7 @@
 #include <string_view>
 #include <vector>
 
+#include "corvane/automation/export.h"
 #include "corvane/automation/object.h"
 
 namespace corvane {
@@ -14,7 +15,7 @@ namespace corvane {
 // Telnet) belongs to the calling thread; its last reference may be dropped on any thread, since it
 // is destroyed on this one (see OwnerThreadDeleter). C++ code may also construct any class directly
 // (see MakeObject for what that asks of it).
-ObjectRef CreateObject(std::string_view prog_id);
+CORVANE_EXPORT ObjectRef CreateObject(std::string_view prog_id);
 
 // The type information of every public class, the message classes first and the client classes
 // last; the creatable ones say so (TypeInfo::creatable) and are created as "Corvane." and their

@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "corvane/automation/export.h"
 #include "corvane/automation/value.h"
 #include "corvane/codec/ns_message_header.h"
 #include "corvane/codec/ns_question.h"
@@ -20,7 +21,7 @@ inline constexpr std::string_view kNonExistentDomain = "Non-existent domain";
 
 // A message taken apart: its header, its questions and the records of each section, in wire
 // order. Every object shares the message's bytes as its reference; nothing is copied per record.
-struct DecodedMessage {
+struct CORVANE_EXPORT DecodedMessage {
   std::shared_ptr<NS_MessageHeader> header;
   std::vector<std::shared_ptr<NS_Question>> questions;
   std::vector<std::shared_ptr<NS_ResourceRecord>> answer, authority, additional;
@@ -32,15 +33,15 @@ struct DecodedMessage {
 // Raises errors::kMessageTooShort for a message shorter than its header or than its counts
 // promise, and what the message classes refuse (bad names, classes outside 1-4, values too large
 // for their fields) as their own errors.
-DecodedMessage DecodeMessage(const TextRef& message);
-DecodedMessage DecodeMessage(std::string_view message);
+CORVANE_EXPORT DecodedMessage DecodeMessage(const TextRef& message);
+CORVANE_EXPORT DecodedMessage DecodeMessage(std::string_view message);
 
 // Simple form: the text NSLookup's Result holds in simple mode for this answer (the addresses of
 // its A records and the names of its PTR records, joined by ","; "Non-existent domain" when there
 // is none). Like NSLookup in simple mode it reads the header, the questions and the answer
 // section only, so a fault in the authority or additional section, which DecodeMessage raises,
 // goes unseen here; what it does read it refuses with DecodeMessage's errors.
-std::string DecodeSimpleResult(const TextRef& message);
-std::string DecodeSimpleResult(std::string_view message);
+CORVANE_EXPORT std::string DecodeSimpleResult(const TextRef& message);
+CORVANE_EXPORT std::string DecodeSimpleResult(std::string_view message);
 
 }  // namespace corvane

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "corvane/automation/error.h"
+#include "corvane/automation/export.h"
 #include "corvane/automation/object.h"
 #include "corvane/codec/ns_message_header.h"
 
@@ -33,7 +34,7 @@ class ServerAddress;
 //
 // The object belongs to the thread that created it: every member, properties included, raises
 // kWrongThread at once when used from another thread.
-class NSLookup : public Object {
+class CORVANE_EXPORT NSLookup : public Object {
  public:
   // Binds a first socket to a port drawn from 1024-65535; a port in use makes it draw again, up
   // to kBindAttempts times, before creation fails with the socket's "Address in use".

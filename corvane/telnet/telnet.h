@@ -6,6 +6,7 @@
 #include <string>
 #include <thread>
 
+#include "corvane/automation/export.h"
 #include "corvane/automation/object.h"
 
 namespace corvane {
@@ -21,7 +22,7 @@ class TcpStream;
 // One TCP connection used as a plain byte pipe: text goes out unchanged, everything that arrives
 // is collected into the received text, and the waits let this thread's events run meanwhile.
 // There is no option negotiation; byte 255 and what follows it pass through untouched.
-class Telnet : public Object {
+class CORVANE_EXPORT Telnet : public Object {
  public:
   static constexpr std::int32_t kDefaultPort = 23;
   static constexpr std::int16_t kDefaultTimeout = 5;

@@ -9,13 +9,14 @@
 #include <vector>
 
 #include "corvane/automation/error.h"
+#include "corvane/automation/export.h"
 #include "corvane/automation/object.h"
 
 namespace corvane {
 
 // Asks a WHOIS server about a name and, when Recurse is set, follows the "whois server:" referral
 // of the reply to the server it names. Each exchange runs over a Telnet object of its own.
-class WhoIs : public Object {
+class CORVANE_EXPORT WhoIs : public Object {
  public:
   // A registry server whose replies name the registrar's own WHOIS server.
   static constexpr std::string_view kDefaultHost = "whois.verisign-grs.com";

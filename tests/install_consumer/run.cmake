@@ -52,6 +52,13 @@ if(NOT out STREQUAL expected)
   message(FATAL_ERROR "consumer composed\n  ${out}\nexpected\n  ${expected}")
 endif()
 
+execute_process(COMMAND ${WORK_DIR}/build/public_api RESULT_VARIABLE rc OUTPUT_VARIABLE out
+                ERROR_VARIABLE out)
+if(rc)
+  message(FATAL_ERROR "the program over every public header failed: ${rc}\n${out}")
+endif()
+message(STATUS "public_api printed: ${out}")
+
 # The same program built with only what pkg-config says about the installed library.
 find_program(PKG_CONFIG pkg-config REQUIRED)
 set(ENV{PKG_CONFIG_PATH} ${prefix}/lib/pkgconfig)

@@ -1,0 +1,260 @@
+// Uses every class and free function of the installed public headers, linked against the installed
+// libcorvane.so alone: a declaration the library does not export fails this program's link. It
+// sends nothing anywhere; the client objects are only made and set up.
+#include <corvane/automation/collection.h>
+#include <corvane/automation/error.h>
+#include <corvane/automation/event_pump.h>
+#include <corvane/automation/identifiers.h>
+#include <corvane/automation/object.h>
+#include <corvane/automation/value.h>
+#include <corvane/codec/errors.h>
+#include <corvane/codec/ns_message_header.h>
+#include <corvane/codec/ns_question.h>
+#include <corvane/codec/ns_rdata_a.h>
+#include <corvane/codec/ns_rdata_hinfo.h>
+#include <corvane/codec/ns_rdata_minfo.h>
+#include <corvane/codec/ns_rdata_mx.h>
+#include <corvane/codec/ns_rdata_soa.h>
+#include <corvane/codec/ns_resource_record.h>
+#include <corvane/codec/record_data.h>
+#include <corvane/codec/record_types.h>
+#include <corvane/codec/single_name_rdata.h>
+#include <corvane/library/entry_points.h>
+#include <corvane/library/object_handle.h>
+#include <corvane/library/registry.h>
+#include <corvane/resolver/errors.h>
+#include <corvane/resolver/message_decoder.h>
+#include <corvane/resolver/ns_lookup.h>
+#include <corvane/telnet/errors.h>
+#include <corvane/telnet/telnet.h>
+#include <corvane/transport/errors.h>
+#include <corvane/whois/whois.h>
+
+#include <cstdio>
+#include <memory>
+#include <sstream>
+#include <string>
+
+namespace {
+
+int failures = 0;
+
+void Check(bool ok, const char* what) {
+  if (!ok) {
+    std::printf("failed: %s\n", what);
+    ++failures;
+  }
+}
+
+template <class F>
+bool Raises(F&& f, const corvane::ErrorCode& entry) {
+  try {
+    f();
+  } catch (const corvane::Error& e) {
+    return e == entry;
+  }
+  return false;
+}
+
+// A source with nothing to watch, as a program's own event source would be declared.
+class IdleSource : public corvane::automation::EventSource {
+ public:
+  int PollFd() const override { return -1; }
+  short PollEvents() const override { return 0; }
+  void OnReady(short) override {}
+};
+
+void Automation() {
+  using corvane::Value;
+  auto items = std::make_shared<corvane::Collection>();
+  items->Add(Value(7));
+  Check(items->Count() == 1 && items->Item(1).ToInt32() == 7, "Collection");
+  Check(corvane::Collection::TypeInformation().Find("count", corvane::MemberKind::PropertyGet),
+        "TypeInfo::Find");
+  Check(Value("2.5").ToDouble() == 2.5 && Value(true).ToText() == "True" && Value(3) == Value(3) &&
+            Value::Missing().IsMissing(),
+        "Value");
+  std::ostringstream shown;
+  shown << Value("a");
+  Check(!shown.str().empty(), "operator<< of Value");
+  Check(corvane::automation::IsNumeric(" 1e3") && corvane::automation::RoundToInt16(2.5) == 2 &&
+            corvane::automation::RoundToInt32(3.5) == 4 &&
+            corvane::automation::DoubleToText(0.1) == "0.1",
+        "numeric helpers");
+  Check(corvane::NamesEqual("QDCOUNT", "qdcount") && corvane::FoldAscii('Q') == 'q', "names");
+  Check(corvane::identifiers::kAll.size() == 20, "identifiers");
+
+  Check(Raises([] { corvane::errors::Raise(corvane::errors::kTimeoutExpired); },
+               corvane::errors::kTimeoutExpired),
+        "errors::Raise");
+  Check(Raises([] { corvane::errors::Raise(corvane::errors::kUnsupportedRRType, "17"); },
+               corvane::errors::kUnsupportedRRType),
+        "errors::Raise with a subject");
+  Check(
+      Raises(corvane::errors::RaiseInvalidArgument, corvane::errors::kInvalidArgument) &&
+          Raises(corvane::errors::RaiseOverflow, corvane::errors::kOverflow) &&
+          Raises(corvane::errors::RaiseSubscriptOutOfRange,
+                 corvane::errors::kSubscriptOutOfRange) &&
+          Raises(corvane::errors::RaiseTypeMismatch, corvane::errors::kTypeMismatch) &&
+          Raises([] { corvane::errors::RaiseCannotCreate("X"); },
+                 corvane::errors::kCannotCreateObject) &&
+          Raises(corvane::errors::RaiseMemberNotSupported, corvane::errors::kMemberNotSupported) &&
+          Raises(corvane::errors::RaiseArgumentNotOptional,
+                 corvane::errors::kArgumentNotOptional) &&
+          Raises(corvane::errors::RaiseWrongArgumentCount, corvane::errors::kWrongArgumentCount),
+      "the standard errors");
+  Check(corvane::Error(corvane::errors::socket::kHostNotFound).number() == 11001,
+        "Error from an entry");
+
+  IdleSource source;
+  corvane::automation::EventPump& pump = corvane::automation::EventPump::ThisThread();
+  pump.Add(&source);
+  pump.Changed(&source);
+  pump.PumpOnce(0);
+  pump.Closing(&source);
+  pump.Remove(&source);
+  corvane::PumpEvents();
+  Check(pump.Mailbox() != nullptr, "EventPump");
+  auto question = corvane::MakeObject<corvane::NS_Question>();
+  Check(question.use_count() == 1, "MakeObject and OwnerThreadDeleter");
+}
+
+void Codec() {
+  corvane::NS_MessageHeader header;
+  header.ID(1);
+  header.QR(1);
+  header.QDCOUNT(1);
+  header.ANCOUNT(1);
+  corvane::NS_Question question;
+  question.QNAME("a.test");
+  question.QTYPE(corvane::codec::kTypeA);
+  question.QCLASS(corvane::codec::kClassIN);
+  std::string message = header.Raw();
+  question.AppendRaw(message);
+  // The answer: a pointer to the question's name, A, IN, a TTL of 60 and 192.0.2.1.
+  message += std::string("\xC0\x0C\x00\x01\x00\x01\x00\x00\x00\x3C\x00\x04\xC0\x00\x02\x01", 16);
+  header.Put("ID", 2);
+  Check(header.Get("ID").ToInt32() == 2, "dispatch by name");
+
+  corvane::NS_ResourceRecord record;
+  record.Reference(message);
+  record.Raw(message.substr(24));
+  auto a = std::static_pointer_cast<corvane::NS_RDATA_A>(record.RDATA().ToObject());
+  Check(a && a->ADDRESS() == "192.0.2.1" && record.TTL() == 60, "NS_ResourceRecord");
+
+  corvane::NS_RDATA_A address;
+  address.ADDRESS("192.0.2.7");
+  corvane::NS_RDATA_HINFO hinfo;
+  hinfo.CPU("cpu");
+  hinfo.OS("os");
+  corvane::NS_RDATA_MINFO minfo;
+  minfo.RMAILBX("r.test");
+  minfo.EMAILBX("e.test");
+  corvane::NS_RDATA_MX mx;
+  mx.PREFERENCE(10);
+  mx.EXCHANGE("mail.test");
+  corvane::NS_RDATA_SOA soa;
+  soa.MNAME("ns.test");
+  soa.RNAME("host.test");
+  soa.SERIAL(1);
+  soa.REFRESH(2);
+  soa.RETRY(3);
+  soa.EXPIRE(4);
+  soa.MINIMUM(5);
+  Check(address.Raw().size() == 4 && hinfo.Raw().size() == 7 && !minfo.Raw().empty() &&
+            !mx.Raw().empty() && soa.Raw().size() > 20,
+        "record data");
+
+  corvane::NS_RDATA_CNAME cname;
+  cname.CNAME("c.test");
+  corvane::NS_RDATA_MB mb;
+  mb.MADNAME("b.test");
+  corvane::NS_RDATA_MD md;
+  md.MADNAME("d.test");
+  corvane::NS_RDATA_MF mf;
+  mf.MADNAME("f.test");
+  corvane::NS_RDATA_MG mg;
+  mg.MADNAME("g.test");
+  corvane::NS_RDATA_MR mr;
+  mr.NEWNAME("r.test");
+  corvane::NS_RDATA_NS ns;
+  ns.NSDNAME("n.test");
+  corvane::NS_RDATA_PTR ptr;
+  ptr.PTRDNAME("p.test");
+  Check(cname.Raw().size() == 8 && mb.Raw().size() == 8 && md.Raw().size() == 8 &&
+            mf.Raw().size() == 8 && mg.Raw().size() == 8 && mr.Raw().size() == 8 &&
+            ns.Raw().size() == 8 && ptr.Raw().size() == 8,
+        "single-name record data");
+
+  auto text = std::make_shared<const std::string>(std::string("\x01x\x00", 3));
+  corvane::rdata::SharedBytes bytes(text);
+  corvane::NS_RDATA_CNAME decoded;
+  Check(decoded.Decode(text, bytes).ok() && decoded.CNAME() == "x" &&
+            bytes.ToValue().ToText().size() == 3,
+        "RecordData::Decode and SharedBytes");
+  corvane::rdata::NameField field;
+  field.Store("n.test", corvane::errors::kNAMETooLong);
+  Check(field.Text("") == "n.test", "NameField");
+  const corvane::rdata::Outcome refused{corvane::rdata::Fault::kPointerLoop, 0};
+  Check(corvane::rdata::ErrorOf(refused) == corvane::errors::kPointerLoop &&
+            Raises([&] { corvane::rdata::Raise(refused); }, corvane::errors::kPointerLoop) &&
+            Raises([&] { corvane::rdata::RaiseIfFailed(refused); }, corvane::errors::kPointerLoop),
+        "outcomes");
+
+  const corvane::DecodedMessage whole = corvane::DecodeMessage(message);
+  Check(whole.answer.size() == 1 && whole.questions.size() == 1, "DecodeMessage");
+  Check(corvane::DecodeMessage(std::make_shared<const std::string>(message)).header->ANCOUNT() == 1,
+        "DecodeMessage of shared text");
+  Check(
+      corvane::DecodeSimpleResult(message) == "192.0.2.1" &&
+          corvane::DecodeSimpleResult(std::make_shared<const std::string>(message)) == "192.0.2.1",
+      "DecodeSimpleResult");
+  corvane::NS_MessageHeader promise;
+  promise.ANCOUNT(1);
+  Check(Raises([&] { corvane::DecodeMessage(promise.Raw()); }, corvane::errors::kMessageTooShort),
+        "a message shorter than its counts");
+}
+
+void Clients() {
+  corvane::NSLookup lookup;
+  lookup.Server("127.0.0.1");
+  lookup.ServerPort(5353);
+  lookup.QueryType(corvane::codec::kTypePTR);
+  Check(lookup.ServerPort() == 5353 && lookup.QueryIdentifier() == -1 &&
+            lookup.AnswerDatagram() == nullptr && !lookup.LastDecodeError(),
+        "NSLookup");
+  corvane::Telnet telnet;
+  telnet.Host("127.0.0.1");
+  Check(!telnet.ConnectionOpen() && telnet.ReceivedSize() == 0 &&
+            Raises([&] { telnet.Send("x"); }, corvane::errors::kConnectionClosed),
+        "Telnet");
+  corvane::WhoIs whois("127.0.0.1");
+  Check(whois.Host() == "127.0.0.1", "WhoIs");
+
+  corvane::ObjectRef hinfo = corvane::CreateObject("Corvane.NS_RDATA_HINFO");
+  Check(hinfo && hinfo->Type().class_name == "NS_RDATA_HINFO", "CreateObject");
+  Check(corvane::library::ObjectOfHandle(nullptr) == nullptr, "ObjectOfHandle");
+  void* factory = nullptr;
+  Check(DllRegisterServer() == CORVANE_S_OK &&
+            DllGetClassObject(CORVANE_CLSID_NS_RDATA_HINFO, nullptr, &factory) == CORVANE_S_OK,
+        "entry points");
+  auto* f = static_cast<corvane_class_factory*>(factory);
+  if (f != nullptr) f->vtbl->Release(f);
+  Check(DllCanUnloadNow() == CORVANE_S_OK && DllUnregisterServer() == CORVANE_S_OK,
+        "DllCanUnloadNow, DllUnregisterServer");
+  DllRegisterServer();
+}
+
+}  // namespace
+
+int main() {
+  Automation();
+  Codec();
+  Clients();
+  if (failures != 0) {
+    std::printf("%d failures\n", failures);
+    return 1;
+  }
+  std::printf("every public header linked and ran\n");
+  return 0;
+}
