@@ -25,7 +25,7 @@ using Args = std::span<const Value>;
 enum class MemberKind { PropertyGet, PropertyPut, Method };
 
 // A method's parameter as the fronts name and type it (snake case, a Python type).
-struct ParameterInfo {
+struct CORVANE_EXPORT ParameterInfo {
   std::string_view name;
   std::string_view type = "Any";
 };
@@ -112,8 +112,8 @@ class CORVANE_EXPORT Object : public std::enable_shared_from_this<Object> {
 // Calls a method row of `object`'s table with the checks of dispatch by name (too many
 // arguments, a required one missing); optional ones left out arrive as the missing marker. With
 // `outcome`, a row that has one answers through it. Extension rows are called the same way.
-Value CallMethod(Object& object, const MemberInfo& method, std::vector<Value> args,
-                 bool outcome = false);
+CORVANE_EXPORT Value CallMethod(Object& object, const MemberInfo& method, std::vector<Value> args,
+                                bool outcome = false);
 
 // A shared_ptr deleter that destroys the object on the thread that made the deleter, wherever the
 // last reference is dropped: there, at once; on another thread the destruction is handed to the

@@ -20,6 +20,6 @@ CORVANE_EXPORT ObjectRef CreateObject(std::string_view prog_id);
 // The type information of every public class, the message classes first and the client classes
 // last; the creatable ones say so (TypeInfo::creatable) and are created as "Corvane." and their
 // class name. For fronts that present the whole library (the Python module, its type stubs).
-const std::vector<const TypeInfo*>& PublicClasses();
+CORVANE_EXPORT const std::vector<const TypeInfo*>& PublicClasses();
 
 }  // namespace corvane
