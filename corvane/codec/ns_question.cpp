@@ -26,21 +26,34 @@ void NS_Question::AppendRaw(std::string& out) const {
 
 void NS_Question::Raw(const Value& v) {
   TextRef text = v.ToTextRef();
-  std::string_view s = *text;
-  if (s.empty()) {
+  if (text->empty()) {
     qclass_ = 0;
     qtype_ = 0;
     qname_.clear();
     return;
   }
+  rdata::RaiseIfFailed(DecodeEntry(*text, 0, wire::View(reference_), nullptr));
+}
+
+rdata::Outcome NS_Question::Decode(const TextRef& message, std::size_t offset,
+                                   rdata::NameMemo* memo) {
+  reference_ = message;
+  const std::string_view bytes = wire::View(message);
+  return DecodeEntry(bytes, offset, bytes, memo);
+}
+
+rdata::Outcome NS_Question::DecodeEntry(std::string_view bytes, std::size_t offset,
+                                        std::string_view reference, rdata::NameMemo* memo) {
   std::string name;
-  const wire::NameRead read = wire::ReadName(s, 0, wire::View(reference_), &name);
-  rdata::RaiseIfFailed({read.fault});
+  const wire::NameRead read = wire::ReadName(bytes, offset, reference, &name, memo);
+  if (read.fault != rdata::Fault::kNone) return {read.fault};
   qname_ = std::move(name);
-  rdata::RaiseIfFailed({read.measure_fault});
-  wire::Cursor cursor(s, read.wire_length);
-  rdata::RaiseIfFailed({wire::ToInt16(cursor.ReadField(2), qtype_)});
-  rdata::RaiseIfFailed({wire::ToInt16(cursor.ReadField(2), qclass_)});
+  if (read.measure_fault != rdata::Fault::kNone) return {read.measure_fault};
+  wire::Cursor cursor(bytes, offset + read.wire_length);
+  if (rdata::Fault f = wire::ToInt16(cursor.ReadField(2), qtype_); f != rdata::Fault::kNone) {
+    return {f};
+  }
+  return {wire::ToInt16(cursor.ReadField(2), qclass_)};
 }
 
 const TypeInfo& NS_Question::TypeInformation() {

@@ -1,10 +1,13 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "corvane/automation/export.h"
 #include "corvane/automation/object.h"
+#include "corvane/codec/record_data.h"
 
 namespace corvane {
 
@@ -31,7 +34,17 @@ class CORVANE_EXPORT NS_Question : public Object {
   // Decodes an entry at the start of the value; what follows it is ignored.
   void Raw(const Value& v);
 
+  // Writing Reference and then Raw in one typed call, without copying either: the entry that
+  // starts `offset` bytes into `message`, decoded against `message`. The outcome says where
+  // decoding stopped, instead of raising; each field is stored as soon as it is decoded.
+  rdata::Outcome Decode(const TextRef& message, std::size_t offset,
+                        rdata::NameMemo* memo = nullptr);
+
  private:
+  // The entry at `offset` in `bytes`, names resolved against `reference`.
+  rdata::Outcome DecodeEntry(std::string_view bytes, std::size_t offset, std::string_view reference,
+                             rdata::NameMemo* memo);
+
   std::string qname_;
   std::int16_t qtype_ = 0;
   std::int16_t qclass_ = 0;

@@ -15,13 +15,7 @@ DecodedMessage DecodeMessage(const TextRef& message) {
   DecodedMessage decoded;
   decoded.header = std::make_shared<NS_MessageHeader>();
   decoded.header->Raw(reference);
-  decoded.questions.reserve(sections.questions.size());
-  for (const resolver::MessageSections::Span& span : sections.questions) {
-    auto question = std::make_shared<NS_Question>();
-    question->Reference(reference);
-    question->Raw(Value(message->substr(span.offset, span.length)));
-    decoded.questions.push_back(std::move(question));
-  }
+  decoded.questions = std::move(sections.questions);
   decoded.answer = std::move(sections.answer);
   decoded.authority = std::move(sections.authority);
   decoded.additional = std::move(sections.additional);

@@ -17,13 +17,13 @@ namespace {
 using namespace test::dns;
 
 TEST(MessageDecoderTest, TakesTheWholeMessageApart) {
-  // Two questions (no server sends that, but the format allows it) and a record in each section,
-  // the later names compressed against the first.
-  const std::string message =
-      Header(0xBEEF, kFlagQR | kFlagAA, 2, 1, 1, 1) + Question("www.corvane.test", 1) +
-      Question("mail.corvane.test", 15, 3) + ARecord("\xC0\x0C", "192.0.2.7", 300) +
-      Record("\xC0\x0C", 2, 1, 60, Name("ns1.corvane.test")) +
-      Record("\xC0\x22", 15, 1, 60, Word16(10) + Name("mx.corvane.test"));
+  // Two questions (no server sends that, but the format allows it), the second compressed against
+  // the first, and a record in each section, their names compressed against the questions.
+  const std::string message = Header(0xBEEF, kFlagQR | kFlagAA, 2, 1, 1, 1) +
+                              Question("www.corvane.test", 1) + std::string("\x04mail\xC0\x10", 7) +
+                              Word16(15) + Word16(3) + ARecord("\xC0\x0C", "192.0.2.7", 300) +
+                              Record("\xC0\x0C", 2, 1, 60, Name("ns1.corvane.test")) +
+                              Record("\xC0\x22", 15, 1, 60, Word16(10) + Name("mx.corvane.test"));
   const TextRef bytes = std::make_shared<const std::string>(message);
   const DecodedMessage m = DecodeMessage(bytes);
 

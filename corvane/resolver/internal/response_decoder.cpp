@@ -45,8 +45,7 @@ class SectionWalk {
       : datagram_(datagram), message_(*datagram), memo_(message_) {}
 
   // Steps over one question, checking it as a question object decoding it would, without one.
-  // `span`, when given, receives where the question lies.
-  DecodeStatus StepOverQuestion(MessageSections::Span* span = nullptr) {
+  DecodeStatus StepOverQuestion() {
     std::size_t length = 0;
     if (DecodeStatus s = Measure(kQuestionFixedPart, false, length); !s.ok()) return s;
     const std::string_view entry = message_.substr(position_, length);
@@ -56,7 +55,15 @@ class SectionWalk {
     std::int16_t field = 0;
     if (Fault f = wire::ToInt16(cursor.ReadField(2), field); f != Fault::kNone) return Codec(f);
     if (Fault f = wire::ToInt16(cursor.ReadField(2), field); f != Fault::kNone) return Codec(f);
-    if (span != nullptr) *span = {position_, length};
+    position_ += length;
+    return {};
+  }
+
+  // Decodes the next question into `question`, in place: the same checks as StepOverQuestion.
+  DecodeStatus DecodeQuestion(NS_Question& question) {
+    std::size_t length = 0;
+    if (DecodeStatus s = Measure(kQuestionFixedPart, false, length); !s.ok()) return s;
+    if (rdata::Outcome o = question.Decode(datagram_, position_, &memo_); !o.ok()) return Codec(o);
     position_ += length;
     return {};
   }
@@ -259,9 +266,9 @@ DecodeStatus TryDecodeSections(const TextRef& datagram, MessageSections& section
   MessageSections found;
   found.questions.reserve(RecordRoom(walk, counts.questions));
   for (std::int32_t i = 0; i < counts.questions; ++i) {
-    MessageSections::Span span;
-    if (DecodeStatus s = walk.StepOverQuestion(&span); !s.ok()) return s;
-    found.questions.push_back(span);
+    auto question = std::make_shared<NS_Question>();
+    if (DecodeStatus s = walk.DecodeQuestion(*question); !s.ok()) return s;
+    found.questions.push_back(std::move(question));
   }
   std::vector<std::shared_ptr<NS_ResourceRecord>>* const in_section[] = {
       &found.answer, &found.authority, &found.additional};

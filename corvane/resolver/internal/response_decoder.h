@@ -7,6 +7,7 @@
 
 #include "corvane/automation/error.h"
 #include "corvane/automation/value.h"
+#include "corvane/codec/ns_question.h"
 #include "corvane/codec/ns_resource_record.h"
 #include "corvane/codec/record_data.h"
 #include "corvane/resolver/message_decoder.h"
@@ -49,14 +50,11 @@ DecodeStatus TryDecodeResponse(const TextRef& datagram, bool simple_results, Val
 // The same, raising the error of a failed decode.
 Value DecodeResponse(const TextRef& datagram, bool simple_results);
 
-// Every section of a message for the public decoder: the offset and length of each question
-// (checked as StepOverQuestion checks it) and the records of each section, decoded as object mode
-// decodes them. Written only when decoding succeeds.
+// Every section of a message for the public decoder: its questions, decoded in place against the
+// datagram, and the records of each section, decoded as object mode decodes them. Written only
+// when decoding succeeds.
 struct MessageSections {
-  struct Span {
-    std::size_t offset = 0, length = 0;
-  };
-  std::vector<Span> questions;
+  std::vector<std::shared_ptr<NS_Question>> questions;
   std::vector<std::shared_ptr<NS_ResourceRecord>> answer, authority, additional;
 };
 DecodeStatus TryDecodeSections(const TextRef& datagram, MessageSections& sections);
