@@ -22,23 +22,23 @@ inline std::string DescriptionOnAnotherThread(const std::function<void()>& f) {
   return description;
 }
 
-// Every member of the automation interface of `object`, reached by name on another thread (a
-// read, a write of 1, a call with as many arguments as it requires), is refused with
-// kWrongThread. Extension rows are not reached by name.
+// Every member of `object`, reached on another thread (a read, a write of 1, a call with as many
+// arguments as it requires), is refused with kWrongThread: the automation interface by name, and
+// the extension rows, which dispatch by name does not find, through their own entries.
 inline void ExpectEveryMemberRefusedOnAnotherThread(Object& object) {
   for (const MemberInfo& m : object.Type().members) {
-    if (m.extension) continue;
+    std::vector<Value> args;
+    if (m.kind == MemberKind::PropertyPut) args.emplace_back(1);
+    if (m.kind == MemberKind::Method) args.assign(m.required, Value(1));
     std::function<void()> use;
-    switch (m.kind) {
-      case MemberKind::PropertyGet:
-        use = [&] { object.Get(m.name); };
-        break;
-      case MemberKind::PropertyPut:
-        use = [&] { object.Put(m.name, 1); };
-        break;
-      case MemberKind::Method:
-        use = [&] { object.Call(m.name, std::vector<Value>(m.required, Value(1))); };
-        break;
+    if (m.extension) {
+      use = [&object, &m, &args] { m.invoke(object, args); };
+    } else if (m.kind == MemberKind::PropertyGet) {
+      use = [&object, &m] { object.Get(m.name); };
+    } else if (m.kind == MemberKind::PropertyPut) {
+      use = [&object, &m] { object.Put(m.name, 1); };
+    } else {
+      use = [&object, &m, &args] { object.Call(m.name, args); };
     }
     EXPECT_EQ(DescriptionOnAnotherThread(use), errors::kWrongThread.description) << m.name;
   }
