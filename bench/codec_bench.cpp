@@ -68,14 +68,24 @@ Corpus LoadCorpus(const char* variable, const char* built) {
     c.records += RecordCount(*c.messages.back());
     i += 2 + length;
   }
+  // Once, outside any timing: what Corvane keeps, and that each record's data is the class its
+  // type says, which the timed field walk relies on. The peers' field walks must add up to the
+  // same sum, and Corvane's to theirs when it keeps every record, or they do not read the same
+  // fields.
+  corvane::bench::FieldsRead read;
   for (const TextRef& m : c.messages) {
     c.bytes.push_back(reinterpret_cast<const std::uint8_t*>(m->data()));
     c.lengths.push_back(m->size());
-    // Once, outside any timing: what Corvane keeps, and that each record's data is the class
-    // its type says, which the timed field walk relies on.
-    corvane::bench::FieldsRead read;
     corvane::bench::ReadEveryField(corvane::DecodeMessage(m), read, true);
-    c.decoded += read.records;
+  }
+  c.decoded = read.records;
+  std::uint64_t ldns = 0, knot = 0;
+  if (ldns_peer_read_all(c.bytes.data(), c.lengths.data(), c.messages.size(), &ldns) != c.records ||
+      knot_peer_read_all(c.bytes.data(), c.lengths.data(), c.messages.size(), &knot) != c.records) {
+    throw std::runtime_error("codec_bench: a peer refused the corpus");
+  }
+  if (ldns != knot || (c.decoded == c.records && knot != read.sum)) {
+    throw std::runtime_error("codec_bench: the field walks do not read the same fields");
   }
   return c;
 }

@@ -83,8 +83,8 @@ void ReadEveryField(const DecodedMessage& message, FieldsRead& read, bool checke
   for (const auto* section : {&message.answer, &message.authority, &message.additional}) {
     for (const auto& r : *section) {
       const std::string name = r->NAME();
-      read.sum += name.size() + Number(r->R_TYPE()) + Number(r->R_CLASS()) + Number(r->TTL()) +
-                  Number(r->RDLENGTH());
+      read.sum += name.size() + Number(r->R_TYPE()) + Number(r->R_CLASS()) + Number(r->TTL());
+      read.lengths += Number(r->RDLENGTH());
       // RDATA is an object reference, empty for the types that carry no object.
       if (const ObjectRef data = r->RDATA().ToObject()) {
         read.sum += ReadData(r->R_TYPE(), *data, checked);

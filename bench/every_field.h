@@ -12,7 +12,11 @@ namespace corvane::bench {
 
 struct FieldsRead {
   std::size_t records = 0;  // the records whose fields were read
-  std::uint64_t sum = 0;    // what was read, added up, so that none of it can be left out
+  // What was read, added up (numbers, and the lengths of texts), so that none of it can be left
+  // out; the peers' walks add up the same, so equal sums show that the same fields were read.
+  std::uint64_t sum = 0;
+  // The RDLENGTHs, kept apart: the peers hold other lengths (libknot's are after decompression).
+  std::uint64_t lengths = 0;
 };
 
 // Reads the header's fields, each question's QNAME, QTYPE and QCLASS, and of each record NAME,

@@ -15,9 +15,12 @@
 #include <string.h>
 #include <sys/socket.h>
 
-/* The text of a name, made where a program would keep it; its length is what is read. */
+/* The text of a name, made where a program would keep it. What is read is its length without
+   the final dot, which Corvane's names do not carry, so that the three sides' sums agree. */
 static size_t name_text(const knot_dname_t* name, char* text, size_t size) {
-  return knot_dname_to_str(text, name, size) != NULL ? strlen(text) : 0;
+  if (knot_dname_to_str(text, name, size) == NULL) return 0;
+  const size_t length = strlen(text);
+  return length > 0 && text[length - 1] == '.' ? length - 1 : length;
 }
 
 /* A run of character-strings (HINFO, TXT), each copied out. */
@@ -94,7 +97,7 @@ static size_t read_packet(const knot_pkt_t* packet, uint64_t* sum) {
       *sum += name_text(rrset->owner, text, sizeof text) + rrset->type + rrset->rclass + rrset->ttl;
       const knot_rdata_t* rdata = rrset->rrs.rdata;
       for (uint16_t r = 0; r < rrset->rrs.count; ++r) {
-        *sum += rdata->len + read_rdata(rrset->type, rdata, text, sizeof text);
+        *sum += read_rdata(rrset->type, rdata, text, sizeof text);
         ++records;
         rdata = knot_rdataset_next((knot_rdata_t*)rdata);
       }

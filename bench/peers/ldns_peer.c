@@ -22,11 +22,15 @@ size_t ldns_peer_parse_all(const uint8_t* const* messages, const size_t* lengths
 }
 
 /* The text of a field, made in one buffer that the pass reuses (ldns_rdf2str would allocate a
-   new one for each); its length is what is read. */
+   new one for each). What is read is its length, a name's without the final dot, which Corvane's
+   names do not carry, so that the three sides' sums agree. */
 static uint64_t field_text(ldns_buffer* text, const ldns_rdf* rdf) {
   ldns_buffer_clear(text);
   if (ldns_rdf2buffer_str(text, rdf) != LDNS_STATUS_OK) return 0;
-  return ldns_buffer_position(text);
+  const size_t length = ldns_buffer_position(text);
+  const int dotted = ldns_rdf_get_type(rdf) == LDNS_RDF_TYPE_DNAME && length > 0 &&
+                     *ldns_buffer_at(text, length - 1) == '.';
+  return dotted ? length - 1 : length;
 }
 
 /* One field of a record's data, read as its kind is read: names and addresses as text, numbers
