@@ -215,9 +215,11 @@ std::size_t DecodeAll(const Corpus& c, bool simple) {
 // One pass that decodes each message and reads every field of it; returns the records read.
 std::size_t ReadAll(const Corpus& c) {
   corvane::bench::FieldsRead read;
-  for (const TextRef& m : c.messages)
+  for (const TextRef& m : c.messages) {
     corvane::bench::ReadEveryField(corvane::DecodeMessage(m), read);
+  }
   benchmark::DoNotOptimize(read.sum);
+  benchmark::DoNotOptimize(read.lengths);
   return read.records;
 }
 
