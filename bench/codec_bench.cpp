@@ -359,14 +359,23 @@ void BM_AllocationsPerRecord(benchmark::State& state) {
 BENCHMARK(BM_AllocationsPerRecord)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // Bytes of heap in use per record while 10,000 decoded records are held, by Corvane (the decoded
-// messages) and by ldns (its packets). The datagrams themselves are counted for Corvane, whose
-// records share them; ldns keeps no copy.
+// messages), by ldns and by libknot (their packets). The datagrams themselves are counted for
+// Corvane, whose records share them, and for libknot, whose packets hold them; ldns keeps no copy.
 void BM_MemoryPerHeldRecord(benchmark::State& state) {
   const Corpus& c = TheCorpus();
   constexpr std::size_t kHeld = 10000;
   std::size_t count = 0, held = 0;
   while (held < kHeld && count < c.messages.size()) held += RecordCount(*c.messages[count++]);
-  double corvane_bytes = 0, ldns_bytes = 0;
+  double corvane_bytes = 0, ldns_bytes = 0, knot_bytes = 0;
+  // A C peer's packets, held and released through its hold and release functions.
+  auto peer_bytes = [&](auto hold, auto release) {
+    const std::size_t before = mallinfo2().uordblks;
+    std::size_t records = 0;
+    void* packets = hold(c.bytes.data(), c.lengths.data(), count, &records);
+    const auto bytes = static_cast<double>(mallinfo2().uordblks - before);
+    release(packets);
+    return records == held ? bytes : -1.0;
+  };
   for (auto _ : state) {
     {
       const std::size_t before = mallinfo2().uordblks;
@@ -379,18 +388,17 @@ void BM_MemoryPerHeldRecord(benchmark::State& state) {
       }
       corvane_bytes = static_cast<double>(mallinfo2().uordblks - before);
     }
-    {
-      const std::size_t before = mallinfo2().uordblks;
-      std::size_t records = 0;
-      void* packets = ldns_peer_hold(c.bytes.data(), c.lengths.data(), count, &records);
-      ldns_bytes = static_cast<double>(mallinfo2().uordblks - before);
-      ldns_peer_release(packets);
-      if (records != held) state.SkipWithError("ldns refused the corpus");
+    ldns_bytes = peer_bytes(ldns_peer_hold, ldns_peer_release);
+    knot_bytes = peer_bytes(knot_peer_hold, knot_peer_release);
+    if (ldns_bytes < 0 || knot_bytes < 0) {
+      state.SkipWithError("a peer refused the corpus");
+      break;
     }
   }
   state.counters["records"] = static_cast<double>(held);
   state.counters["corvane_bytes_per_record"] = corvane_bytes / static_cast<double>(held);
   state.counters["ldns_bytes_per_record"] = ldns_bytes / static_cast<double>(held);
+  state.counters["knot_bytes_per_record"] = knot_bytes / static_cast<double>(held);
 }
 BENCHMARK(BM_MemoryPerHeldRecord)->Unit(benchmark::kMillisecond)->Iterations(3);
 

@@ -108,7 +108,10 @@ def main():
     m = find(codec, "BM_MemoryPerHeldRecord")
     if m:
         c, l = m["corvane_bytes_per_record"], m["ldns_bytes_per_record"]
-        row("memory per held record (10,000 records)", "%.0f B" % c, "%.0f B (ldns)" % l,
+        peer = "%.0f B (ldns)" % l
+        if "knot_bytes_per_record" in m:
+            peer += ", %.0f B (libknot)" % m["knot_bytes_per_record"]
+        row("memory per held record (10,000 records)", "%.0f B" % c, peer,
             "%.2fx ldns" % (c / l), "<= 1x ldns", c <= l)
     else:
         missing("memory per held record (10,000 records)", "<= 1x ldns")

@@ -12,6 +12,7 @@
 #include <libknot/packet/wire.h>
 #include <libknot/rrtype/rdname.h>
 #include <libknot/rrtype/soa.h>
+#include <stdlib.h>
 #include <string.h>
 #include <sys/socket.h>
 
@@ -140,4 +141,29 @@ size_t knot_peer_read_all(const uint8_t* const* messages, const size_t* lengths,
     knot_pkt_free(packet);
   }
   return records;
+}
+
+void* knot_peer_hold(const uint8_t* const* messages, const size_t* lengths, size_t count,
+                     size_t* records) {
+  knot_pkt_t** held = calloc(count + 1, sizeof *held);
+  *records = 0;
+  if (held == NULL) return NULL;
+  for (size_t i = 0; i < count; ++i) {
+    knot_pkt_t* packet = knot_pkt_new(NULL, (uint16_t)lengths[i], NULL);
+    if (packet == NULL) break;
+    memcpy(packet->wire, messages[i], lengths[i]);
+    packet->size = lengths[i];
+    held[i] = packet;
+    const int result = knot_pkt_parse(packet, KNOT_PF_KEEPWIRE);
+    if (result != KNOT_EOK && result != KNOT_ETRAIL) break;
+    *records += packet->rrset_count;
+  }
+  return held;
+}
+
+void knot_peer_release(void* handle) {
+  knot_pkt_t** held = handle;
+  if (held == NULL) return;
+  for (size_t i = 0; held[i] != NULL; ++i) knot_pkt_free(held[i]);
+  free(held);
 }

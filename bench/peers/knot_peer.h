@@ -22,6 +22,13 @@ size_t knot_peer_parse_all(const uint8_t* const* messages, const size_t* lengths
 size_t knot_peer_read_all(const uint8_t* const* messages, const size_t* lengths, size_t count,
                           uint64_t* sum);
 
+/* Parses the messages and keeps them, for measuring what held records cost; returns a handle
+   for knot_peer_release and stores the number of records held. Each packet holds a copy of its
+   datagram, as a packet that Knot receives into does. */
+void* knot_peer_hold(const uint8_t* const* messages, const size_t* lengths, size_t count,
+                     size_t* records);
+void knot_peer_release(void* held);
+
 #ifdef __cplusplus
 }
 #endif
