@@ -1,19 +1,23 @@
 // What decoding answers costs: the corpus of realistic answers (bench/corpus/make_corpus.py)
 // decoded into record objects and in simple mode through the public decoder, as a program calls
-// it (corvane/resolver/message_decoder.h), beside ldns's full parse (ldns_wire2pkt) and a
-// minimal hand-written walk that visits every field, the floor. The decoders take turns inside
-// one benchmark, so each ratio comes from one run under the same load. Also: heap allocations per
-// record, memory per held record, and composing a query.
+// it (corvane/resolver/message_decoder.h), beside ldns's full parse (ldns_wire2pkt), libknot's
+// (knot_pkt_parse) and a minimal hand-written walk that visits every field, the floor; then the
+// same decoders with every field of every record read, as a program that uses each record does
+// (names and addresses as text, numbers, strings). The sides take turns inside one benchmark, so
+// each ratio comes from one run under the same load. Each runs over two corpora, the second with
+// AAAA glue. Also: heap allocations per record, memory per held record, and composing a query.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <new>
@@ -25,6 +29,8 @@
 #include "corvane/codec/ns_message_header.h"
 #include "corvane/codec/ns_question.h"
 #include "corvane/resolver/message_decoder.h"
+#include "every_field.h"
+#include "peers/knot_peer.h"
 #include "peers/ldns_peer.h"
 #include "support/allocation_counter.h"
 
@@ -35,9 +41,10 @@ using Clock = std::chrono::steady_clock;
 
 struct Corpus {
   std::vector<TextRef> messages;
-  std::vector<const std::uint8_t*> bytes;  // the same messages, for the C peer
+  std::vector<const std::uint8_t*> bytes;  // the same messages, for the C peers
   std::vector<std::size_t> lengths;
-  std::size_t records = 0;
+  std::size_t records = 0;  // as the headers count them, which the peers decode
+  std::size_t decoded = 0;  // what DecodeMessage keeps: records of types without a class are not
 };
 
 std::size_t RecordCount(std::string_view m) {
@@ -48,26 +55,49 @@ std::size_t RecordCount(std::string_view m) {
   return word(6) + word(8) + word(10);
 }
 
+Corpus LoadCorpus(const char* variable, const char* built) {
+  const char* path = std::getenv(variable);
+  std::ifstream in(path ? path : built, std::ios::binary);
+  if (!in) throw std::runtime_error("codec_bench: the corpus cannot be read");
+  const std::string data{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  Corpus c;
+  for (std::size_t i = 0; i + 2 <= data.size();) {
+    const std::size_t length =
+        static_cast<unsigned char>(data[i]) << 8 | static_cast<unsigned char>(data[i + 1]);
+    c.messages.push_back(std::make_shared<const std::string>(data.substr(i + 2, length)));
+    c.records += RecordCount(*c.messages.back());
+    i += 2 + length;
+  }
+  // Once, outside any timing: what Corvane keeps, and that each record's data is the class its
+  // type says, which the timed field walk relies on. The peers' field walks must add up to the
+  // same sum, and Corvane's to theirs when it keeps every record, or they do not read the same
+  // fields.
+  corvane::bench::FieldsRead read;
+  for (const TextRef& m : c.messages) {
+    c.bytes.push_back(reinterpret_cast<const std::uint8_t*>(m->data()));
+    c.lengths.push_back(m->size());
+    corvane::bench::ReadEveryField(corvane::DecodeMessage(m), read, true);
+  }
+  c.decoded = read.records;
+  std::uint64_t ldns = 0, knot = 0;
+  if (ldns_peer_read_all(c.bytes.data(), c.lengths.data(), c.messages.size(), &ldns) != c.records ||
+      knot_peer_read_all(c.bytes.data(), c.lengths.data(), c.messages.size(), &knot) != c.records) {
+    throw std::runtime_error("codec_bench: a peer refused the corpus");
+  }
+  if (ldns != knot || (c.decoded == c.records && knot != read.sum)) {
+    throw std::runtime_error("codec_bench: the field walks do not read the same fields");
+  }
+  return c;
+}
+
+// The corpus as generated, and the same one with AAAA glue beside most A glue records.
 const Corpus& TheCorpus() {
-  static const Corpus corpus = [] {
-    const char* path = std::getenv("CORVANE_BENCH_CORPUS");
-    std::ifstream in(path ? path : CORVANE_BENCH_CORPUS, std::ios::binary);
-    if (!in) throw std::runtime_error("codec_bench: the corpus cannot be read");
-    const std::string data{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    Corpus c;
-    for (std::size_t i = 0; i + 2 <= data.size();) {
-      const std::size_t length =
-          static_cast<unsigned char>(data[i]) << 8 | static_cast<unsigned char>(data[i + 1]);
-      c.messages.push_back(std::make_shared<const std::string>(data.substr(i + 2, length)));
-      c.records += RecordCount(*c.messages.back());
-      i += 2 + length;
-    }
-    for (const TextRef& m : c.messages) {
-      c.bytes.push_back(reinterpret_cast<const std::uint8_t*>(m->data()));
-      c.lengths.push_back(m->size());
-    }
-    return c;
-  }();
+  static const Corpus corpus = LoadCorpus("CORVANE_BENCH_CORPUS", CORVANE_BENCH_CORPUS);
+  return corpus;
+}
+
+const Corpus& TheAaaaCorpus() {
+  static const Corpus corpus = LoadCorpus("CORVANE_BENCH_CORPUS_AAAA", CORVANE_BENCH_CORPUS_AAAA);
   return corpus;
 }
 
@@ -166,8 +196,9 @@ std::uint64_t WalkAll(const Corpus& c) {
   return sum;
 }
 
+// One pass of Corvane's decoder over the corpus; returns the records kept, in object mode.
 std::size_t DecodeAll(const Corpus& c, bool simple) {
-  std::size_t n = 0;
+  std::size_t records = 0;
   for (const TextRef& m : c.messages) {
     if (simple) {
       std::string result = corvane::DecodeSimpleResult(m);
@@ -175,10 +206,21 @@ std::size_t DecodeAll(const Corpus& c, bool simple) {
     } else {
       corvane::DecodedMessage result = corvane::DecodeMessage(m);
       benchmark::DoNotOptimize(result);
+      records += result.answer.size() + result.authority.size() + result.additional.size();
     }
-    ++n;
   }
-  return n;
+  return records;
+}
+
+// One pass that decodes each message and reads every field of it; returns the records read.
+std::size_t ReadAll(const Corpus& c) {
+  corvane::bench::FieldsRead read;
+  for (const TextRef& m : c.messages) {
+    corvane::bench::ReadEveryField(corvane::DecodeMessage(m), read);
+  }
+  benchmark::DoNotOptimize(read.sum);
+  benchmark::DoNotOptimize(read.lengths);
+  return read.records;
 }
 
 double NsPerRecord(Clock::duration d, std::size_t passes, std::size_t records) {
@@ -186,44 +228,116 @@ double NsPerRecord(Clock::duration d, std::size_t passes, std::size_t records) {
          static_cast<double>(passes * records);
 }
 
-// The four decoders over the whole corpus, one pass each in turn, for as long as the benchmark
-// runs. Counters: nanoseconds per record of each, and the ratios the targets are stated in.
-void BM_DecodeCorpus(benchmark::State& state) {
-  const Corpus& c = TheCorpus();
-  Clock::duration objects{}, simple{}, ldns{}, walk{};
+// One side of a comparison: a pass over the whole corpus, and the records it must decode, which
+// its figure is per (each side is counted by what it decoded).
+struct Side {
+  const char* name;
+  std::size_t records;
+  std::function<std::size_t()> pass;  // returns the records it decoded
+};
+
+// Runs the sides one pass each in turn for as long as the benchmark runs, each round starting
+// with the next side so that none always runs after the same one. Sets "<name>_ns", the
+// nanoseconds per record of each, and returns them; empty when a side decoded other than its
+// records (so a broken side cannot look fast).
+std::vector<double> TakeTurns(benchmark::State& state, const std::vector<Side>& sides) {
+  std::vector<Clock::duration> spent(sides.size());
+  std::size_t round = 0;
   for (auto _ : state) {
-    auto t0 = Clock::now();
-    DecodeAll(c, false);
-    auto t1 = Clock::now();
-    DecodeAll(c, true);
-    auto t2 = Clock::now();
-    if (ldns_peer_parse_all(c.bytes.data(), c.lengths.data(), c.messages.size()) != c.records) {
-      state.SkipWithError("ldns refused the corpus");
-      break;
+    for (std::size_t k = 0; k < sides.size(); ++k) {
+      const Side& side = sides[(round + k) % sides.size()];
+      const auto start = Clock::now();
+      const std::size_t records = side.pass();
+      spent[(round + k) % sides.size()] += Clock::now() - start;
+      if (records != side.records) {
+        state.SkipWithError((std::string(side.name) + " did not decode the corpus").c_str());
+        return {};
+      }
     }
-    auto t3 = Clock::now();
-    benchmark::DoNotOptimize(WalkAll(c));
-    auto t4 = Clock::now();
-    objects += t1 - t0;
-    simple += t2 - t1;
-    ldns += t3 - t2;
-    walk += t4 - t3;
+    ++round;
   }
-  const auto passes = static_cast<std::size_t>(state.iterations());
-  const double o = NsPerRecord(objects, passes, c.records);
-  const double s = NsPerRecord(simple, passes, c.records);
-  const double l = NsPerRecord(ldns, passes, c.records);
-  const double w = NsPerRecord(walk, passes, c.records);
+  std::vector<double> ns;
+  for (std::size_t i = 0; i < sides.size(); ++i) {
+    ns.push_back(
+        NsPerRecord(spent[i], static_cast<std::size_t>(state.iterations()), sides[i].records));
+    state.counters[std::string(sides[i].name) + "_ns"] = ns.back();
+  }
+  return ns;
+}
+
+// Parsing alone: Corvane's two modes, ldns, libknot and the floor walk. Corvane's object mode
+// leaves names as places in the message until they are read, while ldns and libknot copy each
+// record's data out with its names decompressed; BM_ReadEveryField compares complete work.
+void BM_DecodeCorpus(benchmark::State& state, const Corpus& (*corpus)()) {
+  const Corpus& c = corpus();
+  const std::vector<Side> sides = {
+      {"objects", c.decoded, [&] { return DecodeAll(c, false); }},
+      {"simple", c.decoded,
+       [&] {
+         DecodeAll(c, true);
+         return c.decoded;
+       }},
+      {"ldns", c.records,
+       [&] { return ldns_peer_parse_all(c.bytes.data(), c.lengths.data(), c.messages.size()); }},
+      {"knot", c.records,
+       [&] { return knot_peer_parse_all(c.bytes.data(), c.lengths.data(), c.messages.size()); }},
+      {"walk", c.records,
+       [&] {
+         benchmark::DoNotOptimize(WalkAll(c));
+         return c.records;
+       }},
+  };
+  const std::vector<double> ns = TakeTurns(state, sides);
+  if (ns.empty()) return;
+  const double o = ns[0], s = ns[1], l = ns[2], k = ns[3], w = ns[4];
   state.counters["records"] = static_cast<double>(c.records);
-  state.counters["objects_ns"] = o;
-  state.counters["simple_ns"] = s;
-  state.counters["ldns_ns"] = l;
-  state.counters["walk_ns"] = w;
+  state.counters["objects_records"] = static_cast<double>(c.decoded);
   state.counters["objects_speed_vs_ldns"] = l / o;
+  state.counters["objects_speed_vs_knot"] = k / o;
   state.counters["simple_speed_vs_ldns"] = l / s;
   state.counters["objects_over_walk"] = o / w;
 }
-BENCHMARK(BM_DecodeCorpus)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+BENCHMARK_CAPTURE(BM_DecodeCorpus, a_glue, &TheCorpus)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+BENCHMARK_CAPTURE(BM_DecodeCorpus, aaaa_glue, &TheAaaaCorpus)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(3.0);
+
+// Decoding with every field of every record read (names, addresses, numbers, strings), by
+// Corvane through its typed accessors and by ldns and libknot through theirs, in turns.
+void BM_ReadEveryField(benchmark::State& state, const Corpus& (*corpus)()) {
+  const Corpus& c = corpus();
+  const std::vector<Side> sides = {
+      {"corvane", c.decoded, [&] { return ReadAll(c); }},
+      {"ldns", c.records,
+       [&] {
+         std::uint64_t sum = 0;
+         const std::size_t records =
+             ldns_peer_read_all(c.bytes.data(), c.lengths.data(), c.messages.size(), &sum);
+         benchmark::DoNotOptimize(sum);
+         return records;
+       }},
+      {"knot", c.records,
+       [&] {
+         std::uint64_t sum = 0;
+         const std::size_t records =
+             knot_peer_read_all(c.bytes.data(), c.lengths.data(), c.messages.size(), &sum);
+         benchmark::DoNotOptimize(sum);
+         return records;
+       }},
+  };
+  const std::vector<double> ns = TakeTurns(state, sides);
+  if (ns.empty()) return;
+  state.counters["records"] = static_cast<double>(c.records);
+  state.counters["corvane_records"] = static_cast<double>(c.decoded);
+  state.counters["speed_vs_ldns"] = ns[1] / ns[0];
+  state.counters["speed_vs_knot"] = ns[2] / ns[0];
+}
+BENCHMARK_CAPTURE(BM_ReadEveryField, a_glue, &TheCorpus)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(3.0);
+BENCHMARK_CAPTURE(BM_ReadEveryField, aaaa_glue, &TheAaaaCorpus)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(3.0);
 
 // Heap allocations of one pass over the corpus, per record, in each mode.
 void BM_AllocationsPerRecord(benchmark::State& state) {
@@ -245,14 +359,23 @@ void BM_AllocationsPerRecord(benchmark::State& state) {
 BENCHMARK(BM_AllocationsPerRecord)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // Bytes of heap in use per record while 10,000 decoded records are held, by Corvane (the decoded
-// messages) and by ldns (its packets). The datagrams themselves are counted for Corvane, whose
-// records share them; ldns keeps no copy.
+// messages), by ldns and by libknot (their packets). The datagrams themselves are counted for
+// Corvane, whose records share them, and for libknot, whose packets hold them; ldns keeps no copy.
 void BM_MemoryPerHeldRecord(benchmark::State& state) {
   const Corpus& c = TheCorpus();
   constexpr std::size_t kHeld = 10000;
   std::size_t count = 0, held = 0;
   while (held < kHeld && count < c.messages.size()) held += RecordCount(*c.messages[count++]);
-  double corvane_bytes = 0, ldns_bytes = 0;
+  double corvane_bytes = 0, ldns_bytes = 0, knot_bytes = 0;
+  // A C peer's packets, held and released through its hold and release functions.
+  auto peer_bytes = [&](auto hold, auto release) {
+    const std::size_t before = mallinfo2().uordblks;
+    std::size_t records = 0;
+    void* packets = hold(c.bytes.data(), c.lengths.data(), count, &records);
+    const auto bytes = static_cast<double>(mallinfo2().uordblks - before);
+    release(packets);
+    return records == held ? bytes : -1.0;
+  };
   for (auto _ : state) {
     {
       const std::size_t before = mallinfo2().uordblks;
@@ -265,18 +388,17 @@ void BM_MemoryPerHeldRecord(benchmark::State& state) {
       }
       corvane_bytes = static_cast<double>(mallinfo2().uordblks - before);
     }
-    {
-      const std::size_t before = mallinfo2().uordblks;
-      std::size_t records = 0;
-      void* packets = ldns_peer_hold(c.bytes.data(), c.lengths.data(), count, &records);
-      ldns_bytes = static_cast<double>(mallinfo2().uordblks - before);
-      ldns_peer_release(packets);
-      if (records != held) state.SkipWithError("ldns refused the corpus");
+    ldns_bytes = peer_bytes(ldns_peer_hold, ldns_peer_release);
+    knot_bytes = peer_bytes(knot_peer_hold, knot_peer_release);
+    if (ldns_bytes < 0 || knot_bytes < 0) {
+      state.SkipWithError("a peer refused the corpus");
+      break;
     }
   }
   state.counters["records"] = static_cast<double>(held);
   state.counters["corvane_bytes_per_record"] = corvane_bytes / static_cast<double>(held);
   state.counters["ldns_bytes_per_record"] = ldns_bytes / static_cast<double>(held);
+  state.counters["knot_bytes_per_record"] = knot_bytes / static_cast<double>(held);
 }
 BENCHMARK(BM_MemoryPerHeldRecord)->Unit(benchmark::kMillisecond)->Iterations(3);
 

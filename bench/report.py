@@ -6,7 +6,8 @@
 RESULTS_DIR holds codec_bench.json, crowd_bench.json, resolver_bench.json, telnet_bench.json
 (Google Benchmark's JSON output) and dnspython.json (bench/peers/dnspython_peer.py). Every row is
 work, Corvane's figure, the peer's figure, the ratio, the target and whether it is met; a row
-whose figures are missing says so instead of guessing.
+whose figures are missing says so instead of guessing, and a row whose sides did not decode the
+same records says that it waits.
 """
 
 import json
@@ -51,11 +52,13 @@ def main():
     def missing(work, target):
         rows.append((work, "-", "-", "-", target, "not measured"))
 
-    d = find(codec, "BM_DecodeCorpus")
+    d = find(codec, "BM_DecodeCorpus/a_glue")
     if d:
-        o, l, w, s = d["objects_ns"], d["ldns_ns"], d["walk_ns"], d["simple_ns"]
+        o, l, k, w, s = d["objects_ns"], d["ldns_ns"], d["knot_ns"], d["walk_ns"], d["simple_ns"]
         row("decode corpus into objects vs ldns", "%.0f ns/record" % o, "%.0f ns/record" % l,
             "%.2fx faster" % (l / o), ">= 2x faster", l / o >= 2)
+        row("decode corpus into objects vs libknot", "%.0f ns/record" % o, "%.0f ns/record" % k,
+            "%.2fx faster" % (k / o), ">= 2x faster", k / o >= 2)
         row("decode corpus into objects vs minimal walk", "%.0f ns/record" % o,
             "%.0f ns/record" % w, "%.2fx the walk" % (o / w), "<= 4x the walk", o / w <= 4)
         if dnspython:
@@ -68,10 +71,32 @@ def main():
             "%.0f ns/record" % l, "%.2fx faster" % (l / s), ">= 4x faster", l / s >= 4)
     else:
         for work, target in (("decode corpus into objects vs ldns", ">= 2x faster"),
+                             ("decode corpus into objects vs libknot", ">= 2x faster"),
                              ("decode corpus into objects vs minimal walk", "<= 4x the walk"),
                              ("decode corpus into objects vs dnspython", ">= 200x faster"),
                              ("simple-mode decode of the corpus vs ldns", ">= 4x faster")):
             missing(work, target)
+
+    # Every field read: like for like, each side's names and addresses made text. Over the AAAA
+    # corpus Corvane keeps no AAAA record yet, so each side is counted by the records it decoded
+    # and the row is not judged until the decoder keeps every type.
+    for variant, work_of in (("a_glue", "decode corpus, every field read, vs %s"),
+                             ("aaaa_glue", "decode corpus with AAAA glue, every field read, vs %s")):
+        e = find(codec, "BM_ReadEveryField/" + variant)
+        skips = e is not None and e["corvane_records"] != e["records"]
+        for peer, key in (("ldns", "ldns_ns"), ("libknot", "knot_ns")):
+            work = work_of % peer
+            if not e:
+                missing(work, ">= 2x faster")
+                continue
+            c, p = e["corvane_ns"], e[key]
+            ours = "%.0f ns/record" % c
+            if skips:
+                ours += " (%s of %s records)" % (format(int(e["corvane_records"]), ","),
+                                                 format(int(e["records"]), ","))
+            rows.append((work, ours, "%.0f ns/record" % p, "%.2fx faster" % (p / c),
+                         ">= 2x faster",
+                         "waits: AAAA skipped" if skips else ("yes" if p / c >= 2 else "NO")))
 
     a = find(codec, "BM_AllocationsPerRecord")
     if a:
@@ -83,7 +108,10 @@ def main():
     m = find(codec, "BM_MemoryPerHeldRecord")
     if m:
         c, l = m["corvane_bytes_per_record"], m["ldns_bytes_per_record"]
-        row("memory per held record (10,000 records)", "%.0f B" % c, "%.0f B (ldns)" % l,
+        peer = "%.0f B (ldns)" % l
+        if "knot_bytes_per_record" in m:
+            peer += ", %.0f B (libknot)" % m["knot_bytes_per_record"]
+        row("memory per held record (10,000 records)", "%.0f B" % c, peer,
             "%.2fx ldns" % (c / l), "<= 1x ldns", c <= l)
     else:
         missing("memory per held record (10,000 records)", "<= 1x ldns")

@@ -5,14 +5,18 @@ Each answer has one question and 1-20 records, mostly A and NS with MX, PTR, CNA
 names compressed the way servers compress them. The output is deterministic for a given seed:
 every message as a two-byte big-endian length followed by its bytes.
 
-    make_corpus.py OUTPUT [--count N] [--seed S]
+With --aaaa-glue, most A glue records of the additional section are followed by an AAAA record
+for the same server. Those records draw from a random stream of their own, so the corpus is
+otherwise the same one, record for record (only the offsets of later names move).
+
+    make_corpus.py OUTPUT [--count N] [--seed S] [--aaaa-glue]
 """
 
 import argparse
 import random
 import struct
 
-TYPE_A, TYPE_NS, TYPE_CNAME, TYPE_SOA, TYPE_PTR, TYPE_MX = 1, 2, 5, 6, 12, 15
+TYPE_A, TYPE_NS, TYPE_CNAME, TYPE_SOA, TYPE_PTR, TYPE_MX, TYPE_AAAA = 1, 2, 5, 6, 12, 15, 28
 CLASS_IN = 1
 
 WORDS = ("www mail ns1 ns2 api cdn edge static img smtp mx1 mx2 db app web shop blog news "
@@ -59,7 +63,13 @@ def address(rng):
                   rng.randrange(1, 255)])
 
 
-def one_answer(rng):
+def address6(rng):
+    # Documentation and unique-local prefixes, the interface half drawn.
+    prefix = rng.choice((b"\x20\x01\x0d\xb8", b"\xfd\x00\x5e\x10", b"\x20\x01\x0d\xb8\x0a\x0b"))
+    return prefix + bytes(rng.randrange(256) for _ in range(16 - len(prefix)))
+
+
+def one_answer(rng, glue_rng=None):
     m = Message()
     zone = rng.choice(ZONES)
     reverse = rng.random() < 0.08
@@ -111,12 +121,29 @@ def one_answer(rng):
     if rng.random() < 0.1 and qtype == TYPE_A:
         authority.append((zone, TYPE_SOA, lambda: soa(m, rng, zone)))
 
+    if glue_rng is not None:
+        additional = with_aaaa_glue(m, glue_rng, additional)
+
     for section in (answer, authority, additional):
         for owner, rtype, write in section:
-            m.record(owner, rtype, ttl(), write)
+            m.record(owner, rtype, glue_ttl(glue_rng) if rtype == TYPE_AAAA else ttl(), write)
     struct.pack_into("!HHH", m.data, 6, len(answer), len(authority), len(additional))
     del counts_at
     return bytes(m.data)
+
+
+def with_aaaa_glue(m, glue_rng, additional):
+    """The additional section with an AAAA record after most A records, drawn from glue_rng."""
+    out = []
+    for owner, rtype, write in additional:
+        out.append((owner, rtype, write))
+        if rtype == TYPE_A and glue_rng.random() < 0.7:
+            out.append((owner, TYPE_AAAA, lambda: m.data.extend(address6(glue_rng))))
+    return out
+
+
+def glue_ttl(glue_rng):
+    return glue_rng.choice((300, 3600, 86400, 172800))
 
 
 def soa(m, rng, zone):
@@ -135,12 +162,15 @@ def main():
     parser.add_argument("output")
     parser.add_argument("--count", type=int, default=3000)
     parser.add_argument("--seed", type=int, default=20261223)
+    parser.add_argument("--aaaa-glue", action="store_true",
+                        help="follow most A glue records with an AAAA record for the same server")
     args = parser.parse_args()
     rng = random.Random(args.seed)
+    glue_rng = random.Random(args.seed * 31 + 28) if args.aaaa_glue else None
     records = 0
     with open(args.output, "wb") as out:
         for _ in range(args.count):
-            message = one_answer(rng)
+            message = one_answer(rng, glue_rng)
             records += sum(struct.unpack_from("!HHH", message, 6))
             out.write(struct.pack("!H", len(message)) + message)
     print("corpus: %d messages, %d records -> %s" % (args.count, records, args.output))

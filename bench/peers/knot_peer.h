@@ -1,0 +1,36 @@
+#ifndef CORVANE_BENCH_KNOT_PEER_H
+#define CORVANE_BENCH_KNOT_PEER_H
+
+/* The libknot side of the decoding benchmark: knot_pkt_new and knot_pkt_parse, the parse Knot
+   DNS itself runs on every message, over the same corpus that Corvane decodes. */
+
+#include <stddef.h>
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* Parses every message and frees it again; returns the number of records parsed (0 when a
+   message fails, so a broken peer cannot look fast). */
+size_t knot_peer_parse_all(const uint8_t* const* messages, const size_t* lengths, size_t count);
+
+/* Parses every message and reads every field of it, as a program that uses each record would:
+   the header's fields, the question, and of each record its owner as text, its type, class and
+   TTL, and each field of its data (names as text, addresses as text, numbers, strings copied).
+   Returns the records read (0 when a message fails) and adds what was read up in *sum. */
+size_t knot_peer_read_all(const uint8_t* const* messages, const size_t* lengths, size_t count,
+                          uint64_t* sum);
+
+/* Parses the messages and keeps them, for measuring what held records cost; returns a handle
+   for knot_peer_release and stores the number of records held. Each packet holds a copy of its
+   datagram, as a packet that Knot receives into does. */
+void* knot_peer_hold(const uint8_t* const* messages, const size_t* lengths, size_t count,
+                     size_t* records);
+void knot_peer_release(void* held);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif
