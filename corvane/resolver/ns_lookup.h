@@ -68,7 +68,8 @@ class CORVANE_EXPORT NSLookup : public Object {
   // name counts within the same Timeout: a name still being looked up when it runs out is
   // kTimeoutExpired with nothing sent (at once for a Timeout of 0 or less, unless an earlier
   // query found it), a name that does not resolve the socket's kHostNotFound as soon as that is
-  // known.
+  // known. The extensions below add their own outcomes (a TCP exchange, a retry without OPT,
+  // an undecodable answer or a refused port ending the query); with all of them off, none.
   bool Query(const Value& criteria);
 
   // How many drawn ports may be found taken, at creation or for one query, before binding
