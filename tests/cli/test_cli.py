@@ -421,6 +421,20 @@ class NameserversInTurnTest(unittest.TestCase):
             self.assertEqual(json.loads(out)["status"], "TIMEOUT")
             self.assertEqual(err, "corvane: 127.0.0.1: Timeout expired. (error 1)\n" * 2)
 
+    def test_a_refused_nameserver_passes_the_question_on_at_once(self):
+        responder, silent = self.responder_beside_a_silent_port(
+            lambda name, qtype, qclass: (0, [(1, bytes([192, 0, 2, 1]))]))
+        silent.close()  # nobody holds the port on 127.0.0.1 now: a query there is refused
+        try:
+            with self.conf("127.0.0.1", "127.0.0.2") as conf:
+                status, out, err = run("lookup", "www.corvane.test", "-p", str(responder.port),
+                                       "-w", PATIENCE, env={"CORVANE_RESOLV_CONF": conf.name})
+            self.assertEqual((status, out, err), (
+                0, "192.0.2.1\n",
+                "corvane: 127.0.0.1: Server port refused the query. (error 1)\n"))
+        finally:
+            responder.stop()
+
     def test_an_answer_ends_it_even_one_that_the_name_does_not_exist(self):
         first = ScriptedResponder(rcode_only(3), address="127.0.0.2")
         try:
