@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 
 #include "corvane/automation/error.h"
@@ -149,7 +150,8 @@ class CORVANE_EXPORT NSLookup : public Object {
   // a wait (and a socket) of its own.
   struct Wait {
     transport::UdpEndpoint* socket = nullptr;  // the query's own
-    std::string query;                         // the datagram sent, which the answer must match
+    // The datagram sent, which the answer must match; the asking Query holds its bytes.
+    std::string_view query;
     // The address and port the query went to, in the endpoint's binary form (transport::PeerKey).
     std::array<unsigned char, 18> server{};
     bool completed = false;
