@@ -63,7 +63,10 @@ std::optional<std::string> ReverseName(std::string_view criteria) {
 
 std::optional<std::string> ReverseName6(std::string_view criteria) {
   std::array<unsigned char, kIPv6Bytes> address{};
+  // The system reads a C string: a text with a zero byte inside is no address, whatever
+  // stands before it.
   if (criteria.find(':') == std::string_view::npos ||
+      criteria.find('\0') != std::string_view::npos ||
       ::inet_pton(AF_INET6, std::string(criteria).c_str(), address.data()) != 1) {
     return std::nullopt;
   }
