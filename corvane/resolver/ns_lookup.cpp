@@ -352,6 +352,11 @@ bool NSLookup::AskOverUdp(const std::string& query, const automation::Stopwatch&
   return true;
 }
 
+// Every answer, over either transport, is decoded here.
+resolver::DecodeStatus NSLookup::DecodeAnswer(const TextRef& answer, Value& result) const {
+  return resolver::TryDecodeResponse(answer, simple_results_, result);
+}
+
 bool NSLookup::AskOverTcp(const std::string& query, const automation::Stopwatch& since,
                           Answer& answer, TcpFailure failure) {
   resolver::TcpExchangeResult exchange =
@@ -363,7 +368,7 @@ bool NSLookup::AskOverTcp(const std::string& query, const automation::Stopwatch&
       const TextRef message = std::make_shared<const std::string>(std::move(exchange.answer));
       Value result;
       const resolver::DecodeStatus status =
-          resolver::TryDecodeResponse(message, simple_results_, result);
+          DecodeAnswer(message, result);
       if (!status.ok()) {
         last_decode_error_ = status.ToError();
         if (raise) throw *last_decode_error_;
@@ -409,7 +414,7 @@ void NSLookup::OnDataArrival(Wait& wait) {
     const TextRef datagram = std::make_shared<const std::string>(socket.GetData());
     Value result;
     const resolver::DecodeStatus status =
-        resolver::TryDecodeResponse(datagram, simple_results_, result);
+        DecodeAnswer(datagram, result);
     if (!status.ok()) {
       // The datagram is dropped and the query waits on; a later valid answer is still taken.
       // Extended mode ends the query with the error instead.

@@ -24,6 +24,7 @@ class UdpEndpoint;
 namespace resolver {
 class QuerySockets;
 class ServerAddress;
+struct DecodeStatus;
 }  // namespace resolver
 
 // The DNS resolver. Every query goes out from a socket of its own, bound to a local port drawn
@@ -171,6 +172,8 @@ class CORVANE_EXPORT NSLookup : public Object {
   bool AskOverUdp(const std::string& query, const automation::Stopwatch& since, Answer& answer);
   bool AskOverTcp(const std::string& query, const automation::Stopwatch& since, Answer& answer,
                   TcpFailure failure);
+  // Decodes an answer that passed the answer checks in the object's mode.
+  resolver::DecodeStatus DecodeAnswer(const TextRef& answer, Value& result) const;
   // Sends the query from its socket, which is connected to the server and has nothing queued,
   // and lets its answer be handled.
   void Send(transport::UdpEndpoint& socket, Wait& wait);
