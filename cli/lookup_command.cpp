@@ -257,6 +257,8 @@ Command AddLookup(CLI::App& app) {
       "Simple mode (no --type, --class or --records) prints the addresses of a name, or the\n"
       "host names of an address, one a line. Object mode prints the records of every section\n"
       "as dig does. SERVER is an address or host name, with #PORT after it, or [IPv6]:PORT.\n"
+      "Queries carry EDNS (1232 bytes) and a truncated answer is asked again over TCP,\n"
+      "unless --no-edns or --no-tcp-fallback say otherwise.\n"
       "Exit status: 0 records, 1 error, 2 usage, 3 no such name, 4 no records of the type,\n"
       "5 another error status from the server, 9 no reply.");
   cmd->add_option("NAME", o->words,
@@ -273,10 +275,10 @@ Command AddLookup(CLI::App& app) {
                                       "reverse lookup of an IPv4 or IPv6 address (PTR under "
                                       "in-addr.arpa or ip6.arpa)");
   cmd->add_option("-t,--type", o->type,
-                  "record type: A, AAAA, MX, ANY ..., a number or TYPEn (object mode)")
+                  "record type: A ... TXT, a number or TYPEn, any of 1-65535 (object mode)")
       ->check(AskableValidator("type", "TYPE", ParseType, kFirstCode, kLastCode));
   cmd->add_option("-c,--class", o->klass,
-                  "class: IN, CS, CH, HS, ANY, a number or CLASSn (object mode)")
+                  "class: IN, CS, CH, HS, a number or CLASSn, any of 1-65535 (object mode)")
       ->check(AskableValidator("class", "CLASS", ParseClass, kFirstCode, kLastCode));
   cmd->add_flag("--records", o->records, "object mode with type A, class IN");
   cmd->add_flag("--json", o->json, "print one JSON document");

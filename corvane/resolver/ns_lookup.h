@@ -120,7 +120,8 @@ class CORVANE_EXPORT NSLookup : public Object {
   std::uint16_t ServerPort() const;
   // The local port of the current query, or of the last one once it is over; before the first
   // query, the port the object has held since its creation (the first query draws its own).
-  // Each query goes out from a port of its own, drawn from 1024-65535.
+  // Each query goes out from a port of its own, drawn from 1024-65535. A query over TCP alone
+  // (UseTcp) leaves it as it was.
   std::int32_t LocalPort() const;
   // The identifier of the last query sent, 0-65535 as on the wire; -1 before the first. Each
   // query has a fresh one from the system's cryptographic source (drawn while the query before
