@@ -203,6 +203,27 @@ TEST(NSLookupTcpTest, WhenTcpFailsTheTruncatedAnswerStands) {
   }
 }
 
+TEST(NSLookupTcpTest, TheFallbackHasWhatIsLeftOfTheTimeout) {
+  // The truncated answer takes a second; the TCP server never answers. Two seconds in all, not
+  // three: the wait over TCP ends where the query's Timeout does.
+  DnsResponder responder([](std::string_view q) {
+    return std::vector<ScriptedReply>{{dns::AnswerTo(q, Truncated()), 1000ms}};
+  });
+  TcpServer silent(test::sessions::Silent(), DnsResponder::kAddress, responder.Port());
+  NSLookup ns;
+  ns.Server(DnsResponder::kAddress);
+  ns.ServerPort(responder.Port());
+  ns.TcpFallback(true);
+  ns.Timeout(2);
+  const auto start = std::chrono::steady_clock::now();
+  ASSERT_TRUE(ns.Query("www.corvane.test"));
+  const auto waited = std::chrono::steady_clock::now() - start;
+  EXPECT_GE(waited, 2s);
+  EXPECT_LT(waited, 2900ms);
+  EXPECT_TRUE(ns.AnswerTruncated());
+  EXPECT_EQ(silent.Accepted(), 1);
+}
+
 TEST(NSLookupTcpTest, UseTcpTellsEveryFailureAtOnce) {
   const test::ClosedPort closed;
   NSLookup ns;
