@@ -1,5 +1,6 @@
 // corvane lookup: one query to a DNS server, in the resolver's simple or object mode, with the
-// server, type, class and reverse address given as dig takes them.
+// server, type, class and reverse address given as dig takes them. The resolver runs in extended
+// mode, with EDNS and the fallback to TCP unless the options say otherwise.
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -27,6 +28,8 @@ namespace corvane::cli {
 namespace {
 
 constexpr std::uint16_t kDnsPort = 53;
+// Extended mode asks every TYPE and CLASS of the wire.
+constexpr int kFirstCode = 1, kLastCode = 65535;
 
 struct LookupOptions {
   std::vector<std::string> words;        // the name and an @SERVER, in any order
@@ -41,6 +44,7 @@ struct LookupOptions {
   std::string klass;
   bool records = false;
   bool json = false;
+  DnsTransport transport;
 };
 
 // What to ask and how to show it, read from the options once they are parsed.
@@ -56,8 +60,8 @@ struct Request {
 
 // A validator that accepts what `parse` reads and the resolver can ask for.
 template <class Parse>
-CLI::Validator AskableValidator(std::string what, std::string label, Parse parse,
-                                std::int16_t first, std::int16_t last) {
+CLI::Validator AskableValidator(std::string what, std::string label, Parse parse, int first,
+                                int last) {
   return CLI::Validator(
       [what, parse, first, last](std::string& text) -> std::string {
         const std::optional<std::uint16_t> value = parse(text);
@@ -134,14 +138,9 @@ Request ReadRequest(const LookupOptions& o) {
                          : "-x: the address holds a control byte or a byte above 126");
   }
   if (o.type.empty()) r.type = codec::kTypePTR;
-  if (name->ipv4 && !r.object_mode) {
-    // Simple mode asks the PTR record of a dotted address itself.
-    r.criteria = o.reverse;
-  } else {
-    // It asks only A for any other name, so an ip6.arpa name goes out in object mode.
-    r.criteria = name->name;
-    r.object_mode = true;
-  }
+  // Simple mode asks the PTR record of an address itself (extended mode reverses IPv6 as well);
+  // object mode asks the reverse name.
+  r.criteria = r.object_mode ? name->name : o.reverse;
   return r;
 }
 
@@ -161,20 +160,37 @@ int Ask(const LookupOptions& o, const Request& r, const DnsServer& server) {
   ns.Server(server.host);
   ns.ServerPort(*server.port);
   ns.Timeout(o.timeout);
+  ApplyDnsTransport(o.transport, ns);
   if (r.object_mode) {
     ns.SimpleResults(false);
     ns.QueryType(r.type);
     ns.QueryClass(r.klass);
   }
-  ns.Query(r.criteria);
+  try {
+    ns.Query(r.criteria);
+  } catch (const Error& e) {
+    const std::optional<Error>& undecodable = ns.LastDecodeError();
+    if (!undecodable || undecodable->number() != e.number() ||
+        undecodable->description() != e.description()) {
+      throw;
+    }
+    // Told as what it is: an answer came, and it is no DNS message the decoder takes.
+    std::cout.flush();
+    Note(server.host, "answer from " + Where(server) + " could not be decoded: " + e.description() +
+                          " (error " + std::to_string(e.number()) + ")");
+    return kExitFailure;
+  }
   // The results alone cannot tell a failure from an empty answer; the answer's header can.
   const MessageView view = ViewMessage(ns.AnswerDatagram());
   const std::string asked =
       TypeName(view.question ? view.question->type : static_cast<std::uint16_t>(r.type));
 
   const std::vector<std::string> answers = SimpleAnswers(view, kPresentedName);
-  const LookupOutcome outcome =
-      JudgeAnswer(*view.header, r.print_records ? !view.answer.empty() : !answers.empty(), asked);
+  const TruncatedAnswer truncated = o.transport.tcp               ? TruncatedAnswer::kOverTcp
+                                    : o.transport.no_tcp_fallback ? TruncatedAnswer::kNotFollowed
+                                                                  : TruncatedAnswer::kTcpFailed;
+  const LookupOutcome outcome = JudgeAnswer(
+      *view.header, r.print_records ? !view.answer.empty() : !answers.empty(), asked, truncated);
   if (r.print_records && o.json) {
     Json j = {{"server", Where(server)}};
     j.update(MessageJson(view));
@@ -198,20 +214,27 @@ int Ask(const LookupOptions& o, const Request& r, const DnsServer& server) {
   return outcome.status;
 }
 
-bool IsNoReply(const Error& e) {
-  return e.number() == errors::kTimeoutExpired.number &&
-         e.description() == errors::kTimeoutExpired.description;
+bool Is(const Error& e, const ErrorCode& code) {
+  return e.number() == code.number && e.description() == code.description;
+}
+
+// No reply: the Timeout passed, or the server's port turned the query away.
+std::optional<std::string> NoReply(const Error& e) {
+  if (Is(e, errors::kTimeoutExpired)) return "TIMEOUT";
+  if (Is(e, errors::kPortRefused)) return "UNREACHABLE";
+  return std::nullopt;
 }
 
 int RunLookup(const LookupOptions& o) {
   const Request r = ReadRequest(o);
+  std::optional<std::string> no_reply;
   for (const DnsServer& server : r.servers) {
-    bool no_reply = false;
+    no_reply.reset();
     const int status = Guarded(server.host, [&] {
       try {
         return Ask(o, r, server);
       } catch (const Error& e) {
-        no_reply = IsNoReply(e);
+        no_reply = NoReply(e);
         throw;
       }
     });
@@ -220,7 +243,7 @@ int RunLookup(const LookupOptions& o) {
     if (!no_reply) return status;
   }
   if (o.json) {
-    std::cout << JsonText({{"server", Where(r.servers.back())}, {"status", "TIMEOUT"}}) << '\n';
+    std::cout << JsonText({{"server", Where(r.servers.back())}, {"status", *no_reply}}) << '\n';
   }
   return kExitNoReply;
 }
@@ -234,6 +257,8 @@ Command AddLookup(CLI::App& app) {
       "Simple mode (no --type, --class or --records) prints the addresses of a name, or the\n"
       "host names of an address, one a line. Object mode prints the records of every section\n"
       "as dig does. SERVER is an address or host name, with #PORT after it, or [IPv6]:PORT.\n"
+      "Queries carry EDNS (1232 bytes) and a truncated answer is asked again over TCP,\n"
+      "unless --no-edns or --no-tcp-fallback say otherwise.\n"
       "Exit status: 0 records, 1 error, 2 usage, 3 no such name, 4 no records of the type,\n"
       "5 another error status from the server, 9 no reply.");
   cmd->add_option("NAME", o->words,
@@ -249,14 +274,15 @@ Command AddLookup(CLI::App& app) {
   o->reverse_option = cmd->add_option("-x", o->reverse,
                                       "reverse lookup of an IPv4 or IPv6 address (PTR under "
                                       "in-addr.arpa or ip6.arpa)");
-  cmd->add_option("-t,--type", o->type, "record type: A ... TXT, a number or TYPEn (object mode)")
-      ->check(AskableValidator("type", "TYPE", ParseType, codec::kFirstRecordType,
-                               codec::kLastRecordType));
-  cmd->add_option("-c,--class", o->klass, "class: IN, CS, CH, HS, a number or CLASSn (object mode)")
-      ->check(
-          AskableValidator("class", "CLASS", ParseClass, codec::kFirstClass, codec::kLastClass));
+  cmd->add_option("-t,--type", o->type,
+                  "record type: A ... TXT, a number or TYPEn, any of 1-65535 (object mode)")
+      ->check(AskableValidator("type", "TYPE", ParseType, kFirstCode, kLastCode));
+  cmd->add_option("-c,--class", o->klass,
+                  "class: IN, CS, CH, HS, a number or CLASSn, any of 1-65535 (object mode)")
+      ->check(AskableValidator("class", "CLASS", ParseClass, kFirstCode, kLastCode));
   cmd->add_flag("--records", o->records, "object mode with type A, class IN");
   cmd->add_flag("--json", o->json, "print one JSON document");
+  AddDnsTransport(*cmd, o->transport);
   return {cmd, [o] { return RunLookup(*o); }};
 }
 

@@ -14,8 +14,8 @@ constexpr std::uint16_t kRcodeNameError = 3;
 
 }  // namespace
 
-LookupOutcome JudgeAnswer(const NS_MessageHeader& header, bool has_records,
-                          const std::string& type) {
+LookupOutcome JudgeAnswer(const NS_MessageHeader& header, bool has_records, const std::string& type,
+                          TruncatedAnswer truncated_answer) {
   LookupOutcome outcome;
   const auto rcode = static_cast<std::uint16_t>(header.RCODE());
   const bool truncated = header.TC() != 0;
@@ -33,7 +33,18 @@ LookupOutcome JudgeAnswer(const NS_MessageHeader& header, bool has_records,
     outcome.status = kExitNoRecords;
     outcome.notes.push_back("no " + type + " records (NOERROR)");
   }
-  if (truncated) outcome.notes.push_back("answer truncated (TC set); no retry over TCP");
+  if (!truncated) return outcome;
+  switch (truncated_answer) {
+    case TruncatedAnswer::kNotFollowed:
+      outcome.notes.push_back("answer truncated (TC set); no retry over TCP");
+      break;
+    case TruncatedAnswer::kTcpFailed:
+      outcome.notes.push_back("answer truncated (TC set); the retry over TCP brought no answer");
+      break;
+    case TruncatedAnswer::kOverTcp:
+      outcome.notes.push_back("answer truncated (TC set) over TCP");
+      break;
+  }
   return outcome;
 }
 

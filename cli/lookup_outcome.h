@@ -9,6 +9,13 @@
 // about it, since the printed answers alone cannot tell a failure from an empty answer.
 namespace corvane::cli {
 
+// What was done about a truncated answer, for its note.
+enum class TruncatedAnswer {
+  kNotFollowed,  // --no-tcp-fallback: the datagram was the answer
+  kTcpFailed,    // asked again over TCP, which brought no whole answer
+  kOverTcp,      // --tcp: the server truncated even its answer over TCP
+};
+
 struct LookupOutcome {
   int status = 0;
   std::vector<std::string> notes;  // each one line, without "corvane: SERVER: "
@@ -17,8 +24,8 @@ struct LookupOutcome {
 // NXDOMAIN is kExitNoSuchName; another code but NOERROR kExitServerError; NOERROR with records
 // kExitOk, and without them kExitNoRecords of `type`, unless the answer was truncated (TC set),
 // which cut its records off and is kExitFailure. A truncated answer is noted whatever its
-// status, as no retry over TCP follows.
-LookupOutcome JudgeAnswer(const NS_MessageHeader& header, bool has_records,
-                          const std::string& type);
+// status, with what `truncated` says was done about it.
+LookupOutcome JudgeAnswer(const NS_MessageHeader& header, bool has_records, const std::string& type,
+                          TruncatedAnswer truncated);
 
 }  // namespace corvane::cli

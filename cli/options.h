@@ -4,7 +4,11 @@
 #include <cstdint>
 #include <string>
 
-// Options that several subcommands take alike.
+namespace corvane {
+class NSLookup;
+}
+
+// Options that several subcommands take alike, and how lookup's queries travel.
 namespace corvane::cli {
 
 // The largest count of seconds, and port, that the clients' signed 16-bit properties hold.
@@ -20,5 +24,21 @@ CLI::Option* AddTimeout(CLI::App& cmd, const std::string& description, std::int1
 CLI::Validator ServerName();
 // The same for a DNS server, which may carry its port (see DnsServerProblem).
 CLI::Validator DnsServerName();
+
+// How a query travels, today's DNS unless told otherwise: EDNS advertising 1232 bytes (DNS flag
+// day 2020), a truncated answer asked again over TCP; --tcp, --no-tcp-fallback (dig's +ignore),
+// --edns SIZE or --no-edns, and --dnssec (dig's +dnssec).
+struct DnsTransport {
+  static constexpr int kDefaultEdnsSize = 1232;
+  bool tcp = false;
+  bool no_tcp_fallback = false;
+  int edns_size = kDefaultEdnsSize;
+  bool no_edns = false;
+  bool dnssec = false;
+};
+void AddDnsTransport(CLI::App& cmd, DnsTransport& transport);
+// Extended mode (every type and class, an undecodable answer or a refused port told at once)
+// and the transport the options ask for.
+void ApplyDnsTransport(const DnsTransport& transport, NSLookup& ns);
 
 }  // namespace corvane::cli

@@ -12,6 +12,9 @@ inline constexpr ErrorCode kTimeoutExpired{kLibrary, "Timeout expired."};
 // An answer datagram shorter than its header or than its section counts promise.
 inline constexpr ErrorCode kMessageTooShort{
     kLibrary, "DNS message is shorter than its header and section counts."};
+// The server's port turned the query away: an ICMP port unreachable for a datagram (ended on in
+// extended mode only; otherwise the query waits on for its Timeout), or a refused connection.
+inline constexpr ErrorCode kPortRefused{kLibrary, "Server port refused the query."};
 // Kept in LastDecodeError when something other than an error object stops the decoding.
 inline constexpr ErrorCode kUnknownDecodeFailure{kLibrary, "The answer could not be decoded."};
 

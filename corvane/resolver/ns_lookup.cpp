@@ -1,5 +1,6 @@
 #include "corvane/resolver/ns_lookup.h"
 
+#include <cerrno>
 #include <exception>
 #include <memory>
 #include <string_view>
@@ -19,8 +20,10 @@
 #include "corvane/resolver/internal/query_sockets.h"
 #include "corvane/resolver/internal/response_decoder.h"
 #include "corvane/resolver/internal/server_address.h"
+#include "corvane/resolver/internal/tcp_exchange.h"
 #include "corvane/transport/errors.h"
 #include "corvane/transport/internal/address.h"
+#include "corvane/transport/internal/socket_errors.h"
 #include "corvane/transport/internal/udp_endpoint.h"
 
 namespace corvane {
@@ -35,6 +38,39 @@ std::int32_t DrawIdentifier() {
 
 // The public header spells the endpoint's address key out, as it cannot include the transport.
 static_assert(std::is_same_v<transport::PeerKey, std::array<unsigned char, 18>>);
+
+constexpr std::size_t kFlagsOffset = 2;
+constexpr unsigned kTcBit = 0x02;      // in the first flag byte
+constexpr unsigned kRcodeMask = 0x0F;  // in the second flag byte
+constexpr unsigned kRcodeFormErr = 1, kRcodeNotImp = 4;
+constexpr std::int32_t kLargestCode = 65535;  // of a TYPE or CLASS, as on the wire
+constexpr std::int32_t kSmallestSigned = -32768;
+
+// Answers have passed the answer checks, so their header is whole.
+bool Truncated(const TextRef& datagram) {
+  return (static_cast<unsigned char>((*datagram)[kFlagsOffset]) & kTcBit) != 0;
+}
+
+// A server without EDNS answers an OPT record so (RFC 6891 7).
+bool RefusesEdns(const TextRef& datagram) {
+  const unsigned rcode = static_cast<unsigned char>((*datagram)[kFlagsOffset + 1]) & kRcodeMask;
+  return rcode == kRcodeFormErr || rcode == kRcodeNotImp;
+}
+
+// Any TYPE or CLASS of the wire, 1-65535, or one above 32767 in its signed 16-bit form; another
+// value stores 1 and raises `unsupported`, one that does not convert leaves the field.
+void StoreAnyCode(std::int16_t& field, const Value& v, const ErrorCode& unsupported) {
+  const std::int32_t value = v.ToInt32();
+  if (value == 0 || value < kSmallestSigned || value > kLargestCode) {
+    field = 1;
+    errors::Raise(unsupported, v.ToText());
+  }
+  field = static_cast<std::int16_t>(static_cast<std::uint16_t>(value));
+}
+
+bool Within(std::int16_t value, std::int16_t first, std::int16_t last) {
+  return value >= first && value <= last;
+}
 
 }  // namespace
 
@@ -87,6 +123,7 @@ std::int16_t NSLookup::QueryType() const {
 
 void NSLookup::QueryType(const Value& v) {
   CheckThread();
+  if (all_types_) return StoreAnyCode(query_type_, v, errors::kUnsupportedQueryType);
   codec::StoreInRange(query_type_, v, codec::kFirstRecordType, codec::kLastRecordType,
                       errors::kUnsupportedQueryType);
 }
@@ -98,6 +135,7 @@ std::int16_t NSLookup::QueryClass() const {
 
 void NSLookup::QueryClass(const Value& v) {
   CheckThread();
+  if (all_types_) return StoreAnyCode(query_class_, v, errors::kUnsupportedQueryClass);
   codec::StoreInRange(query_class_, v, codec::kFirstClass, codec::kLastClass,
                       errors::kUnsupportedQueryClass);
 }
@@ -126,6 +164,67 @@ std::int16_t NSLookup::Timeout() const {
 void NSLookup::Timeout(const Value& v) {
   CheckThread();
   timeout_ = v.ToInt16();
+}
+
+bool NSLookup::AllTypes() const {
+  CheckThread();
+  return all_types_;
+}
+
+void NSLookup::AllTypes(const Value& v) {
+  CheckThread();
+  all_types_ = v.ToBool();
+  if (all_types_) return;
+  // Without the extension the fields hold only what the resolver has always asked for.
+  if (!Within(query_type_, codec::kFirstRecordType, codec::kLastRecordType)) query_type_ = 1;
+  if (!Within(query_class_, codec::kFirstClass, codec::kLastClass)) query_class_ = 1;
+}
+
+bool NSLookup::TcpFallback() const {
+  CheckThread();
+  return tcp_fallback_;
+}
+
+void NSLookup::TcpFallback(const Value& v) {
+  CheckThread();
+  tcp_fallback_ = v.ToBool();
+}
+
+bool NSLookup::UseTcp() const {
+  CheckThread();
+  return use_tcp_;
+}
+
+void NSLookup::UseTcp(const Value& v) {
+  CheckThread();
+  use_tcp_ = v.ToBool();
+}
+
+std::int32_t NSLookup::EdnsBufferSize() const {
+  CheckThread();
+  return edns_buffer_size_;
+}
+
+void NSLookup::EdnsBufferSize(const Value& v) {
+  CheckThread();
+  const std::int32_t size = v.ToInt32();
+  if (size < 0 || size > kLargestCode) errors::RaiseOverflow();
+  edns_buffer_size_ = static_cast<std::uint16_t>(size);
+}
+
+bool NSLookup::DnssecOk() const {
+  CheckThread();
+  return dnssec_ok_;
+}
+
+void NSLookup::DnssecOk(const Value& v) {
+  CheckThread();
+  dnssec_ok_ = v.ToBool();
+}
+
+bool NSLookup::AnswerTruncated() const {
+  CheckThread();
+  return answer_truncated_;
 }
 
 // Taken up by the next Query, which connects its socket to Server and this port (looking a name
@@ -170,12 +269,22 @@ std::shared_ptr<NS_MessageHeader> NSLookup::AnswerHeader() const {
 
 bool NSLookup::Query(const Value& criteria) {
   CheckThread();
-  identifier_ = std::exchange(next_identifier_, -1);
-  if (identifier_ < 0) identifier_ = DrawIdentifier();
+  const auto next_identifier = [this] {
+    const std::int32_t drawn = std::exchange(next_identifier_, -1);
+    return drawn < 0 ? DrawIdentifier() : drawn;
+  };
+  identifier_ = next_identifier();
   last_decode_error_.reset();
   answer_.reset();
-  const resolver::QueryMessage message(identifier_, criteria, simple_results_, query_type_,
-                                       query_class_);
+  answer_truncated_ = false;
+  const resolver::ReverseForms reverse =
+      all_types_ ? resolver::ReverseForms::kIPv4AndIPv6 : resolver::ReverseForms::kIPv4;
+  resolver::QueryMessage message(identifier_, criteria, simple_results_, query_type_, query_class_,
+                                 reverse);
+  const bool edns = edns_buffer_size_ > 0 || dnssec_ok_;
+  if (edns) {
+    message.Edns({edns_buffer_size_ > 0 ? edns_buffer_size_ : kDefaultEdnsSize, dnssec_ok_});
+  }
   if (server_.empty()) errors::Raise(errors::kServerNotSet);
 
   // Finding the server and waiting for its answer share the one Timeout, which is read on every
@@ -190,8 +299,36 @@ bool NSLookup::Query(const Value& criteria) {
     case transport::LookupState::kIdle:
       errors::Raise(errors::socket::kHostNotFound);
   }
-  Wait wait{nullptr, message.Wire()};
+  Answer answer;
+  if (!Ask(message.Wire(), since, answer)) errors::Raise(errors::kTimeoutExpired);
+  if (edns && RefusesEdns(answer.datagram)) {
+    // A server that knows no EDNS is asked as dig asks it then: once more, without OPT.
+    identifier_ = next_identifier();
+    const resolver::QueryMessage plain(identifier_, criteria, simple_results_, query_type_,
+                                       query_class_, reverse);
+    Answer retried;
+    if (Ask(plain.Wire(), since, retried)) answer = std::move(retried);
+  }
+  result_ = std::move(answer.result);
+  answer_ = std::move(answer.datagram);
+  answer_truncated_ = Truncated(answer_);
+  return true;
+}
 
+bool NSLookup::Ask(const std::string& query, const automation::Stopwatch& since, Answer& answer) {
+  if (use_tcp_) return AskOverTcp(query, since, answer, TcpFailure::kRaise);
+  if (!AskOverUdp(query, since, answer)) return false;
+  if (tcp_fallback_ && Truncated(answer.datagram)) {
+    Answer whole;
+    if (AskOverTcp(query, since, whole, TcpFailure::kQuiet)) answer = std::move(whole);
+  }
+  return true;
+}
+
+bool NSLookup::AskOverUdp(const std::string& query, const automation::Stopwatch& since,
+                          Answer& answer) {
+  Wait wait;
+  wait.query = query;
   const QuerySocket socket(*sockets_, *server_address_);
   Send(*socket, wait);
   // While the server works on the answer, the thread is free to draw the next query's
@@ -199,11 +336,59 @@ bool NSLookup::Query(const Value& criteria) {
   next_identifier_ = DrawIdentifier();
   sockets_->PrepareNext(*socket);
 
+  // Only extended mode stops at a refusal: the resolver has always waited its Timeout out.
+  const bool refusal_ends = all_types_;
+  const transport::UdpEndpoint& endpoint = *socket;
   if (!automation::WaitWithin(
-          since, [this] { return timeout_; }, [&wait] { return wait.completed; })) {
-    errors::Raise(errors::kTimeoutExpired);
+          since, [this] { return timeout_; },
+          [&] {
+            return wait.completed || wait.failure || (refusal_ends && endpoint.PeerRefused());
+          })) {
+    return false;
   }
+  if (wait.failure) throw *wait.failure;
+  if (!wait.completed) errors::Raise(errors::kPortRefused);
+  answer = std::move(wait.answer);
   return true;
+}
+
+// Every answer, over either transport, is decoded here.
+resolver::DecodeStatus NSLookup::DecodeAnswer(const TextRef& answer, Value& result) const {
+  return resolver::TryDecodeResponse(answer, simple_results_, result);
+}
+
+bool NSLookup::AskOverTcp(const std::string& query, const automation::Stopwatch& since,
+                          Answer& answer, TcpFailure failure) {
+  resolver::TcpExchangeResult exchange =
+      resolver::ExchangeOverTcp(server_address_->Address(), server_address_->Length(), query,
+                                simple_results_, since, [this] { return timeout_; });
+  const bool raise = failure == TcpFailure::kRaise;
+  switch (exchange.outcome) {
+    case resolver::TcpOutcome::kAnswer: {
+      const TextRef message = std::make_shared<const std::string>(std::move(exchange.answer));
+      Value result;
+      const resolver::DecodeStatus status =
+          DecodeAnswer(message, result);
+      if (!status.ok()) {
+        last_decode_error_ = status.ToError();
+        if (raise) throw *last_decode_error_;
+        return false;
+      }
+      answer = Answer{message, std::move(result)};
+      return true;
+    }
+    case resolver::TcpOutcome::kTimeout:
+      return false;
+    case resolver::TcpOutcome::kRefused:
+      if (!raise) return false;
+      if (exchange.system_error == ECONNREFUSED) errors::Raise(errors::kPortRefused);
+      errors::Raise(transport::socket_errors::FromErrno(exchange.system_error));
+    case resolver::TcpOutcome::kClosed:
+    case resolver::TcpOutcome::kBadFrame:
+      if (!raise) return false;
+      errors::Raise(errors::socket::kConnectionReset);
+  }
+  return false;
 }
 
 void NSLookup::Send(transport::UdpEndpoint& socket, Wait& wait) {
@@ -219,33 +404,40 @@ void NSLookup::OnDataArrival(Wait& wait) {
   // Everything that is not the answer is dropped here, in place: no copy, no decoding, no trace.
   // The kernel already drops what does not come from the server; the check stays, as cheap as
   // it is, should the socket ever be left unconnected.
-  if (wait.completed || socket.SenderKey() != wait.server ||
-      !resolver::IsAnswerTo(socket.PeekData(), wait.query, simple_results_)) {
+  // The answer echoes the question, not the OPT record behind it.
+  if (wait.completed || wait.failure || socket.SenderKey() != wait.server ||
+      !resolver::IsAnswerTo(socket.PeekData(), resolver::HeaderAndQuestion(wait.query),
+                            simple_results_)) {
     return;
   }
   try {
     const TextRef datagram = std::make_shared<const std::string>(socket.GetData());
     Value result;
     const resolver::DecodeStatus status =
-        resolver::TryDecodeResponse(datagram, simple_results_, result);
+        DecodeAnswer(datagram, result);
     if (!status.ok()) {
       // The datagram is dropped and the query waits on; a later valid answer is still taken.
-      last_decode_error_ = status.ToError();
+      // Extended mode ends the query with the error instead.
+      Fail(wait, status.ToError());
       return;
     }
-    result_ = std::move(result);
-    answer_ = datagram;
+    wait.answer = Answer{datagram, std::move(result)};
     wait.completed = true;
     // Whatever else is queued is for no query now: it goes with the socket, which is given back
     // as the query ends.
     socket.EndReadingRound();
   } catch (const Error& e) {
-    last_decode_error_ = e;
+    Fail(wait, e);
   } catch (const std::exception& e) {
-    last_decode_error_ = Error(errors::kLibrary, e.what());
+    Fail(wait, Error(errors::kLibrary, e.what()));
   } catch (...) {
-    last_decode_error_ = Error(errors::kUnknownDecodeFailure);
+    Fail(wait, Error(errors::kUnknownDecodeFailure));
   }
+}
+
+void NSLookup::Fail(Wait& wait, const Error& error) {
+  last_decode_error_ = error;
+  if (all_types_) wait.failure = error;
 }
 
 const TypeInfo& NSLookup::TypeInformation() {
@@ -264,12 +456,13 @@ const TypeInfo& NSLookup::TypeInformation() {
                    "NS_ResourceRecord."),
           M::Put("SimpleResults", [](NSLookup& n, const Value& v) { n.SimpleResults(v); }),
           M::Get("QueryType", [](NSLookup& n) { return n.QueryType(); })
-              .Doc("The TYPE that Query asks for when SimpleResults is False: 1 (A) to 16 (TXT); "
+              .Doc("The TYPE that Query asks for when SimpleResults is False: 1 (A) to 16 (TXT), "
+                   "1 to 65535 with AllTypes (above 32767 read back as its signed 16-bit form); "
                    "another value stores 1 and raises corvane.Error."),
           M::Put("QueryType", [](NSLookup& n, const Value& v) { n.QueryType(v); }),
           M::Get("QueryClass", [](NSLookup& n) { return n.QueryClass(); })
-              .Doc("The CLASS that Query asks for when SimpleResults is False: 1 (IN) to 4 (HS); "
-                   "another value stores 1 and raises corvane.Error."),
+              .Doc("The CLASS that Query asks for when SimpleResults is False: 1 (IN) to 4 (HS), "
+                   "1 to 65535 with AllTypes; another value stores 1 and raises corvane.Error."),
           M::Put("QueryClass", [](NSLookup& n, const Value& v) { n.QueryClass(v); }),
           M::Get("Server", [](NSLookup& n) { return n.Server(); })
               .Doc("The DNS server asked: a host name, or an IPv4 or IPv6 address."),
@@ -314,6 +507,39 @@ const TypeInfo& NSLookup::TypeInformation() {
               .Typed("bytes | None")
               .Doc("The whole answer the last Query accepted, as received, or None before an "
                    "answer."),
+          M::Get("AllTypes", [](NSLookup& n) { return n.AllTypes(); })
+              .Extension()
+              .Doc("Extended mode (False at first): QueryType and QueryClass take 1 to 65535, "
+                   "simple mode asks an IPv6 address as PTR under ip6.arpa, and an answer that "
+                   "cannot be decoded or a refused port ends Query at once with its own error "
+                   "instead of \"Timeout expired.\"."),
+          M::Put("AllTypes", [](NSLookup& n, const Value& v) { n.AllTypes(v); }).Extension(),
+          M::Get("TcpFallback", [](NSLookup& n) { return n.TcpFallback(); })
+              .Extension()
+              .Doc("False at first. True: a truncated (TC) answer is asked again over TCP within "
+                   "what is left of Timeout; if TCP fails, the truncated answer stands and "
+                   "AnswerTruncated is True."),
+          M::Put("TcpFallback", [](NSLookup& n, const Value& v) { n.TcpFallback(v); }).Extension(),
+          M::Get("UseTcp", [](NSLookup& n) { return n.UseTcp(); })
+              .Extension()
+              .Doc("False at first. True: every query goes over TCP (RFC 7766) from the start."),
+          M::Put("UseTcp", [](NSLookup& n, const Value& v) { n.UseTcp(v); }).Extension(),
+          M::Get("EdnsBufferSize", [](NSLookup& n) { return n.EdnsBufferSize(); })
+              .Extension()
+              .Doc("0 (off, at first), or the UDP payload size (1-65535) that the query's OPT "
+                   "record advertises; a FORMERR or NOTIMP answer to it is asked once more "
+                   "without OPT."),
+          M::Put("EdnsBufferSize", [](NSLookup& n, const Value& v) { n.EdnsBufferSize(v); })
+              .Extension(),
+          M::Get("DnssecOk", [](NSLookup& n) { return n.DnssecOk(); })
+              .Extension()
+              .Doc("False at first. True: the query sets the DO bit (advertising 1232 bytes when "
+                   "EdnsBufferSize is 0), so signed zones send RRSIG, NSEC and NSEC3 records."),
+          M::Put("DnssecOk", [](NSLookup& n, const Value& v) { n.DnssecOk(v); }).Extension(),
+          M::Get("AnswerTruncated", [](NSLookup& n) { return n.AnswerTruncated(); })
+              .Extension()
+              .Doc("Whether the answer the last Query accepted is truncated (TC set): without "
+                   "TcpFallback, or when asking over TCP failed."),
       }};
   return info;
 }

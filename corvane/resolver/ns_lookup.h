@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 
 #include "corvane/automation/error.h"
@@ -14,12 +15,16 @@
 
 namespace corvane {
 
+namespace automation {
+class Stopwatch;
+}
 namespace transport {
 class UdpEndpoint;
 }
 namespace resolver {
 class QuerySockets;
 class ServerAddress;
+struct DecodeStatus;
 }  // namespace resolver
 
 // The DNS resolver. Every query goes out from a socket of its own, bound to a local port drawn
@@ -46,10 +51,10 @@ class CORVANE_EXPORT NSLookup : public Object {
 
   bool SimpleResults() const;
   void SimpleResults(const Value& v);
-  // 1-16; another value stores 1 and raises kUnsupportedQueryType.
+  // 1-16 (1-65535 with AllTypes on); another value stores 1 and raises kUnsupportedQueryType.
   std::int16_t QueryType() const;
   void QueryType(const Value& v);
-  // 1-4; another value stores 1 and raises kUnsupportedQueryClass.
+  // 1-4 (1-65535 with AllTypes on); another value stores 1 and raises kUnsupportedQueryClass.
   std::int16_t QueryClass() const;
   void QueryClass(const Value& v);
   const std::string& Server() const;
@@ -65,12 +70,48 @@ class CORVANE_EXPORT NSLookup : public Object {
   // name counts within the same Timeout: a name still being looked up when it runs out is
   // kTimeoutExpired with nothing sent (at once for a Timeout of 0 or less, unless an earlier
   // query found it), a name that does not resolve the socket's kHostNotFound as soon as that is
-  // known.
+  // known. The extensions below add their own outcomes (a TCP exchange, a retry without OPT,
+  // an undecodable answer or a refused port ending the query); with all of them off, none.
   bool Query(const Value& criteria);
 
   // How many drawn ports may be found taken, at creation or for one query, before binding
   // fails with "Address in use".
   static constexpr int kBindAttempts = 64;
+
+  // Extensions, all off by default, so that an object nobody changes behaves as it always has.
+  //
+  // AllTypes (extended mode): QueryType and QueryClass take 1-65535 (a value above 32767 also in
+  // its signed 16-bit form, which is what they read back); simple mode asks a textual IPv6
+  // address as PTR under ip6.arpa; an answer that passed the answer checks but cannot be decoded
+  // ends the query at once with its decoding error, and a refused port (an ICMP port unreachable
+  // on the query's socket) with kPortRefused, instead of waiting on for the Timeout. Turning it
+  // off stores 1 in a QueryType outside 1-16 and a QueryClass outside 1-4.
+  bool AllTypes() const;
+  void AllTypes(const Value& v);
+  // A TC answer is asked again over TCP, to the same server and port, within what is left of the
+  // Timeout and through the same answer checks. When TCP brings no answer that decodes, the
+  // truncated answer stands and AnswerTruncated says so.
+  bool TcpFallback() const;
+  void TcpFallback(const Value& v);
+  // Every query goes over TCP from the start. A connection refused ends the query with
+  // kPortRefused, one closed or broken before an answer with kConnectionReset, and an answer
+  // that cannot be decoded with its decoding error, all at once.
+  bool UseTcp() const;
+  void UseTcp(const Value& v);
+  // 0 (off), or the UDP payload size the query's OPT record advertises (EDNS(0), RFC 6891).
+  // An answer of FORMERR or NOTIMP to a query with OPT is asked once more without it; if that
+  // brings no answer in time, the first answer stands.
+  std::int32_t EdnsBufferSize() const;
+  void EdnsBufferSize(const Value& v);
+  // Sets the DO bit (RFC 3225), so a signed zone's servers send its RRSIG, NSEC and NSEC3
+  // records. The bit travels in the OPT record: with EdnsBufferSize 0 the query advertises 1232.
+  bool DnssecOk() const;
+  void DnssecOk(const Value& v);
+  // Whether the answer the last Query accepted has TC set: no TcpFallback, or TCP failed.
+  bool AnswerTruncated() const;
+
+  // The payload size that DnssecOk advertises when EdnsBufferSize is 0 (DNS flag day 2020).
+  static constexpr std::uint16_t kDefaultEdnsSize = 1232;
 
   // C++ only, outside the automation interface.
   // The server's port, 53 unless aimed elsewhere (tests, the command line). A server given by
@@ -79,7 +120,8 @@ class CORVANE_EXPORT NSLookup : public Object {
   std::uint16_t ServerPort() const;
   // The local port of the current query, or of the last one once it is over; before the first
   // query, the port the object has held since its creation (the first query draws its own).
-  // Each query goes out from a port of its own, drawn from 1024-65535.
+  // Each query goes out from a port of its own, drawn from 1024-65535. A query over TCP alone
+  // (UseTcp) leaves it as it was.
   std::int32_t LocalPort() const;
   // The identifier of the last query sent, 0-65535 as on the wire; -1 before the first. Each
   // query has a fresh one from the system's cryptographic source (drawn while the query before
@@ -88,7 +130,8 @@ class CORVANE_EXPORT NSLookup : public Object {
   // Why the last datagram that passed the answer test (sender, identifier, QR, question) during
   // the current (or last) query could not be decoded and was dropped; cleared when a query starts.
   // For diagnostics: a dropped datagram is never reported otherwise, the query just goes on
-  // waiting.
+  // waiting (in extended mode the query ends with this error instead; a TCP answer that cannot
+  // be decoded is kept here too).
   const std::optional<Error>& LastDecodeError() const;
   // The datagram of the answer the last query accepted, as received; null when a query has not
   // yet succeeded (cleared when a query starts, so a timeout never leaves a stale answer here).
@@ -99,23 +142,47 @@ class CORVANE_EXPORT NSLookup : public Object {
   std::shared_ptr<NS_MessageHeader> AnswerHeader() const;
 
  private:
-  // The wait of one Query: the datagram sent, the sender its answer must come from, and whether
-  // the answer has been handled. A Query started from an event handler while another waits has
+  // An answer taken by one exchange, decoded, not yet the object's: a query may still ask again
+  // (over TCP, or without OPT) and keep the better one.
+  struct Answer {
+    TextRef datagram;
+    Value result;
+  };
+  // The wait of one exchange over UDP: the datagram sent, the sender its answer must come from,
+  // and the answer once handled. A Query started from an event handler while another waits has
   // a wait (and a socket) of its own.
   struct Wait {
     transport::UdpEndpoint* socket = nullptr;  // the query's own
-    std::string query;                         // the datagram sent, which the answer must match
+    // The datagram sent, which the answer must match; the asking Query holds its bytes.
+    std::string_view query;
     // The address and port the query went to, in the endpoint's binary form (transport::PeerKey).
     std::array<unsigned char, 18> server{};
     bool completed = false;
+    Answer answer;
+    // In extended mode, the decoding error that ends the query.
+    std::optional<Error> failure;
   };
   class QuerySocket;
+  // How a TCP exchange that brings no usable answer is told: raised, or just a missing answer
+  // (a fallback, which keeps the truncated answer).
+  enum class TcpFailure { kRaise, kQuiet };
 
   void CheckThread() const;
+  // One question in one of the transports, with the fallback to TCP; false when no answer came
+  // before the Timeout.
+  bool Ask(const std::string& query, const automation::Stopwatch& since, Answer& answer);
+  bool AskOverUdp(const std::string& query, const automation::Stopwatch& since, Answer& answer);
+  bool AskOverTcp(const std::string& query, const automation::Stopwatch& since, Answer& answer,
+                  TcpFailure failure);
+  // Decodes an answer that passed the answer checks in the object's mode.
+  resolver::DecodeStatus DecodeAnswer(const TextRef& answer, Value& result) const;
   // Sends the query from its socket, which is connected to the server and has nothing queued,
   // and lets its answer be handled.
   void Send(transport::UdpEndpoint& socket, Wait& wait);
   void OnDataArrival(Wait& wait);
+  // A datagram that passed the answer checks could not be decoded: noted, and in extended mode
+  // the end of the wait.
+  void Fail(Wait& wait, const Error& error);
 
   // The thread that created the object, the only one whose event pump serves its sockets.
   std::thread::id owner_ = std::this_thread::get_id();
@@ -136,6 +203,12 @@ class CORVANE_EXPORT NSLookup : public Object {
   std::int16_t query_class_ = 1;
   std::optional<Error> last_decode_error_;
   TextRef answer_;
+  bool all_types_ = false;
+  bool tcp_fallback_ = false;
+  bool use_tcp_ = false;
+  std::uint16_t edns_buffer_size_ = 0;
+  bool dnssec_ok_ = false;
+  bool answer_truncated_ = false;
 };
 
 }  // namespace corvane

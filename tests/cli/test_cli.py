@@ -208,6 +208,8 @@ class ExitStatusTest(WithKnot):
             return ["@127.0.0.1#%d" % self.scripted[rcode].port, "--timeout", PATIENCE]
 
         silent = ["@127.0.0.1", "-p", str(self.silent_port), "-w", "1"]
+        # As dig +noedns +ignore asks: one datagram of 512 bytes at most, and no TCP after it.
+        knot_plain_udp = knot + ["--no-edns", "--no-tcp-fallback"]
         # (what, name, server arguments, status, JSON status, the note of simple mode)
         return [
             ("records", "www.corvane.test", knot, 0, "NOERROR", ""),
@@ -224,7 +226,7 @@ class ExitStatusTest(WithKnot):
             ("no reply", "www.corvane.test", silent, 9, "TIMEOUT", "Timeout expired. (error 1)"),
             # 60 addresses do not fit 512 bytes: Knot sends a truncated answer without records,
             # which is no answer to the question.
-            ("truncated", "big.corvane.test", knot, 1, "NOERROR",
+            ("truncated", "big.corvane.test", knot_plain_udp, 1, "NOERROR",
              "answer truncated (TC set); no retry over TCP"),
         ]
 
@@ -272,7 +274,7 @@ class ExitStatusTest(WithKnot):
                     (1, "", "corvane: 127.0.0.1: Subscript out of range (error 9)\n"))
         for mode in ([], ["--records"], ["--json"], ["--records", "--json"]):
             with self.subTest(mode=mode):
-                status, out, err = run("lookup", "www.corvane.test", "--class", "ANY", *mode,
+                status, out, err = run("lookup", "www.corvane.test", "--class", "0", *mode,
                                        "@127.0.0.1")
                 self.assertEqual((status, out), (2, ""))
                 self.assertIn("Run 'corvane lookup --help' for usage.", err)
@@ -419,6 +421,20 @@ class NameserversInTurnTest(unittest.TestCase):
             self.assertEqual(json.loads(out)["status"], "TIMEOUT")
             self.assertEqual(err, "corvane: 127.0.0.1: Timeout expired. (error 1)\n" * 2)
 
+    def test_a_refused_nameserver_passes_the_question_on_at_once(self):
+        responder, silent = self.responder_beside_a_silent_port(
+            lambda name, qtype, qclass: (0, [(1, bytes([192, 0, 2, 1]))]))
+        silent.close()  # nobody holds the port on 127.0.0.1 now: a query there is refused
+        try:
+            with self.conf("127.0.0.1", "127.0.0.2") as conf:
+                status, out, err = run("lookup", "www.corvane.test", "-p", str(responder.port),
+                                       "-w", PATIENCE, env={"CORVANE_RESOLV_CONF": conf.name})
+            self.assertEqual((status, out, err), (
+                0, "192.0.2.1\n",
+                "corvane: 127.0.0.1: Server port refused the query. (error 1)\n"))
+        finally:
+            responder.stop()
+
     def test_an_answer_ends_it_even_one_that_the_name_does_not_exist(self):
         first = ScriptedResponder(rcode_only(3), address="127.0.0.2")
         try:
@@ -428,6 +444,160 @@ class NameserversInTurnTest(unittest.TestCase):
         finally:
             first.stop()
         self.assertEqual(len(first.questions), 1)
+
+
+class RawResponder:
+    """A loopback DNS server whose `reply(query)` gives the bytes of its answer (None: no
+    answer), keeping every query it receives in `queries`."""
+
+    def __init__(self, reply):
+        self.reply = reply
+        self.queries = []
+        self.sock = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+        self.sock.bind(("127.0.0.1", 0))
+        self.sock.settimeout(float(PATIENCE))
+        self.port = self.sock.getsockname()[1]
+        self.thread = threading.Thread(target=self._serve, daemon=True)
+        self.thread.start()
+
+    def _serve(self):
+        while True:
+            try:
+                query, peer = self.sock.recvfrom(65535)
+            except OSError:
+                return
+            if not query:
+                return
+            self.queries.append(query)
+            answer = self.reply(query)
+            if answer is not None:
+                self.sock.sendto(answer, peer)
+
+    def stop(self):
+        with socket.socket(socket.AF_INET, socket.SOCK_DGRAM) as s:
+            s.sendto(b"", ("127.0.0.1", self.port))
+        self.thread.join()
+        self.sock.close()
+
+
+def answer_to(query, rcode=0, records=b"", count=0, with_question=True):
+    """An answer with the query's identifier and question (its OPT record left out)."""
+    end = parse_question(query)[3]
+    flags = bytes([0x84 | (query[2] & 0x01), rcode])
+    question = query[12:end] if with_question else b""
+    return (query[:2] + flags + struct.pack(">HHHH", int(with_question), count, 0, 0) + question
+            + records)
+
+
+def a_record(address, klass=1):
+    return b"\xc0\x0c" + struct.pack(">HHIH", 1, klass, 60, 4) + bytes(address)
+
+
+def opt_of(query):
+    """(payload size, DO bit) of the query's OPT record, or None without one."""
+    end = parse_question(query)[3]
+    if struct.unpack(">H", query[10:12])[0] == 0:
+        return None
+    assert query[end:end + 3] == b"\0\0\x29", query[end:]
+    size, _, _, flags = struct.unpack(">HBBH", query[end + 3:end + 9])
+    return size, bool(flags & 0x8000)
+
+
+class TodaysDnsTest(WithKnot):
+    """The command speaks today's DNS unless told otherwise: extended mode, EDNS advertising
+    1232 bytes and a truncated answer asked again over TCP."""
+
+    SIXTY = "".join(f"198.51.100.{i}\n" for i in range(1, 61))
+
+    def test_sixty_addresses_whatever_the_transport(self):
+        # 60 addresses fit 1232 bytes; without EDNS they come over TCP after a truncated answer.
+        for options in ([], ["--no-edns"], ["--tcp"], ["--no-tcp-fallback"],
+                        ["--edns", "512"], ["--tcp", "--no-edns"]):
+            with self.subTest(options=options):
+                self.assertEqual(self.lookup("big.corvane.test", *options), (0, self.SIXTY, ""))
+        status, out, _ = self.lookup("big.corvane.test", "--records", "--no-edns")
+        self.assertEqual((status, len(answer_lines(out))), (0, 60))
+
+    def test_without_the_fallback_a_truncated_answer_is_the_outcome(self):
+        for options in (["--no-edns"], ["--edns", "512"]):
+            with self.subTest(options=options):
+                self.assertEqual(
+                    self.lookup("big.corvane.test", "--no-tcp-fallback", *options),
+                    (1, "", "corvane: 127.0.0.1: answer truncated (TC set); no retry over TCP\n"))
+
+    def test_the_query_carries_what_the_options_ask_for(self):
+        responder = RawResponder(lambda q: answer_to(q, 0, a_record([192, 0, 2, 1]), 1))
+        try:
+            for options, opt in (([], (1232, False)), (["--dnssec"], (1232, True)),
+                                 (["--edns", "4096"], (4096, False)), (["--no-edns"], None)):
+                with self.subTest(options=options):
+                    self.assertEqual(run("lookup", "www.corvane.test", *options,
+                                         f"@127.0.0.1#{responder.port}", "-w", PATIENCE),
+                                     (0, "192.0.2.1\n", ""))
+                    self.assertEqual(opt_of(responder.queries[-1]), opt)
+        finally:
+            responder.stop()
+
+    def test_a_server_without_edns_is_asked_again_without_it(self):
+        def reply(query):
+            if opt_of(query) is not None:
+                return answer_to(query, 1, with_question=False)  # FORMERR
+            return answer_to(query, 0, a_record([192, 0, 2, 9]), 1)
+        responder = RawResponder(reply)
+        try:
+            self.assertEqual(run("lookup", "www.corvane.test", f"@127.0.0.1#{responder.port}",
+                                 "-w", PATIENCE), (0, "192.0.2.9\n", ""))
+            self.assertEqual([opt_of(q) for q in responder.queries], [(1232, False), None])
+        finally:
+            responder.stop()
+
+    def test_an_answer_that_cannot_be_decoded_is_told_as_such(self):
+        # A CLASS past the signed 16-bit field of the record.
+        responder = RawResponder(lambda q: answer_to(q, 0, a_record([192, 0, 2, 1], 0x8001), 1))
+        try:
+            for mode in ([], ["--records"], ["--json"]):
+                with self.subTest(mode=mode):
+                    self.assertEqual(
+                        run("lookup", "www.corvane.test", *mode, f"@127.0.0.1#{responder.port}",
+                            "-w", PATIENCE),
+                        (1, "", f"corvane: 127.0.0.1: answer from 127.0.0.1#{responder.port} "
+                                "could not be decoded: Overflow (error 6)\n"))
+        finally:
+            responder.stop()
+
+    def test_a_refused_port_ends_at_once(self):
+        # Nobody holds the port: the ICMP port unreachable ends the wait, long before -w.
+        with socket.socket(socket.AF_INET, socket.SOCK_DGRAM) as s:
+            s.bind(("127.0.0.1", 0))
+            port = s.getsockname()[1]
+        note = "corvane: 127.0.0.1: Server port refused the query. (error 1)\n"
+        self.assertEqual(run("lookup", "www.corvane.test", f"@127.0.0.1#{port}", "-w", PATIENCE),
+                         (9, "", note))
+        status, out, err = run("lookup", "www.corvane.test", "--json", f"@127.0.0.1#{port}",
+                               "-w", PATIENCE)
+        self.assertEqual((status, json.loads(out), err),
+                         (9, {"server": f"127.0.0.1#{port}", "status": "UNREACHABLE"}, note))
+
+    def test_any_type_and_class_can_be_asked(self):
+        responder = RawResponder(lambda q: answer_to(q))
+        try:
+            for options, question in ((["-t", "255"], (255, 1)), (["-t", "TYPE65280"], (65280, 1)),
+                                      (["-t", "A", "-c", "255"], (1, 255))):
+                with self.subTest(options=options):
+                    status, _, _ = run("lookup", "x.corvane.test", *options,
+                                       f"@127.0.0.1#{responder.port}", "-w", PATIENCE)
+                    self.assertEqual(parse_question(responder.queries[-1])[1:3], question)
+        finally:
+            responder.stop()
+
+    def test_options_that_contradict_each_other(self):
+        for options in (["--dnssec", "--no-edns"], ["--edns", "1232", "--no-edns"],
+                        ["--tcp", "--no-tcp-fallback"], ["--edns", "511"],
+                        ["--edns", "65536"], ["-t", "0"]):
+            with self.subTest(options=options):
+                status, out, err = run("lookup", "www.corvane.test", *options, "@127.0.0.1")
+                self.assertEqual((status, out), (2, ""))
+                self.assertIn("Run 'corvane lookup --help' for usage.", err)
 
 
 class ObjectLookupTest(WithKnot):
@@ -471,7 +641,7 @@ class ObjectLookupTest(WithKnot):
         self.assertEqual((status, err), (0, ""))
         self.assertRegex(out, r"^;; ->>HEADER<<- opcode: QUERY, status: NOERROR, id: \d+\n"
                               r";; flags: qr aa rd; QUERY: 1, ANSWER: 1, AUTHORITY: 0, "
-                              r"ADDITIONAL: 2\n")
+                              r"ADDITIONAL: 3\n")  # A, AAAA and the server's OPT record
         self.assertIn(";; QUESTION SECTION:\n;corvane.test.\t\t\tIN\tMX\n", out)
         self.assertIn(";; ANSWER SECTION:\ncorvane.test.\t\t3600\tIN\tMX\t10 mail.corvane.test.\n",
                       out)
@@ -526,8 +696,10 @@ class ObjectLookupTest(WithKnot):
         self.assertEqual(null["text"], "\\# 4 C0FFEE00")
 
     def test_bad_arguments_exit_2_with_a_usage_hint(self):
-        cases = [["--type", "AAAA"], ["--type", "TYPE17"], ["--type", "70000"],
-                 ["--class", "ANY"], ["--class", "CLASS5"], ["--port", "70000"],
+        # Every TYPE and CLASS of the wire can be asked, 0 and codes past 16 bits cannot.
+        cases = [["--type", "NOSUCHTYPE"], ["--type", "TYPE0"], ["--type", "70000"],
+                 ["--type", "TYPE65536"], ["--class", "NOSUCHCLASS"], ["--class", "CLASS0"],
+                 ["--class", "65536"], ["--port", "70000"],
                  ["--port", "0"], ["--timeout", "x"]]
         for args in cases:
             with self.subTest(args=args):

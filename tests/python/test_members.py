@@ -288,7 +288,9 @@ class StubsTest(unittest.TestCase):
         [ns] = [t for t in _corvane._tables() if t["name"] == "NSLookup"]
         self.assertEqual([r["name"] for r in ns["members"] if r["extension"]],
                          ["ServerPort", "ServerPort", "LocalPort", "AnswerHeader",
-                          "AnswerDatagram"])
+                          "AnswerDatagram", "AllTypes", "AllTypes", "TcpFallback", "TcpFallback",
+                          "UseTcp", "UseTcp", "EdnsBufferSize", "EdnsBufferSize", "DnssecOk",
+                          "DnssecOk", "AnswerTruncated"])
 
     def mypy(self, path):
         mypy = shutil.which("mypy")

@@ -94,6 +94,13 @@ TEST(NSLookupTest, StartsWithTheDocumentedState) {
     EXPECT_GE(ns.LocalPort(), 1024);
     EXPECT_LE(ns.LocalPort(), 65535);
     EXPECT_EQ(ns.QueryIdentifier(), -1);  // no query sent yet
+    // Every extension is off.
+    EXPECT_FALSE(ns.AllTypes());
+    EXPECT_FALSE(ns.TcpFallback());
+    EXPECT_FALSE(ns.UseTcp());
+    EXPECT_EQ(ns.EdnsBufferSize(), 0);
+    EXPECT_FALSE(ns.DnssecOk());
+    EXPECT_FALSE(ns.AnswerTruncated());
   }
 }
 
@@ -336,6 +343,17 @@ TEST(NSLookupTest, EveryMemberRefusesAForeignThread) {
       {"LastDecodeError()", [&] { ns.LastDecodeError(); }},
       {"AnswerDatagram()", [&] { ns.AnswerDatagram(); }},
       {"AnswerHeader()", [&] { ns.AnswerHeader(); }},
+      {"AllTypes()", [&] { ns.AllTypes(); }},
+      {"AllTypes(v)", [&] { ns.AllTypes(true); }},
+      {"TcpFallback()", [&] { ns.TcpFallback(); }},
+      {"TcpFallback(v)", [&] { ns.TcpFallback(true); }},
+      {"UseTcp()", [&] { ns.UseTcp(); }},
+      {"UseTcp(v)", [&] { ns.UseTcp(true); }},
+      {"EdnsBufferSize()", [&] { ns.EdnsBufferSize(); }},
+      {"EdnsBufferSize(v)", [&] { ns.EdnsBufferSize(1232); }},
+      {"DnssecOk()", [&] { ns.DnssecOk(); }},
+      {"DnssecOk(v)", [&] { ns.DnssecOk(true); }},
+      {"AnswerTruncated()", [&] { ns.AnswerTruncated(); }},
   };
   uses.insert(uses.end(), direct.begin(), direct.end());
 
@@ -360,6 +378,8 @@ TEST(NSLookupTest, EveryMemberRefusesAForeignThread) {
   EXPECT_EQ(ns.Timeout(), 3);
   EXPECT_EQ(ns.ServerPort(), 53);
   EXPECT_EQ(ns.QueryIdentifier(), -1);
+  EXPECT_FALSE(ns.AllTypes() || ns.TcpFallback() || ns.UseTcp() || ns.DnssecOk());
+  EXPECT_EQ(ns.EdnsBufferSize(), 0);
 }
 
 TEST(NSLookupTest, AForeignThreadIsRefusedWhileAQueryWaits) {

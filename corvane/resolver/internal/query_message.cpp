@@ -1,5 +1,8 @@
 #include "corvane/resolver/internal/query_message.h"
 
+#include <arpa/inet.h>
+#include <sys/socket.h>
+
 #include <array>
 
 #include "corvane/automation/error.h"
@@ -10,6 +13,8 @@ namespace corvane::resolver {
 namespace {
 
 constexpr std::string_view kReverseZone = "in-addr.arpa";
+constexpr std::string_view kReverseZone6 = "ip6.arpa";
+constexpr std::size_t kIPv6Bytes = 16;
 constexpr std::size_t kAddressParts = 4;
 constexpr std::size_t kLongestLabel = 63;
 constexpr std::size_t kLongestName = 255;  // in wire form
@@ -56,6 +61,28 @@ std::optional<std::string> ReverseName(std::string_view criteria) {
   return name;
 }
 
+std::optional<std::string> ReverseName6(std::string_view criteria) {
+  std::array<unsigned char, kIPv6Bytes> address{};
+  // The system reads a C string: a text with a zero byte inside is no address, whatever
+  // stands before it.
+  if (criteria.find(':') == std::string_view::npos ||
+      criteria.find('\0') != std::string_view::npos ||
+      ::inet_pton(AF_INET6, std::string(criteria).c_str(), address.data()) != 1) {
+    return std::nullopt;
+  }
+  constexpr std::string_view kHex = "0123456789abcdef";
+  std::string name;
+  name.reserve(4 * kIPv6Bytes + kReverseZone6.size());
+  for (std::size_t i = kIPv6Bytes; i-- > 0;) {
+    name += kHex[address[i] & 0x0F];
+    name += '.';
+    name += kHex[address[i] >> 4];
+    name += '.';
+  }
+  name.append(kReverseZone6);
+  return name;
+}
+
 std::string_view WithoutTrailingDot(std::string_view name) noexcept {
   if (!name.empty() && name.back() == '.') name.remove_suffix(1);
   return name;
@@ -84,7 +111,8 @@ std::string_view HeaderAndQuestion(std::string_view wire) noexcept {
 }
 
 QueryMessage::QueryMessage(std::int32_t identifier, const Value& criteria, bool simple_results,
-                           std::int16_t query_type, std::int16_t query_class) {
+                           std::int16_t query_type, std::int16_t query_class,
+                           ReverseForms reverse) {
   // The field is signed; the wire carries the same 16 bits.
   header_.ID(static_cast<std::int16_t>(static_cast<std::uint16_t>(identifier)));
   header_.RD(1);
@@ -94,9 +122,11 @@ QueryMessage::QueryMessage(std::int32_t identifier, const Value& criteria, bool 
   if (simple_results) {
     question_.QTYPE(codec::kTypeA);
     question_.QCLASS(codec::kClassIN);
-    if (std::optional<std::string> reverse = ReverseName(text)) {
+    std::optional<std::string> name = ReverseName(text);
+    if (!name && reverse == ReverseForms::kIPv4AndIPv6) name = ReverseName6(text);
+    if (name) {
       question_.QTYPE(codec::kTypePTR);
-      question_.QNAME(*reverse);
+      question_.QNAME(*name);
       return;
     }
   } else {

@@ -18,6 +18,10 @@ namespace corvane::resolver {
 // included, raises kSubscriptOutOfRange.
 std::optional<std::string> ReverseName(std::string_view criteria);
 
+// The "ip6.arpa" name of a textual IPv6 address (RFC 3596 2.5): its 32 nibbles, lowest first, in
+// lower-case hex. Nothing when the text is no IPv6 address.
+std::optional<std::string> ReverseName6(std::string_view criteria);
+
 // A host name as the resolver sends it: one trailing dot dropped ("www.example.test." is the same
 // name as "www.example.test", and "." is the root).
 std::string_view WithoutTrailingDot(std::string_view name) noexcept;
@@ -38,9 +42,14 @@ struct EdnsOptions {
   bool dnssec_ok = false;
 };
 
+// Which criteria simple mode asks a PTR record for: dotted IPv4 addresses alone, as the resolver
+// always has, or textual IPv6 addresses too (extended mode).
+enum class ReverseForms { kIPv4, kIPv4AndIPv6 };
+
 // The header (identifier, RD set, one question) and the question of one query, their fields
 // written at construction. Simple mode asks for A records of a name, or for the PTR record of a
-// reverse name, in class IN, whatever the query type and class hold; object mode asks for the
+// reverse name (`reverse` says which addresses have one), in class IN, whatever the query type
+// and class hold; object mode asks for the
 // criteria with the query type and class. Either way a host name loses one trailing dot. The
 // wire bytes are built only by Wire(), so a resolver can refuse to send (no server named) before
 // a name that cannot be sent is met.
@@ -48,7 +57,8 @@ class QueryMessage {
  public:
   // `identifier` is the 16-bit header ID, 0-65535.
   QueryMessage(std::int32_t identifier, const Value& criteria, bool simple_results,
-               std::int16_t query_type, std::int16_t query_class);
+               std::int16_t query_type, std::int16_t query_class,
+               ReverseForms reverse = ReverseForms::kIPv4);
 
   // From now on the query carries an OPT pseudo-record with these options, in its additional
   // section (ARCOUNT 1). Without it the query is exactly the header and the question.

@@ -1,0 +1,270 @@
+// NSLookup over TCP: a truncated answer followed over TCP to the same server and port, the
+// truncated answer standing when TCP fails, and TCP from the start.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "corvane/automation/collection.h"
+#include "corvane/codec/ns_resource_record.h"
+#include "corvane/resolver/errors.h"
+#include "corvane/resolver/ns_lookup.h"
+#include "corvane/transport/errors.h"
+#include "fixtures/dns_responder.h"
+#include "fixtures/knot_server.h"
+#include "fixtures/tcp_servers.h"
+#include "support/errors.h"
+
+namespace corvane {
+namespace {
+
+using namespace std::chrono_literals;
+using test::DnsResponder;
+using test::Peer;
+using test::ScriptedReply;
+using test::TcpServer;
+namespace dns = test::dns;
+
+dns::Sections Addresses(std::vector<const char*> addresses) {
+  dns::Sections s;
+  for (const char* a : addresses) s.answer.push_back(dns::ARecord(dns::kQuestionName, a));
+  return s;
+}
+
+// The answer a server sends when the records do not fit: TC set, no records.
+dns::Sections Truncated() {
+  dns::Sections s;
+  s.flags |= dns::kFlagTC;
+  return s;
+}
+
+std::string Framed(std::string_view message) {
+  return dns::Word16(static_cast<std::uint16_t>(message.size())) + std::string(message);
+}
+
+// Reads one framed query from the client: its bytes without the length.
+std::string ReadQuery(Peer& peer) {
+  const std::string length = peer.Read(2);
+  if (length.size() < 2) return {};
+  return peer.Read(static_cast<unsigned char>(length[0]) << 8 |
+                   static_cast<unsigned char>(length[1]));
+}
+
+// A TCP server that answers one query with these addresses.
+test::Session AnsweringOverTcp(std::vector<const char*> addresses) {
+  return [addresses](Peer& peer) {
+    const std::string asked = ReadQuery(peer);
+    peer.Send(Framed(dns::AnswerTo(asked, Addresses(addresses))));
+    peer.WaitForClose();
+  };
+}
+
+std::string SixtyAddresses() {
+  std::string text;
+  for (int i = 1; i <= 60; ++i) text += (i > 1 ? "," : "") + ("198.51.100." + std::to_string(i));
+  return text;
+}
+
+std::size_t CountOf(const Value& result) {
+  return static_cast<std::size_t>(
+      std::dynamic_pointer_cast<Collection>(result.ToObject())->Count());
+}
+
+class NSLookupTcpKnotTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    if (test::KnotServer::Executable()) server_ = std::make_unique<test::KnotServer>();
+  }
+  static void TearDownTestSuite() { server_.reset(); }
+  void SetUp() override {
+    if (server_) return;
+    if (std::getenv("CI") != nullptr) FAIL() << "knotd is not installed; scripts/setup should have";
+    GTEST_SKIP() << "knotd is not installed (scripts/setup installs the knot package)";
+  }
+  static void AimAtKnot(NSLookup& ns) {
+    ns.Server(test::KnotServer::kAddress);
+    ns.ServerPort(server_->Port());
+  }
+  static std::unique_ptr<test::KnotServer> server_;
+};
+
+std::unique_ptr<test::KnotServer> NSLookupTcpKnotTest::server_;
+
+TEST_F(NSLookupTcpKnotTest, SixtyAddressesAreFollowedOverTcpInBothModes) {
+  NSLookup ns;
+  AimAtKnot(ns);
+  ns.TcpFallback(true);
+  ASSERT_TRUE(ns.Query("big.types.corvane.test"));
+  EXPECT_EQ(ns.Result().ToText(), SixtyAddresses());
+  EXPECT_FALSE(ns.AnswerTruncated());
+  EXPECT_EQ(ns.AnswerHeader()->TC(), 0);
+  EXPECT_GT(ns.AnswerDatagram()->size(), 512u);
+
+  ns.SimpleResults(false);
+  ASSERT_TRUE(ns.Query("big.types.corvane.test"));
+  EXPECT_EQ(CountOf(ns.Result()), 60u);
+  EXPECT_FALSE(ns.AnswerTruncated());
+}
+
+TEST_F(NSLookupTcpKnotTest, WithoutTheFallbackTheTruncatedAnswerIsTheAnswer) {
+  NSLookup ns;
+  AimAtKnot(ns);
+  ASSERT_TRUE(ns.Query("big.types.corvane.test"));
+  EXPECT_EQ(ns.Result().ToText(), "Non-existent domain");
+  EXPECT_TRUE(ns.AnswerTruncated());
+  EXPECT_EQ(ns.AnswerHeader()->TC(), 1);
+}
+
+TEST_F(NSLookupTcpKnotTest, UseTcpAsksOverTcpFromTheStart) {
+  NSLookup ns;
+  AimAtKnot(ns);
+  ns.UseTcp(true);
+  ASSERT_TRUE(ns.Query("big.types.corvane.test"));
+  EXPECT_EQ(ns.Result().ToText(), SixtyAddresses());
+  EXPECT_FALSE(ns.AnswerTruncated());
+}
+
+TEST(NSLookupTcpTest, TheFallbackGoesToTheSameServerAndPortAndChecksTheAnswer) {
+  DnsResponder responder([](std::string_view q) {
+    return std::vector<ScriptedReply>{{dns::AnswerTo(q, Truncated())}};
+  });
+  TcpServer tcp(
+      [](Peer& peer) {
+        const std::string asked = ReadQuery(peer);
+        // A forgery with another identifier comes first, and is dropped as over UDP.
+        peer.Send(
+            Framed(dns::AnswerWithId(dns::IdOf(asked) ^ 1, asked, Addresses({"192.0.2.66"}))));
+        peer.Send(Framed(dns::AnswerTo(asked, Addresses({"192.0.2.1", "192.0.2.2"}))));
+        peer.WaitForClose();
+      },
+      DnsResponder::kAddress, responder.Port());
+  NSLookup ns;
+  ns.Server(DnsResponder::kAddress);
+  ns.ServerPort(responder.Port());
+  ns.TcpFallback(true);
+  ASSERT_TRUE(ns.Query("www.corvane.test"));
+  EXPECT_EQ(ns.Result().ToText(), "192.0.2.1,192.0.2.2");
+  EXPECT_FALSE(ns.AnswerTruncated());
+  ASSERT_TRUE(tcp.WaitForSessions(1, 5s));
+  // The same question went over both transports.
+  const std::vector<test::ReceivedQuery> udp = responder.Queries();
+  ASSERT_EQ(udp.size(), 1u);
+  EXPECT_EQ(tcp.Requests().front(), Framed(udp.front().bytes));
+}
+
+TEST(NSLookupTcpTest, WhenTcpFailsTheTruncatedAnswerStands) {
+  struct Case {
+    const char* what;
+    test::Session session;  // none: nothing listens, the connection is refused
+  };
+  const Case cases[] = {
+      {"refused", nullptr},
+      {"closed at once", [](Peer&) {}},
+      {"closed after the query", [](Peer& peer) { ReadQuery(peer); }},
+      {"an answer that cannot be decoded",
+       [](Peer& peer) {
+         const std::string asked = ReadQuery(peer);
+         dns::Sections s;
+         s.answer.push_back(
+             dns::Record(dns::kQuestionName, 1, 0x8001, 60, dns::Address("192.0.2.66")));
+         peer.Send(Framed(dns::AnswerTo(asked, s)));
+         peer.WaitForClose();
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    dns::Sections truncated = Truncated();
+    truncated.answer = Addresses({"192.0.2.7"}).answer;
+    DnsResponder responder([&](std::string_view q) {
+      return std::vector<ScriptedReply>{{dns::AnswerTo(q, truncated)}};
+    });
+    std::unique_ptr<test::ClosedPort> closed;
+    std::unique_ptr<TcpServer> tcp;
+    if (c.session) {
+      tcp = std::make_unique<TcpServer>(c.session, DnsResponder::kAddress, responder.Port());
+    } else {
+      closed = std::make_unique<test::ClosedPort>(DnsResponder::kAddress, responder.Port());
+    }
+    NSLookup ns;
+    ns.Server(DnsResponder::kAddress);
+    ns.ServerPort(responder.Port());
+    ns.TcpFallback(true);
+    ns.Timeout(10);
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_TRUE(ns.Query("www.corvane.test"));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);  // told, not waited out
+    EXPECT_EQ(ns.Result().ToText(), "192.0.2.7");
+    EXPECT_TRUE(ns.AnswerTruncated());
+    EXPECT_EQ(ns.AnswerHeader()->TC(), 1);
+  }
+}
+
+TEST(NSLookupTcpTest, TheFallbackHasWhatIsLeftOfTheTimeout) {
+  // The truncated answer takes a second; the TCP server never answers. Two seconds in all, not
+  // three: the wait over TCP ends where the query's Timeout does.
+  DnsResponder responder([](std::string_view q) {
+    return std::vector<ScriptedReply>{{dns::AnswerTo(q, Truncated()), 1000ms}};
+  });
+  TcpServer silent(test::sessions::Silent(), DnsResponder::kAddress, responder.Port());
+  NSLookup ns;
+  ns.Server(DnsResponder::kAddress);
+  ns.ServerPort(responder.Port());
+  ns.TcpFallback(true);
+  ns.Timeout(2);
+  const auto start = std::chrono::steady_clock::now();
+  ASSERT_TRUE(ns.Query("www.corvane.test"));
+  const auto waited = std::chrono::steady_clock::now() - start;
+  EXPECT_GE(waited, 2s);
+  EXPECT_LT(waited, 2900ms);
+  EXPECT_TRUE(ns.AnswerTruncated());
+  EXPECT_EQ(silent.Accepted(), 1);
+}
+
+TEST(NSLookupTcpTest, UseTcpTellsEveryFailureAtOnce) {
+  const test::ClosedPort closed;
+  NSLookup ns;
+  ns.Server(closed.address());
+  ns.ServerPort(closed.port());
+  ns.UseTcp(true);
+  ns.Timeout(10);
+  test::ExpectError([&] { ns.Query("www.corvane.test"); }, errors::kPortRefused.number,
+                    errors::kPortRefused.description);
+
+  TcpServer hangs_up([](Peer& peer) { ReadQuery(peer); });
+  ns.ServerPort(hangs_up.port());
+  test::ExpectError([&] { ns.Query("www.corvane.test"); }, errors::socket::kConnectionReset.number,
+                    errors::socket::kConnectionReset.description);
+  EXPECT_FALSE(ns.AnswerDatagram());
+
+  TcpServer garbled([](Peer& peer) {
+    const std::string asked = ReadQuery(peer);
+    dns::Sections s;
+    s.answer.push_back(dns::Record(dns::kQuestionName, 1, 0x8001, 60, dns::Address("192.0.2.66")));
+    peer.Send(Framed(dns::AnswerTo(asked, s)));
+    peer.WaitForClose();
+  });
+  ns.ServerPort(garbled.port());
+  test::ExpectError([&] { ns.Query("www.corvane.test"); }, errors::kOverflow.number,
+                    errors::kOverflow.description);
+  ASSERT_TRUE(ns.LastDecodeError());
+  EXPECT_EQ(ns.LastDecodeError()->number(), errors::kOverflow.number);
+}
+
+TEST(NSLookupTcpTest, UseTcpInObjectMode) {
+  TcpServer tcp(AnsweringOverTcp({"192.0.2.1", "192.0.2.2", "192.0.2.3"}));
+  NSLookup ns;
+  ns.Server(tcp.address());
+  ns.ServerPort(tcp.port());
+  ns.UseTcp(true);
+  ns.SimpleResults(false);
+  ASSERT_TRUE(ns.Query("www.corvane.test"));
+  EXPECT_EQ(CountOf(ns.Result()), 3u);
+  ASSERT_TRUE(tcp.WaitForSessions(1, 5s));
+}
+
+}  // namespace
+}  // namespace corvane
