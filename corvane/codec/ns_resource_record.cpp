@@ -100,33 +100,34 @@ void NS_ResourceRecord::Raw(const Value& v) {
   }
   // Kept before anything is decoded: Raw reads back the new bytes even when decoding fails.
   raw_ = rdata::SharedBytes(std::move(bytes));
-  rdata::RaiseIfFailed(DecodeRaw(nullptr));
+  rdata::RaiseIfFailed(DecodeRaw(nullptr, {}));
 }
 
 rdata::Outcome NS_ResourceRecord::Decode(const TextRef& message, rdata::SharedBytes bytes,
-                                         rdata::NameMemo* memo) {
+                                         rdata::NameMemo* memo, DecodeOptions options) {
   Settle();
   SetReference(message, bytes);
   raw_ = std::move(bytes);
-  return DecodeRaw(memo);
+  return DecodeRaw(memo, options);
 }
 
 rdata::Outcome NS_ResourceRecord::DecodeFixedPart(const TextRef& message,
                                                   const rdata::SharedBytes& bytes,
-                                                  std::size_t& rdata_at, rdata::NameMemo* memo) {
+                                                  std::size_t& rdata_at, rdata::NameMemo* memo,
+                                                  DecodeOptions options) {
   Settle();
   SetReference(message, bytes);
   raw_ = bytes;
-  return DecodeFixedFields(rdata_at, memo);
+  return DecodeFixedFields(rdata_at, memo, options);
 }
 
-rdata::Outcome NS_ResourceRecord::DecodeRaw(rdata::NameMemo* memo) {
+rdata::Outcome NS_ResourceRecord::DecodeRaw(rdata::NameMemo* memo, DecodeOptions options) {
   if (raw_.empty()) {
     Initialise();
     return {};
   }
   std::size_t rdata_at = 0;
-  if (rdata::Outcome o = DecodeFixedFields(rdata_at, memo); !o.ok()) return o;
+  if (rdata::Outcome o = DecodeFixedFields(rdata_at, memo, options); !o.ok()) return o;
   // The record data gets the same shared message and everything after the fixed part; it reads
   // only what its layout needs.
   rdata::RecordData* data = nullptr;
@@ -137,16 +138,25 @@ rdata::Outcome NS_ResourceRecord::DecodeRaw(rdata::NameMemo* memo) {
     inline_spare_ = false;
     inline_in_use_ = true;
   } else {
-    std::shared_ptr<rdata::RecordData> created = rdata::CreateForType(type_);
+    std::shared_ptr<rdata::RecordData> created =
+        rdata::CreateForType(static_cast<std::uint16_t>(type_), options);
     data = created.get();
     rdata_ = std::move(created);
     inline_in_use_ = false;
   }
   if (data == nullptr) return {};  // NULL, WKS and TXT records carry no record-data object
-  return data->Decode(SharedReference(), raw_.From(rdata_at), memo);
+  // A row reads to the end of its data, so it gets exactly the RDLENGTH bytes; the hand-written
+  // classes read what their layout needs from everything after the fixed part.
+  rdata::SharedBytes rdata = raw_.From(rdata_at);
+  if (rdata::UsesTable(static_cast<std::uint16_t>(type_), options)) {
+    rdata = rdata::SharedBytes(raw_.Text(), raw_.offset() + rdata_at,
+                               static_cast<std::uint16_t>(rdlength_));
+  }
+  return data->Decode(SharedReference(), rdata, memo, options);
 }
 
-rdata::Outcome NS_ResourceRecord::DecodeFixedFields(std::size_t& rdata_at, rdata::NameMemo* memo) {
+rdata::Outcome NS_ResourceRecord::DecodeFixedFields(std::size_t& rdata_at, rdata::NameMemo* memo,
+                                                    DecodeOptions options) {
   using rdata::Fault;
   const std::string_view s = raw_.View();
   const wire::NameRead name = wire::ReadName(s, 0, ReferenceView(), nullptr, memo);
@@ -163,6 +173,15 @@ rdata::Outcome NS_ResourceRecord::DecodeFixedFields(std::size_t& rdata_at, rdata
   // its top bit.
   wire::Cursor cursor(s, name.wire_length);
   std::uint32_t w = cursor.ReadField(2);
+  if (options.all_types) {
+    // Every type and class is taken, and keeps its bits; the length still has to fit.
+    type_ = static_cast<std::int16_t>(w);
+    class_ = static_cast<std::int16_t>(cursor.ReadField(2));
+    ttl_ = static_cast<std::int32_t>(cursor.ReadField(4, true));
+    if (Fault f = wire::ToInt16(cursor.ReadField(2), rdlength_); f != Fault::kNone) return {f};
+    rdata_at = cursor.position();
+    return {};
+  }
   if (Fault f = wire::ToInt16(w, type_); f != Fault::kNone) return {f};
   if (type_ < codec::kFirstRecordType || type_ > codec::kLastRecordType) {
     type_ = codec::kFirstRecordType;
