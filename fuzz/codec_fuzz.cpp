@@ -4,6 +4,7 @@
 // sanitizer report, a hang) is a bug.
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -62,6 +63,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto raw = std::make_shared<const std::string>(data.Raw());
     if (again.Decode(message.ToTextRef(), corvane::rdata::SharedBytes(raw)).ok() &&
         data.Bytes().size() == data.FieldOffset(data.FieldCount()) && again.Text() != text) {
+      std::fprintf(stderr, "%s: %s decodes again as %s\n", std::string(row->mnemonic).c_str(),
+                   text.c_str(), again.Text().c_str());
       std::abort();
     }
   }

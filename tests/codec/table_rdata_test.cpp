@@ -99,6 +99,9 @@ TEST(TableRecordData, EachTypeDecodesToDigsTextAndComposesItsRaw) {
       {"OPT", Decoded<NS_RDATA_OPT>, Bytes({0, 10, 0, 2, 0xAB, 0xCD}), R"(\# 6 000A0002ABCD)", ""},
       {"GENERIC", Decoded<NS_RDATA_GENERIC>, Bytes({0xc0, 0xff, 0xee, 0}), R"(\# 4 C0FFEE00)", ""},
       {"GENERIC empty", Decoded<NS_RDATA_GENERIC>, "", R"(\# 0)", ""},
+      // A length byte with only its second top bit set points as well, as names read.
+      {"SRV target through a 0x40 pointer", Decoded<NS_RDATA_SRV>,
+       Bytes({0, 0, 0, 0, 0, 0, 0x40, 12}), "0 0 0 ab.c.", Bytes({0, 0, 0, 0, 0, 0}) + kAbc},
       // Labels with bytes dig escapes.
       {"SRV escaped target", Decoded<NS_RDATA_SRV>, Bytes({0, 0, 0, 0, 0, 0, 3, "a.b", 2, " @", 0}),
        R"(0 0 0 a\.b.\032\@.)", ""},
@@ -166,6 +169,8 @@ TEST(TableRecordData, DataItsRowDoesNotDescribeFailsAndKeepsTheFieldsBefore) {
       {"AAAA short", make(std::type_identity<NS_RDATA_AAAA>()), Bytes({0x20, 1}), 0},
       {"SRV without target", make(std::type_identity<NS_RDATA_SRV>()), Bytes({0, 1, 0, 2, 0, 3}),
        3},
+      {"SRV target whose pointer is cut short", make(std::type_identity<NS_RDATA_SRV>()),
+       Bytes({0, 1, 0, 2, 0, 3, 0xC0}), 3},
       {"counted string past the end", make(std::type_identity<NS_RDATA_CAA>()), Bytes({0, 9, "is"}),
        1},
       {"TXT string past the end", make(std::type_identity<NS_RDATA_TXT>()), Bytes({3, "ab"}), 0},

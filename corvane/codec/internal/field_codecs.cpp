@@ -211,8 +211,9 @@ void AppendTypeName(std::string& out, std::uint16_t type) {
   }
 }
 
-// The labels of the name at `at` of `bytes`, pointers followed into `reference`; f(label) for
-// each. The name was decoded once already, so it ends; the jumps are bounded all the same.
+// The labels of the name at `at` of `bytes`, pointers followed into `reference`, exactly as the
+// name reader reads them; f(label) for each. The name was decoded once already, so it ends; the
+// jumps are bounded all the same.
 template <class F>
 void ForEachLabel(std::string_view bytes, std::size_t at, std::string_view reference, F&& f) {
   std::string_view in = bytes;
@@ -220,9 +221,12 @@ void ForEachLabel(std::string_view bytes, std::size_t at, std::string_view refer
   while (at < in.size()) {
     const auto length = static_cast<unsigned char>(in[at]);
     if (length == 0) return;
-    if ((length & kPointerBits) == kPointerBits) {
-      if (at + 1 >= in.size() || jumps_left-- == 0) return;
-      at = (length & ~kPointerBits) << 8 | static_cast<unsigned char>(in[at + 1]);
+    // As the name reader has it: a length byte with either top bit set is a pointer, and a
+    // pointer cut short by the end reads its missing byte as 0.
+    if ((length & kPointerBits) != 0) {
+      if (jumps_left-- == 0) return;
+      const unsigned low = at + 1 < in.size() ? static_cast<unsigned char>(in[at + 1]) : 0;
+      at = (length & ~kPointerBits) << 8 | low;
       in = reference;
       continue;
     }
@@ -337,6 +341,9 @@ Step Measure(FieldKind kind, std::string_view data, std::size_t at, std::string_
       const wire::NameRead name = wire::ReadName(data, at, reference, nullptr, memo);
       if (name.measure_fault != Fault::kNone) return {name.measure_fault, 0};
       if (name.fault != Fault::kNone) return {name.fault, 0};
+      // A pointer whose second byte is past the end of the data: the name does not end inside
+      // it, and the fields after it would start outside.
+      if (name.wire_length > data.size() - at) return Invalid();
       return {Fault::kNone, at + name.wire_length};
     }
     case FieldKind::kCharStrings:
