@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "corvane/codec/internal/field_codecs.h"
+#include "corvane/codec/internal/name_reader.h"
 
 namespace corvane::rdata {
 
@@ -23,11 +24,29 @@ Value TableRecordData::Field(std::string_view name) const {
 
 std::string TableRecordData::FieldText(std::size_t index) const {
   std::string out;
-  if (index < decoded_) {
-    fields::AppendText(layout_->fields[index].kind, out, bytes_.View(), at_[index], at_[index + 1],
-                       NamesReference());
-  }
+  AppendFieldText(index, out);
   return out;
+}
+
+void TableRecordData::AppendFieldText(std::size_t index, std::string& out) const {
+  if (index >= decoded_) return;
+  fields::AppendText(layout_->fields[index].kind, out, bytes_.View(), at_[index], at_[index + 1],
+                     NamesReference());
+}
+
+std::uint32_t TableRecordData::Number(std::size_t index) const noexcept {
+  if (index >= decoded_) return 0;
+  return fields::NumberOf(layout_->fields[index].kind, bytes_.View(), at_[index]);
+}
+
+std::string_view TableRecordData::FieldBytes(std::size_t index) const noexcept {
+  if (index >= decoded_) return {};
+  return fields::BytesOf(layout_->fields[index].kind, bytes_.View(), at_[index], at_[index + 1]);
+}
+
+void TableRecordData::AppendName(std::size_t index, std::string& out) const {
+  if (index >= decoded_ || layout_->fields[index].kind != FieldKind::kName) return;
+  wire::ReadName(bytes_.View(), at_[index], NamesReference(), &out);
 }
 
 std::string TableRecordData::Text() const {

@@ -35,6 +35,16 @@ class CORVANE_EXPORT TableRecordData : public RecordData {
   Value Field(std::string_view name) const;
   // A decoded field as dig prints it; names with their final dot.
   std::string FieldText(std::size_t index) const;
+
+  // The same fields in their natural form, for C++ callers that read many records: nothing is
+  // allocated but what `out` may need to grow. A numeric field's value (0 for another kind);
+  // a field's bytes as they stand in the data (a counted string without its length byte, an
+  // address as its 4 or 16 bytes, a name in its wire form, pointers and all); a name field's
+  // dotted text, or a field's text as FieldText gives it, appended to `out`.
+  std::uint32_t Number(std::size_t index) const noexcept;
+  std::string_view FieldBytes(std::size_t index) const noexcept;
+  void AppendName(std::size_t index, std::string& out) const;
+  void AppendFieldText(std::size_t index, std::string& out) const;
   // The record data as dig prints it; the generic form of RFC 3597 when the fields do not cover
   // the data exactly.
   std::string Text() const;
@@ -96,14 +106,14 @@ namespace corvane {
   X(HTTPS, 65)                         \
   X(CAA, 257)
 
-#define CORVANE_DECLARE_TABLE_RDATA(Mnemonic, Number)                                \
-  class CORVANE_EXPORT NS_RDATA_##Mnemonic final : public rdata::TableRecordData {   \
-   public:                                                                           \
-    NS_RDATA_##Mnemonic() noexcept : TableRecordData(Layout()) {}                    \
-    static const rdata::RecordLayout& Layout() noexcept {                            \
-      return Number == 0 ? rdata::GenericLayout() : *rdata::LayoutOf(Number);        \
-    }                                                                                \
-    static const TypeInfo& TypeInformation() { return rdata::TypeInfoOf(Layout()); } \
+#define CORVANE_DECLARE_TABLE_RDATA(Mnemonic, TypeNumber)                             \
+  class CORVANE_EXPORT NS_RDATA_##Mnemonic final : public rdata::TableRecordData {    \
+   public:                                                                            \
+    NS_RDATA_##Mnemonic() noexcept : TableRecordData(Layout()) {}                     \
+    static const rdata::RecordLayout& Layout() noexcept {                             \
+      return TypeNumber == 0 ? rdata::GenericLayout() : *rdata::LayoutOf(TypeNumber); \
+    }                                                                                 \
+    static const TypeInfo& TypeInformation() { return rdata::TypeInfoOf(Layout()); }  \
   };
 
 CORVANE_TABLE_RDATA_CLASSES(CORVANE_DECLARE_TABLE_RDATA)

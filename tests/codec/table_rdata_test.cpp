@@ -125,6 +125,22 @@ TEST(TableRecordData, FieldsHaveTheirNaturalValues) {
   EXPECT_TRUE(srv->Field("NOSUCH").IsEmpty());
   EXPECT_EQ(srv->FieldText(3), "ab.c.");
 
+  // The same without a value made: numbers, the bytes as they stand, names appended.
+  EXPECT_EQ(srv->Number(0), 65535u);
+  EXPECT_EQ(srv->Number(3), 0u);
+  EXPECT_EQ(srv->FieldBytes(2), Bytes({0x13, 0xC4}));
+  EXPECT_EQ(srv->FieldBytes(3), Bytes({0xC0, 12}));
+  std::string name = "x:";
+  srv->AppendName(3, name);
+  srv->AppendName(2, name);  // no name there: nothing appended
+  EXPECT_EQ(name, "x:ab.c");
+  const auto caa = Decoded<NS_RDATA_CAA>(Bytes({128, 5, "issue", "ca"}));
+  EXPECT_EQ(caa->FieldBytes(1), "issue");
+  EXPECT_EQ(caa->FieldBytes(2), "ca");
+  std::string text;
+  caa->AppendFieldText(2, text);
+  EXPECT_EQ(text, "\"ca\"");
+
   const auto txt = Decoded<NS_RDATA_TXT>(Bytes({1, "a", 0, 2, 0, 0xFF}));
   const auto strings = std::dynamic_pointer_cast<Collection>(txt->Field("STRINGS").ToObject());
   ASSERT_TRUE(strings);

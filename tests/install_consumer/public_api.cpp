@@ -221,8 +221,13 @@ void Codec() {
   srv->Raw(std::string("\0\1\0\2\0\3\0", 7));
   Check(srv->Text() == "1 2 3 ." && srv->Field("PORT") == corvane::Value(3) &&
             srv->FieldText(3) == "." && srv->Raw().size() == 7 && srv->Bytes().size() == 7 &&
+            srv->Number(2) == 3 && srv->FieldBytes(3).size() == 1 && srv->FieldOffset(3) == 6 &&
             &srv->Type() == &corvane::rdata::TypeInfoOf(corvane::NS_RDATA_SRV::Layout()),
         "table record data");
+  std::string appended;
+  srv->AppendName(3, appended);
+  srv->AppendFieldText(3, appended);
+  Check(appended == ".", "table record data appended");
   Check(corvane::rdata::TypeMnemonic(28) == "AAAA" && corvane::rdata::LayoutOf(10) == nullptr &&
             corvane::rdata::GenericLayout().fields.size() == 1 &&
             corvane::rdata::AllLayouts().size() > 20,

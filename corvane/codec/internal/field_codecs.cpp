@@ -361,6 +361,25 @@ Step Measure(FieldKind kind, std::string_view data, std::size_t at, std::string_
   return {Fault::kNone, at + rest.size()};
 }
 
+std::uint32_t NumberOf(FieldKind kind, std::string_view data, std::size_t at) noexcept {
+  switch (kind) {
+    case FieldKind::kUint8:
+    case FieldKind::kUint16:
+    case FieldKind::kUint32:
+    case FieldKind::kType:
+    case FieldKind::kTime:
+      return Number(data, at, FixedWidth(kind));
+    default:
+      return 0;
+  }
+}
+
+std::string_view BytesOf(FieldKind kind, std::string_view data, std::size_t at,
+                         std::size_t end) noexcept {
+  if (IsCountedString(kind)) return CountedBytes(data, at, end);
+  return data.substr(at, end - at);
+}
+
 Value ToValue(FieldKind kind, std::string_view data, std::size_t at, std::size_t end,
               std::string_view reference) {
   const std::string_view bytes = data.substr(at, end - at);

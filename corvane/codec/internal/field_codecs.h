@@ -31,6 +31,12 @@ Step Measure(FieldKind kind, std::string_view data, std::size_t at, std::string_
 Value ToValue(FieldKind kind, std::string_view data, std::size_t at, std::size_t end,
               std::string_view reference);
 
+// A numeric field's value; 0 for another kind.
+std::uint32_t NumberOf(FieldKind kind, std::string_view data, std::size_t at) noexcept;
+// The field's bytes as they stand: a counted string without its length byte.
+std::string_view BytesOf(FieldKind kind, std::string_view data, std::size_t at,
+                         std::size_t end) noexcept;
+
 // The field's wire bytes, a name as uncompressed labels.
 void AppendRaw(FieldKind kind, std::string& out, std::string_view data, std::size_t at,
                std::size_t end, std::string_view reference);
