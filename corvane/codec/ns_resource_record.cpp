@@ -212,10 +212,12 @@ const TypeInfo& NS_ResourceRecord::TypeInformation() {
               .Doc("The owner name, dotted, at most 255 characters when written."),
           M::Put("NAME", [](NS_ResourceRecord& r, const Value& v) { r.NAME(v); }),
           M::Get("R_TYPE", [](NS_ResourceRecord& r) { return r.R_TYPE(); })
-              .Doc("The record's TYPE, 1 (A) to 16 (TXT)."),
+              .Doc("The record's TYPE, 1 (A) to 16 (TXT); any TYPE when every type is decoded, "
+                   "past 32767 as the negative number with the same bits."),
           M::Put("R_TYPE", [](NS_ResourceRecord& r, const Value& v) { r.R_TYPE(v); }),
           M::Get("R_CLASS", [](NS_ResourceRecord& r) { return r.R_CLASS(); })
-              .Doc("The record's CLASS, 1 (IN) to 4 (HS)."),
+              .Doc("The record's CLASS, 1 (IN) to 4 (HS); any CLASS when every type is decoded, "
+                   "past 32767 as the negative number with the same bits."),
           M::Put("R_CLASS", [](NS_ResourceRecord& r, const Value& v) { r.R_CLASS(v); }),
           M::Get("TTL", [](NS_ResourceRecord& r) { return r.TTL(); })
               .Doc("Seconds the record may be cached."),
@@ -226,7 +228,8 @@ const TypeInfo& NS_ResourceRecord::TypeInformation() {
           M::Get("RDATA", [](NS_ResourceRecord& r) { return r.RDATA(); })
               .Typed("Any")
               .Doc("The record-data object of the record's type (NS_RDATA_A, NS_RDATA_MX ...), or "
-                   "corvane.Nothing for NULL, WKS and TXT records."),
+                   "corvane.Nothing for NULL, WKS and TXT records; when every type is decoded, the "
+                   "object of its row (NS_RDATA_AAAA, NS_RDATA_TXT ...) or NS_RDATA_GENERIC."),
           M::Put("RDATA", [](NS_ResourceRecord& r, const Value& v) { r.RDATA(v); }),
           // The stored bytes themselves, shared rather than copied.
           M::Get("Raw", [](NS_ResourceRecord& r) { return r.raw_.ToValue(); })
