@@ -48,9 +48,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       const auto* table =
           dynamic_cast<const corvane::rdata::TableRecordData*>(record->RDATA().ToObject().get());
       if (table == nullptr) continue;
+      std::string name;
       for (std::size_t i = 0; i < table->FieldCount(); ++i) {
         table->Field(i);
         table->FieldText(i);
+        table->Number(i);
+        table->FieldBytes(i);
+        table->AppendName(i, name);
       }
       table->Raw();
     }
