@@ -1,6 +1,9 @@
 #include "json_output.h"
 
+#include "corvane/automation/collection.h"
 #include "corvane/automation/object.h"
+#include "corvane/codec/record_text.h"
+#include "corvane/codec/table_rdata.h"
 #include "mnemonics.h"
 #include "name_text.h"
 #include "record_names.h"
@@ -12,7 +15,38 @@ namespace {
 
 Json ValueJson(const Value& v) {
   if (v.IsText()) return BytesToUtf8(v.ToText());
+  if (v.IsObject()) {
+    // A collection: TXT's strings, a bitmap's types.
+    Json items = Json::array();
+    if (const auto list = std::dynamic_pointer_cast<Collection>(v.ToObject())) {
+      for (const Value& item : *list) items.push_back(ValueJson(item));
+    }
+    return items;
+  }
   return Unsigned(v);
+}
+
+// Binary fields of a row read in JSON as dig writes them (hex, base64 ...): their bytes mean
+// nothing to a script as code points.
+bool AsPresented(rdata::FieldKind kind) {
+  using K = rdata::FieldKind;
+  switch (kind) {
+    case K::kHexString:
+    case K::kBase32String:
+    case K::kHexRest:
+    case K::kBase64Rest:
+    case K::kPortBitmap:
+    case K::kGenericRest:
+      return true;
+    default:
+      return false;
+  }
+}
+
+Json FieldJson(const NS_ResourceRecord& r, std::size_t i, const DataField& field) {
+  const auto* table = dynamic_cast<const rdata::TableRecordData*>(r.RDATA().ToObject().get());
+  if (table && AsPresented(table->Layout().fields[i].kind)) return table->FieldText(i);
+  return ValueJson(field.value);
 }
 
 Json RecordJson(const NS_ResourceRecord& r, std::string_view message) {
@@ -30,13 +64,13 @@ Json RecordJson(const NS_ResourceRecord& r, std::string_view message) {
     const std::vector<DataField> fields = DataFields(r);
     const std::vector<std::optional<std::string>> names = DataNames(r, message, kPresentedName);
     for (std::size_t i = 0; i < fields.size(); ++i) {
-      data[std::string(fields[i].name)] = names[i] ? Json(*names[i]) : ValueJson(fields[i].value);
+      data[std::string(fields[i].name)] = names[i] ? Json(*names[i]) : FieldJson(r, i, fields[i]);
     }
     j["RDATA"] = std::move(data);
   } else {
     j["RDATA"] = nullptr;
   }
-  j["text"] = DataText(r, message);
+  j["text"] = RecordDataText(r);
   return j;
 }
 

@@ -4,20 +4,17 @@
 #include <charconv>
 
 #include "corvane/automation/object.h"
+#include "corvane/codec/record_layout.h"
 #include "corvane/codec/record_types.h"
 
 namespace corvane::cli {
 
 namespace {
 
-// Index = value; index 0 is no mnemonic. The types and classes are those the codec supports.
-constexpr std::array<std::string_view, codec::kLastRecordType + 1> kTypes = {
-    "",   "A",    "NS",  "MD",  "MF",    "CNAME", "SOA", "MB", "MG",
-    "MR", "NULL", "WKS", "PTR", "HINFO", "MINFO", "MX",  "TXT"};
+// Index = value; index 0 is no mnemonic. The types are the codec's (record_layout.h).
 constexpr std::array<std::string_view, codec::kLastClass + 1> kClasses = {"", "IN", "CS", "CH",
                                                                           "HS"};
-static_assert(kTypes[codec::kFirstRecordType] == "A" && kTypes.back() == "TXT" &&
-              kClasses[codec::kFirstClass] == "IN" && kClasses.back() == "HS");
+static_assert(kClasses[codec::kFirstClass] == "IN" && kClasses.back() == "HS");
 // Those of RFC 1035, then those of dynamic update (RFC 2136) and DSO (RFC 8490), which a server
 // may send whatever it was asked.
 constexpr std::array<std::string_view, 12> kRcodes = {
@@ -56,13 +53,18 @@ std::optional<std::uint16_t> ParseName(const std::array<std::string_view, N>& na
 
 }  // namespace
 
-std::string TypeName(std::uint16_t type) { return NameOf(kTypes, type, "TYPE"); }
+std::string TypeName(std::uint16_t type) {
+  const std::string_view mnemonic = rdata::TypeMnemonic(type);
+  return mnemonic.empty() ? "TYPE" + std::to_string(type) : std::string(mnemonic);
+}
 std::string ClassName(std::uint16_t klass) { return NameOf(kClasses, klass, "CLASS"); }
 std::string RcodeName(std::uint16_t rcode) { return NameOf(kRcodes, rcode, ""); }
 std::string OpcodeName(std::uint16_t opcode) { return NameOf(kOpcodes, opcode, "OPCODE"); }
 
 std::optional<std::uint16_t> ParseType(std::string_view text) {
-  return ParseName(kTypes, text, "TYPE");
+  if (const std::uint16_t type = rdata::TypeOfMnemonic(text); type != 0) return type;
+  if (StartsWithIgnoringCase(text, "TYPE")) return ParseNumber(text.substr(4));
+  return ParseNumber(text);
 }
 
 std::optional<std::uint16_t> ParseClass(std::string_view text) {

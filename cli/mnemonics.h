@@ -8,7 +8,7 @@
 // The names of DNS types, classes and response codes as dig prints and accepts them.
 namespace corvane::cli {
 
-// "A" ... "TXT" for the types 1-16, "TYPEn" for any other value.
+// The codec's mnemonic of the type ("A", "AAAA", "SRV" ...), "TYPEn" for a type without one.
 std::string TypeName(std::uint16_t type);
 // "IN", "CS", "CH", "HS" for the classes 1-4, "CLASSn" for any other value.
 std::string ClassName(std::uint16_t klass);

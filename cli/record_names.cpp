@@ -2,6 +2,7 @@
 
 #include "corvane/codec/ns_rdata_a.h"
 #include "corvane/codec/ns_rdata_hinfo.h"
+#include "corvane/codec/table_rdata.h"
 #include "record_text.h"
 #include "wire_labels.h"
 
@@ -22,6 +23,12 @@ std::string NameAt(std::string_view bytes, std::size_t at, std::string_view mess
 bool DataHoldsNames(const NS_ResourceRecord& record) {
   const ObjectRef data = record.RDATA().ToObject();
   if (!data) return false;
+  if (const auto* table = dynamic_cast<const rdata::TableRecordData*>(data.get())) {
+    for (const rdata::FieldLayout& field : table->Layout().fields) {
+      if (field.kind == rdata::FieldKind::kName) return true;
+    }
+    return false;
+  }
   const TypeInfo& type = data->Type();
   return &type != &NS_RDATA_A::TypeInformation() && &type != &NS_RDATA_HINFO::TypeInformation();
 }
@@ -35,6 +42,16 @@ std::vector<std::optional<std::string>> DataNames(const NS_ResourceRecord& recor
   const std::vector<DataField> fields = DataFields(record);
   std::vector<std::optional<std::string>> names(fields.size());
   if (!DataHoldsNames(record)) return names;
+  const ObjectRef data = record.RDATA().ToObject();
+  if (const auto* table = dynamic_cast<const rdata::TableRecordData*>(data.get())) {
+    // The row says which fields are names and where each starts.
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+      if (table->Layout().fields[i].kind != rdata::FieldKind::kName) continue;
+      names[i] =
+          NameAt(table->Bytes(), table->FieldOffset(i), message, fields[i].value.ToText(), style);
+    }
+    return names;
+  }
   const std::string bytes = DataBytes(record);
   // Where the next field starts; none once a name could not be stepped over.
   std::optional<std::size_t> at = 0;

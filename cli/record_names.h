@@ -15,8 +15,8 @@
 // written instead, escaped all the same.
 namespace corvane::cli {
 
-// Whether the text fields of the record's data are domain names: all but an address and
-// HINFO's character-strings.
+// Whether the record's data holds domain names: the text fields of the specified classes but an
+// address and HINFO's character-strings, and the name fields of a row.
 bool DataHoldsNames(const NS_ResourceRecord& record);
 
 // The record's owner name; `message` is the whole message it was decoded from.

@@ -1,7 +1,8 @@
 #include "record_text.h"
 
 #include "corvane/automation/object.h"
-#include "corvane/codec/ns_rdata_hinfo.h"
+#include "corvane/codec/record_text.h"
+#include "corvane/codec/table_rdata.h"
 #include "mnemonics.h"
 #include "name_text.h"
 #include "record_names.h"
@@ -13,24 +14,6 @@ namespace {
 bool IsDataField(const MemberInfo& m) {
   return m.kind == MemberKind::PropertyGet && !NamesEqual(m.name, "Raw") &&
          !NamesEqual(m.name, "Reference");
-}
-
-// A character-string in double quotes, with quote and backslash escaped and bytes outside
-// printable ASCII as \DDD.
-std::string Quoted(std::string_view text) {
-  std::string out = "\"";
-  for (const char ch : text) {
-    const auto c = static_cast<unsigned char>(ch);
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += ch;
-    } else if (c < 0x20 || c >= 0x7f) {
-      out += DecimalEscape(c);
-    } else {
-      out += ch;
-    }
-  }
-  return out + "\"";
 }
 
 std::string TabbedColumns(const std::vector<std::string>& fields,
@@ -65,6 +48,13 @@ std::vector<DataField> DataFields(const NS_ResourceRecord& record) {
   std::vector<DataField> fields;
   const ObjectRef data = record.RDATA().ToObject();
   if (!data) return fields;
+  if (const auto* table = dynamic_cast<const rdata::TableRecordData*>(data.get())) {
+    // Their members are extension rows, which dispatch by name does not see.
+    for (std::size_t i = 0; i < table->FieldCount(); ++i) {
+      fields.push_back({table->Layout().fields[i].name, table->Field(i)});
+    }
+    return fields;
+  }
   for (const MemberInfo& m : data->Type().members) {
     if (IsDataField(m)) fields.push_back({m.name, data->Get(m.name)});
   }
@@ -72,55 +62,20 @@ std::vector<DataField> DataFields(const NS_ResourceRecord& record) {
 }
 
 std::string DataBytes(const NS_ResourceRecord& record) {
-  const std::string& raw = record.Raw();
-  const auto length = static_cast<std::size_t>(static_cast<std::uint16_t>(record.RDLENGTH()));
-  return raw.substr(raw.size() >= length ? raw.size() - length : 0);
+  return std::string(record.DataBytes().View());
 }
 
 std::uint32_t Unsigned(const Value& v) {
   if (v.kind() == Value::Kind::Int16) return static_cast<std::uint16_t>(v.ToInt16());
+  if (v.kind() == Value::Kind::Double) return static_cast<std::uint32_t>(v.ToDouble());
   return static_cast<std::uint32_t>(v.ToInt32());
-}
-
-std::string GenericData(std::string_view bytes) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string out = "\\# " + std::to_string(bytes.size());
-  if (!bytes.empty()) out += ' ';
-  for (const char ch : bytes) {
-    const auto c = static_cast<unsigned char>(ch);
-    out += kHex[c >> 4];
-    out += kHex[c & 0x0f];
-  }
-  return out;
-}
-
-std::string DataText(const NS_ResourceRecord& record, std::string_view message) {
-  const ObjectRef data = record.RDATA().ToObject();
-  if (!data) return GenericData(DataBytes(record));
-  // The text fields are domain names, except an address and HINFO's character-strings.
-  const bool quoted = &data->Type() == &NS_RDATA_HINFO::TypeInformation();
-  const std::vector<DataField> fields = DataFields(record);
-  const std::vector<std::optional<std::string>> names = DataNames(record, message, kZoneFileName);
-  std::string out;
-  for (std::size_t i = 0; i < fields.size(); ++i) {
-    const Value& value = fields[i].value;
-    if (!out.empty()) out += ' ';
-    if (!value.IsText()) {
-      out += std::to_string(Unsigned(value));
-    } else if (names[i]) {
-      out += *names[i];
-    } else {
-      out += quoted ? Quoted(value.ToText()) : value.ToText();
-    }
-  }
-  return out;
 }
 
 std::string RecordLine(const NS_ResourceRecord& record, std::string_view message) {
   return TabbedColumns(
       {OwnerName(record, message, kZoneFileName), std::to_string(Unsigned(record.TTL())),
        ClassName(static_cast<std::uint16_t>(record.R_CLASS())),
-       TypeName(static_cast<std::uint16_t>(record.R_TYPE())), DataText(record, message)},
+       TypeName(static_cast<std::uint16_t>(record.R_TYPE())), RecordDataText(record)},
       {24, 32, 40, 48});
 }
 

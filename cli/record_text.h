@@ -19,20 +19,15 @@ struct DataField {
   Value value;
 };
 
-// The fields of the record's data object (nothing for the types without a record-data class).
+// The fields of the record's data object, in wire order (nothing for a record without one).
 std::vector<DataField> DataFields(const NS_ResourceRecord& record);
 // The record's data bytes as they stood in the message.
 std::string DataBytes(const NS_ResourceRecord& record);
 // A wire field read as the unsigned number it is on the wire.
 std::uint32_t Unsigned(const Value& v);
 
-// The generic form of RFC 3597: "\# LENGTH HEX".
-std::string GenericData(std::string_view bytes);
-// The data in its standard text form: addresses, names with their dot, numbers, quoted strings;
-// the generic form for the types without a record-data class. `message` is the whole message
-// the record was decoded from, in which its names are found.
-std::string DataText(const NS_ResourceRecord& record, std::string_view message);
-// "owner TTL CLASS TYPE data", tab-separated in dig's columns.
+// "owner TTL CLASS TYPE data", tab-separated in dig's columns; the data is the library's
+// RecordDataText, dig's own.
 std::string RecordLine(const NS_ResourceRecord& record, std::string_view message);
 
 // The header lines, the question and the three sections, as dig lays them out.

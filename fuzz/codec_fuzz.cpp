@@ -4,6 +4,9 @@
 // sanitizer report, a hang) is a bug.
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
 #include <string>
 
 #include "corvane/automation/error.h"
@@ -11,6 +14,8 @@
 #include "corvane/codec/ns_message_header.h"
 #include "corvane/codec/ns_question.h"
 #include "corvane/codec/ns_resource_record.h"
+#include "corvane/codec/record_layout.h"
+#include "corvane/codec/table_rdata.h"
 
 namespace mb = corvane::modBinaryUtilities;
 
@@ -44,6 +49,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       position += n;
     }
   } catch (const corvane::Error&) {
+  }
+  // The input as the record data of every row, and as its reference: each field kind's codec
+  // on arbitrary bytes. What a row decodes, its Raw decodes again to the same text.
+  for (const corvane::rdata::RecordLayout* row : corvane::rdata::AllLayouts()) {
+    corvane::rdata::TableRecordData data(*row);
+    if (!data.Decode(message.ToTextRef(), corvane::rdata::SharedBytes(message.ToTextRef())).ok()) {
+      continue;
+    }
+    const std::string text = data.Text();
+    for (std::size_t i = 0; i < data.FieldCount(); ++i) data.Field(i);
+    corvane::rdata::TableRecordData again(*row);
+    const auto raw = std::make_shared<const std::string>(data.Raw());
+    if (again.Decode(message.ToTextRef(), corvane::rdata::SharedBytes(raw)).ok() &&
+        data.Bytes().size() == data.FieldOffset(data.FieldCount()) && again.Text() != text) {
+      std::fprintf(stderr, "%s: %s decodes again as %s\n", std::string(row->mnemonic).c_str(),
+                   text.c_str(), again.Text().c_str());
+      std::abort();
+    }
   }
   // The name utilities on their own, the input as both the name and its reference.
   try {

@@ -32,24 +32,30 @@ void NS_Question::Raw(const Value& v) {
     qname_.clear();
     return;
   }
-  rdata::RaiseIfFailed(DecodeEntry(*text, 0, wire::View(reference_), nullptr));
+  rdata::RaiseIfFailed(DecodeEntry(*text, 0, wire::View(reference_), nullptr, {}));
 }
 
 rdata::Outcome NS_Question::Decode(const TextRef& message, std::size_t offset,
-                                   rdata::NameMemo* memo) {
+                                   rdata::NameMemo* memo, DecodeOptions options) {
   reference_ = message;
   const std::string_view bytes = wire::View(message);
-  return DecodeEntry(bytes, offset, bytes, memo);
+  return DecodeEntry(bytes, offset, bytes, memo, options);
 }
 
 rdata::Outcome NS_Question::DecodeEntry(std::string_view bytes, std::size_t offset,
-                                        std::string_view reference, rdata::NameMemo* memo) {
+                                        std::string_view reference, rdata::NameMemo* memo,
+                                        DecodeOptions options) {
   std::string name;
   const wire::NameRead read = wire::ReadName(bytes, offset, reference, &name, memo);
   if (read.fault != rdata::Fault::kNone) return {read.fault};
   qname_ = std::move(name);
   if (read.measure_fault != rdata::Fault::kNone) return {read.measure_fault};
   wire::Cursor cursor(bytes, offset + read.wire_length);
+  if (options.all_types) {
+    qtype_ = static_cast<std::int16_t>(cursor.ReadField(2));
+    qclass_ = static_cast<std::int16_t>(cursor.ReadField(2));
+    return {};
+  }
   if (rdata::Fault f = wire::ToInt16(cursor.ReadField(2), qtype_); f != rdata::Fault::kNone) {
     return {f};
   }

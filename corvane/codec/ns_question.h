@@ -36,14 +36,16 @@ class CORVANE_EXPORT NS_Question : public Object {
 
   // Writing Reference and then Raw in one typed call, without copying either: the entry that
   // starts `offset` bytes into `message`, decoded against `message`. The outcome says where
-  // decoding stopped, instead of raising; each field is stored as soon as it is decoded.
-  rdata::Outcome Decode(const TextRef& message, std::size_t offset,
-                        rdata::NameMemo* memo = nullptr);
+  // decoding stopped, instead of raising; each field is stored as soon as it is decoded. With
+  // options.all_types QTYPE and QCLASS of 32768 or more read as the signed values with the same
+  // bits.
+  rdata::Outcome Decode(const TextRef& message, std::size_t offset, rdata::NameMemo* memo = nullptr,
+                        DecodeOptions options = DecodeOptions());
 
  private:
   // The entry at `offset` in `bytes`, names resolved against `reference`.
   rdata::Outcome DecodeEntry(std::string_view bytes, std::size_t offset, std::string_view reference,
-                             rdata::NameMemo* memo);
+                             rdata::NameMemo* memo, DecodeOptions options);
 
   std::string qname_;
   std::int16_t qtype_ = 0;

@@ -30,8 +30,12 @@ rdata::Outcome NS_RDATA_MX::DecodeBytes(const rdata::SharedBytes& bytes, rdata::
   if (ReferenceView().empty()) return {rdata::Fault::kReferenceNotSet};
   const std::string_view s = bytes.View();
   wire::Cursor cursor(s);
-  // A preference of 32768 or more fails here, before anything is stored.
-  if (rdata::Fault f = wire::ToInt16(cursor.ReadField(2), preference_); f != rdata::Fault::kNone) {
+  // A preference of 32768 or more fails here, before anything is stored, unless every type is
+  // decoded: then it keeps its bits as a signed value.
+  const std::uint32_t preference = cursor.ReadField(2);
+  if (Options().all_types) {
+    preference_ = static_cast<std::int16_t>(preference);
+  } else if (rdata::Fault f = wire::ToInt16(preference, preference_); f != rdata::Fault::kNone) {
     return {f};
   }
   const wire::NameRead name = wire::ReadName(s, kExchangeAt, ReferenceView(), nullptr, memo);

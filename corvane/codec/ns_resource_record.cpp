@@ -100,33 +100,34 @@ void NS_ResourceRecord::Raw(const Value& v) {
   }
   // Kept before anything is decoded: Raw reads back the new bytes even when decoding fails.
   raw_ = rdata::SharedBytes(std::move(bytes));
-  rdata::RaiseIfFailed(DecodeRaw(nullptr));
+  rdata::RaiseIfFailed(DecodeRaw(nullptr, {}));
 }
 
 rdata::Outcome NS_ResourceRecord::Decode(const TextRef& message, rdata::SharedBytes bytes,
-                                         rdata::NameMemo* memo) {
+                                         rdata::NameMemo* memo, DecodeOptions options) {
   Settle();
   SetReference(message, bytes);
   raw_ = std::move(bytes);
-  return DecodeRaw(memo);
+  return DecodeRaw(memo, options);
 }
 
 rdata::Outcome NS_ResourceRecord::DecodeFixedPart(const TextRef& message,
                                                   const rdata::SharedBytes& bytes,
-                                                  std::size_t& rdata_at, rdata::NameMemo* memo) {
+                                                  std::size_t& rdata_at, rdata::NameMemo* memo,
+                                                  DecodeOptions options) {
   Settle();
   SetReference(message, bytes);
   raw_ = bytes;
-  return DecodeFixedFields(rdata_at, memo);
+  return DecodeFixedFields(rdata_at, memo, options);
 }
 
-rdata::Outcome NS_ResourceRecord::DecodeRaw(rdata::NameMemo* memo) {
+rdata::Outcome NS_ResourceRecord::DecodeRaw(rdata::NameMemo* memo, DecodeOptions options) {
   if (raw_.empty()) {
     Initialise();
     return {};
   }
   std::size_t rdata_at = 0;
-  if (rdata::Outcome o = DecodeFixedFields(rdata_at, memo); !o.ok()) return o;
+  if (rdata::Outcome o = DecodeFixedFields(rdata_at, memo, options); !o.ok()) return o;
   // The record data gets the same shared message and everything after the fixed part; it reads
   // only what its layout needs.
   rdata::RecordData* data = nullptr;
@@ -137,16 +138,25 @@ rdata::Outcome NS_ResourceRecord::DecodeRaw(rdata::NameMemo* memo) {
     inline_spare_ = false;
     inline_in_use_ = true;
   } else {
-    std::shared_ptr<rdata::RecordData> created = rdata::CreateForType(type_);
+    std::shared_ptr<rdata::RecordData> created =
+        rdata::CreateForType(static_cast<std::uint16_t>(type_), options);
     data = created.get();
     rdata_ = std::move(created);
     inline_in_use_ = false;
   }
   if (data == nullptr) return {};  // NULL, WKS and TXT records carry no record-data object
-  return data->Decode(SharedReference(), raw_.From(rdata_at), memo);
+  // A row reads to the end of its data, so it gets exactly the RDLENGTH bytes; the hand-written
+  // classes read what their layout needs from everything after the fixed part.
+  rdata::SharedBytes rdata = raw_.From(rdata_at);
+  if (rdata::UsesTable(static_cast<std::uint16_t>(type_), options)) {
+    rdata = rdata::SharedBytes(raw_.Text(), raw_.offset() + rdata_at,
+                               static_cast<std::uint16_t>(rdlength_));
+  }
+  return data->Decode(SharedReference(), rdata, memo, options);
 }
 
-rdata::Outcome NS_ResourceRecord::DecodeFixedFields(std::size_t& rdata_at, rdata::NameMemo* memo) {
+rdata::Outcome NS_ResourceRecord::DecodeFixedFields(std::size_t& rdata_at, rdata::NameMemo* memo,
+                                                    DecodeOptions options) {
   using rdata::Fault;
   const std::string_view s = raw_.View();
   const wire::NameRead name = wire::ReadName(s, 0, ReferenceView(), nullptr, memo);
@@ -163,6 +173,15 @@ rdata::Outcome NS_ResourceRecord::DecodeFixedFields(std::size_t& rdata_at, rdata
   // its top bit.
   wire::Cursor cursor(s, name.wire_length);
   std::uint32_t w = cursor.ReadField(2);
+  if (options.all_types) {
+    // Every type and class is taken, and keeps its bits; the length still has to fit.
+    type_ = static_cast<std::int16_t>(w);
+    class_ = static_cast<std::int16_t>(cursor.ReadField(2));
+    ttl_ = static_cast<std::int32_t>(cursor.ReadField(4, true));
+    if (Fault f = wire::ToInt16(cursor.ReadField(2), rdlength_); f != Fault::kNone) return {f};
+    rdata_at = cursor.position();
+    return {};
+  }
   if (Fault f = wire::ToInt16(w, type_); f != Fault::kNone) return {f};
   if (type_ < codec::kFirstRecordType || type_ > codec::kLastRecordType) {
     type_ = codec::kFirstRecordType;
@@ -193,10 +212,12 @@ const TypeInfo& NS_ResourceRecord::TypeInformation() {
               .Doc("The owner name, dotted, at most 255 characters when written."),
           M::Put("NAME", [](NS_ResourceRecord& r, const Value& v) { r.NAME(v); }),
           M::Get("R_TYPE", [](NS_ResourceRecord& r) { return r.R_TYPE(); })
-              .Doc("The record's TYPE, 1 (A) to 16 (TXT)."),
+              .Doc("The record's TYPE, 1 (A) to 16 (TXT); any TYPE when every type is decoded, "
+                   "past 32767 as the negative number with the same bits."),
           M::Put("R_TYPE", [](NS_ResourceRecord& r, const Value& v) { r.R_TYPE(v); }),
           M::Get("R_CLASS", [](NS_ResourceRecord& r) { return r.R_CLASS(); })
-              .Doc("The record's CLASS, 1 (IN) to 4 (HS)."),
+              .Doc("The record's CLASS, 1 (IN) to 4 (HS); any CLASS when every type is decoded, "
+                   "past 32767 as the negative number with the same bits."),
           M::Put("R_CLASS", [](NS_ResourceRecord& r, const Value& v) { r.R_CLASS(v); }),
           M::Get("TTL", [](NS_ResourceRecord& r) { return r.TTL(); })
               .Doc("Seconds the record may be cached."),
@@ -207,7 +228,8 @@ const TypeInfo& NS_ResourceRecord::TypeInformation() {
           M::Get("RDATA", [](NS_ResourceRecord& r) { return r.RDATA(); })
               .Typed("Any")
               .Doc("The record-data object of the record's type (NS_RDATA_A, NS_RDATA_MX ...), or "
-                   "corvane.Nothing for NULL, WKS and TXT records."),
+                   "corvane.Nothing for NULL, WKS and TXT records; when every type is decoded, the "
+                   "object of its row (NS_RDATA_AAAA, NS_RDATA_TXT ...) or NS_RDATA_GENERIC."),
           M::Put("RDATA", [](NS_ResourceRecord& r, const Value& v) { r.RDATA(v); }),
           // The stored bytes themselves, shared rather than copied.
           M::Get("Raw", [](NS_ResourceRecord& r) { return r.raw_.ToValue(); })

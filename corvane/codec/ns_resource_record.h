@@ -50,16 +50,27 @@ class CORVANE_EXPORT NS_ResourceRecord : public Object {
   // The whole message, against which compression pointers are resolved; handed on, shared, to
   // the record data.
   void Reference(const Value& v);
+  // The message reference in force (the raw bytes' own text when the record was decoded from a
+  // stretch of its message); null when none was given.
+  const TextRef& MessageReference() const noexcept { return SharedReference(); }
+  // The record data as it stands in the raw bytes: their last RDLENGTH bytes.
+  rdata::SharedBytes DataBytes() const noexcept {
+    const auto length = static_cast<std::uint16_t>(rdlength_);
+    return raw_.From(raw_.size() >= length ? raw_.size() - length : 0);
+  }
 
   // Writing Reference and then Raw in one typed call, without copying either: the record that
   // fills `bytes` (a stretch of `message`, say), decoded against `message`. The outcome says
   // where decoding stopped, instead of raising.
+  // With options.all_types any TYPE and CLASS is taken (read as the signed 16-bit value with the
+  // same bits) and every type gets a record-data object (see DecodeOptions).
   rdata::Outcome Decode(const TextRef& message, rdata::SharedBytes bytes,
-                        rdata::NameMemo* memo = nullptr);
+                        rdata::NameMemo* memo = nullptr, DecodeOptions options = DecodeOptions());
   // The same up to the record data: the owner name and the fixed fields, checked and stored as
   // Decode does; `rdata_at` is where the record data begins in `bytes`. RDATA is left as it is.
   rdata::Outcome DecodeFixedPart(const TextRef& message, const rdata::SharedBytes& bytes,
-                                 std::size_t& rdata_at, rdata::NameMemo* memo = nullptr);
+                                 std::size_t& rdata_at, rdata::NameMemo* memo = nullptr,
+                                 DecodeOptions options = DecodeOptions());
 
  protected:
   // A record built in one allocation with an object for its record data (see CreateRecordFor):
@@ -72,8 +83,9 @@ class CORVANE_EXPORT NS_ResourceRecord : public Object {
   }
 
  private:
-  rdata::Outcome DecodeRaw(rdata::NameMemo* memo);
-  rdata::Outcome DecodeFixedFields(std::size_t& rdata_at, rdata::NameMemo* memo);
+  rdata::Outcome DecodeRaw(rdata::NameMemo* memo, DecodeOptions options);
+  rdata::Outcome DecodeFixedFields(std::size_t& rdata_at, rdata::NameMemo* memo,
+                                   DecodeOptions options);
   void Initialise();
   // Turns a NAME read from the bytes into text before the bytes or the reference change.
   void Settle();

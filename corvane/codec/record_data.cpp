@@ -107,8 +107,10 @@ void NameField::Store(const Value& v, const ErrorCode& too_long) {
   SetText(std::move(text));
 }
 
-Outcome RecordData::Decode(TextRef reference, const SharedBytes& bytes, NameMemo* memo) {
+Outcome RecordData::Decode(TextRef reference, const SharedBytes& bytes, NameMemo* memo,
+                           DecodeOptions options) {
   SetReference(std::move(reference));
+  options_ = options;
   return DecodeBytes(bytes, memo);
 }
 
@@ -118,6 +120,7 @@ const std::string& RecordData::Reference() const noexcept {
 }
 
 void RecordData::DecodeValue(const Value& v) {
+  options_ = {};
   RaiseIfFailed(DecodeBytes(SharedBytes(v.ToTextRef()), nullptr));
 }
 

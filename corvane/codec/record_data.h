@@ -10,6 +10,19 @@
 #include "corvane/automation/object.h"
 #include "corvane/automation/value.h"
 
+namespace corvane {
+
+// How a message is decoded. Off, the specified behaviour: records of types outside 1-16 are
+// stepped over, and values that do not fit their signed fields fail. With all_types every record
+// is kept (types without a row of their own as generic data), TYPE, CLASS and an MX preference
+// of 32768 or more read as the signed 16-bit values with the same bits, and TXT and WKS records
+// carry their fields.
+struct CORVANE_EXPORT DecodeOptions {
+  bool all_types = false;
+};
+
+}  // namespace corvane
+
 // How decoded entities hold what they decoded: bytes shared with the message they came from,
 // names kept as a place in those bytes until their text is read, and the base of the record-data
 // classes, through which a resource record hands its record data on without copies.
@@ -129,7 +142,8 @@ class CORVANE_EXPORT RecordData : public Object {
   // Same as writing Reference and then Raw: the record data at the start of `bytes`, names
   // resolved against `reference`. Each field is stored as soon as it is decoded; the outcome
   // says where it stopped.
-  Outcome Decode(TextRef reference, const SharedBytes& bytes, NameMemo* memo = nullptr);
+  Outcome Decode(TextRef reference, const SharedBytes& bytes, NameMemo* memo = nullptr,
+                 DecodeOptions options = DecodeOptions());
 
   void Reference(const Value& v) { SetReference(v.ToTextRef()); }
   // The stored message reference; the empty text when never written.
@@ -140,6 +154,8 @@ class CORVANE_EXPORT RecordData : public Object {
   std::string_view ReferenceView() const noexcept {
     return reference_ ? std::string_view(*reference_) : std::string_view();
   }
+  // The options of the decode in progress (a caller's Raw decodes with none).
+  const DecodeOptions& Options() const noexcept { return options_; }
   // Decodes `bytes` against the stored reference.
   virtual Outcome DecodeBytes(const SharedBytes& bytes, NameMemo* memo) = 0;
   // Turns wire names into text before the bytes or the reference they depend on change.
@@ -151,6 +167,7 @@ class CORVANE_EXPORT RecordData : public Object {
   void SetReference(TextRef reference);
 
   TextRef reference_;
+  DecodeOptions options_;
 };
 
 }  // namespace corvane::rdata

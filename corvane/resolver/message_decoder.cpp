@@ -6,9 +6,9 @@
 
 namespace corvane {
 
-DecodedMessage DecodeMessage(const TextRef& message) {
+DecodedMessage DecodeMessage(const TextRef& message, DecodeOptions options) {
   resolver::MessageSections sections;
-  if (resolver::DecodeStatus s = resolver::TryDecodeSections(message, sections); !s.ok()) {
+  if (resolver::DecodeStatus s = resolver::TryDecodeSections(message, sections, options); !s.ok()) {
     throw s.ToError();
   }
   const Value reference(message);
@@ -22,8 +22,8 @@ DecodedMessage DecodeMessage(const TextRef& message) {
   return decoded;
 }
 
-DecodedMessage DecodeMessage(std::string_view message) {
-  return DecodeMessage(std::make_shared<const std::string>(message));
+DecodedMessage DecodeMessage(std::string_view message, DecodeOptions options) {
+  return DecodeMessage(std::make_shared<const std::string>(message), options);
 }
 
 std::string DecodeSimpleResult(const TextRef& message) {

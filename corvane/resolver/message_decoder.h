@@ -33,8 +33,15 @@ struct CORVANE_EXPORT DecodedMessage {
 // Raises errors::kMessageTooShort for a message shorter than its header or than its counts
 // promise, and what the message classes refuse (bad names, classes outside 1-4, values too large
 // for their fields) as their own errors.
-CORVANE_EXPORT DecodedMessage DecodeMessage(const TextRef& message);
-CORVANE_EXPORT DecodedMessage DecodeMessage(std::string_view message);
+//
+// With options.all_types every record is kept, so each section holds as many records as its
+// count says: a type without a hand-written class decodes through its row (NS_RDATA_AAAA,
+// NS_RDATA_SRV ..., corvane/codec/table_rdata.h) or as NS_RDATA_GENERIC, and any TYPE and CLASS
+// is taken (see DecodeOptions).
+CORVANE_EXPORT DecodedMessage DecodeMessage(const TextRef& message,
+                                            DecodeOptions options = DecodeOptions());
+CORVANE_EXPORT DecodedMessage DecodeMessage(std::string_view message,
+                                            DecodeOptions options = DecodeOptions());
 
 // Simple form: the text NSLookup's Result holds in simple mode for this answer (the addresses of
 // its A records and the names of its PTR records, joined by ","; "Non-existent domain" when there

@@ -17,8 +17,11 @@
 #include <corvane/codec/ns_rdata_soa.h>
 #include <corvane/codec/ns_resource_record.h>
 #include <corvane/codec/record_data.h>
+#include <corvane/codec/record_layout.h>
+#include <corvane/codec/record_text.h>
 #include <corvane/codec/record_types.h>
 #include <corvane/codec/single_name_rdata.h>
+#include <corvane/codec/table_rdata.h>
 #include <corvane/library/entry_points.h>
 #include <corvane/library/object_handle.h>
 #include <corvane/library/registry.h>
@@ -82,7 +85,7 @@ void Automation() {
             corvane::automation::DoubleToText(0.1) == "0.1",
         "numeric helpers");
   Check(corvane::NamesEqual("QDCOUNT", "qdcount") && corvane::FoldAscii('Q') == 'q', "names");
-  Check(corvane::identifiers::kAll.size() == 20, "identifiers");
+  Check(corvane::identifiers::kAll.size() == 40, "identifiers");
 
   Check(Raises([] { corvane::errors::Raise(corvane::errors::kTimeoutExpired); },
                corvane::errors::kTimeoutExpired),
@@ -209,6 +212,26 @@ void Codec() {
       corvane::DecodeSimpleResult(message) == "192.0.2.1" &&
           corvane::DecodeSimpleResult(std::make_shared<const std::string>(message)) == "192.0.2.1",
       "DecodeSimpleResult");
+  const corvane::DecodedMessage every =
+      corvane::DecodeMessage(message, corvane::DecodeOptions{.all_types = true});
+  Check(every.answer.size() == 1 && corvane::RecordDataText(*every.answer[0]) == "192.0.2.1",
+        "DecodeMessage of every type, RecordDataText");
+  auto srv = std::make_shared<corvane::NS_RDATA_SRV>();
+  srv->Reference(message);
+  srv->Raw(std::string("\0\1\0\2\0\3\0", 7));
+  Check(srv->Text() == "1 2 3 ." && srv->Field("PORT") == corvane::Value(3) &&
+            srv->FieldText(3) == "." && srv->Raw().size() == 7 && srv->Bytes().size() == 7 &&
+            srv->Number(2) == 3 && srv->FieldBytes(3).size() == 1 && srv->FieldOffset(3) == 6 &&
+            &srv->Type() == &corvane::rdata::TypeInfoOf(corvane::NS_RDATA_SRV::Layout()),
+        "table record data");
+  std::string appended;
+  srv->AppendName(3, appended);
+  srv->AppendFieldText(3, appended);
+  Check(appended == ".", "table record data appended");
+  Check(corvane::rdata::TypeMnemonic(28) == "AAAA" && corvane::rdata::LayoutOf(10) == nullptr &&
+            corvane::rdata::GenericLayout().fields.size() == 1 &&
+            corvane::rdata::AllLayouts().size() > 20,
+        "record layouts");
   corvane::NS_MessageHeader promise;
   promise.ANCOUNT(1);
   Check(Raises([&] { corvane::DecodeMessage(promise.Raw()); }, corvane::errors::kMessageTooShort),

@@ -11,6 +11,7 @@
 
 #include "corvane/automation/collection.h"
 #include "corvane/codec/ns_resource_record.h"
+#include "corvane/codec/table_rdata.h"
 #include "corvane/resolver/internal/response_decoder.h"
 #include "fixtures/dns_responder.h"
 #include "support/allocation_counter.h"
@@ -76,6 +77,74 @@ TEST(AllocationBudgetTest, NumbersReadByNameAllocateNothing) {
   }
   EXPECT_EQ(test::AllocationCount() - before, 0u);
   EXPECT_GT(sum, 0);
+}
+
+}  // namespace
+}  // namespace corvane
+
+namespace corvane {
+namespace {
+
+namespace dns = test::dns;
+
+// An answer of the types read through their rows, with and without names in their data.
+std::string SignedAnswer() {
+  const std::string sip = "\x03sip\xC0\x0C";
+  dns::Sections s;
+  s.answer.push_back(dns::Record(dns::kQuestionName, 28, 1, 300, std::string(16, '\x01')));
+  s.answer.push_back(dns::Record(dns::kQuestionName, 33, 1, 300,
+                                 dns::Word16(10) + dns::Word16(60) + dns::Word16(5060) + sip));
+  s.answer.push_back(dns::Record(dns::kQuestionName, 16, 1, 300,
+                                 std::string("\x0c"
+                                             "first string\x02hi",
+                                             16)));
+  s.answer.push_back(dns::Record(dns::kQuestionName, 46, 1, 300,
+                                 dns::Word16(28) + std::string("\x0d\x02", 2) + dns::Word32(300) +
+                                     dns::Word32(2) + dns::Word32(1) + dns::Word16(7) +
+                                     std::string(dns::kQuestionName) + std::string(64, '\x07')));
+  s.authority.push_back(dns::Record(dns::kQuestionName, 47, 1, 300,
+                                    std::string(dns::kQuestionName) + "\x00\x01\x62"));
+  s.additional.push_back(dns::Record(std::string(1, '\0'), 41, 1232, 0, ""));
+  const std::string query =
+      dns::Header(7, dns::kFlagRD, 1, 0, 0, 0) + dns::Question("www.corvane.test", 28);
+  return dns::AnswerTo(query, s);
+}
+
+// With every type on, a record read through its row costs what any record costs: the record
+// and its record data in one block, a share of the collection, nothing per field; its numbers
+// and bytes read without an allocation.
+TEST(AllocationBudgetTest, EveryTypeOnStaysWithinTheSameBudget) {
+  constexpr int kMessages = 200;
+  std::vector<TextRef> datagrams;
+  for (int i = 0; i < kMessages; ++i) {
+    datagrams.push_back(std::make_shared<const std::string>(SignedAnswer()));
+  }
+  std::vector<Value> results;
+  results.reserve(kMessages);
+  const DecodeOptions every{.all_types = true};
+  const std::uint64_t before = test::AllocationCount();
+  for (const TextRef& d : datagrams) results.push_back(resolver::DecodeResponse(d, false, every));
+  const std::uint64_t allocations = test::AllocationCount() - before;
+  std::size_t records = 0;
+  for (const Value& r : results) {
+    records +=
+        static_cast<std::size_t>(std::static_pointer_cast<Collection>(r.ToObject())->Count());
+  }
+  ASSERT_EQ(records, static_cast<std::size_t>(kMessages) * 6);
+  EXPECT_LE(static_cast<double>(allocations) / static_cast<double>(records), 3.0)
+      << allocations << " allocations for " << records << " records";
+
+  const std::uint64_t reading = test::AllocationCount();
+  std::uint64_t sum = 0;
+  for (const Value& item : *std::static_pointer_cast<Collection>(results.front().ToObject())) {
+    const auto record = std::static_pointer_cast<NS_ResourceRecord>(item.ToObject());
+    const auto* data = static_cast<const rdata::TableRecordData*>(record->RDATA().ToObject().get());
+    for (std::size_t i = 0; i < data->FieldCount(); ++i) {
+      sum += data->Number(i) + data->FieldBytes(i).size();
+    }
+  }
+  EXPECT_EQ(test::AllocationCount() - reading, 0u);
+  EXPECT_GT(sum, 0u);
 }
 
 }  // namespace

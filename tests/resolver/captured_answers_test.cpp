@@ -12,6 +12,9 @@
 #include "corvane/codec/ns_message_header.h"
 #include "corvane/codec/ns_question.h"
 #include "corvane/codec/ns_resource_record.h"
+#include "corvane/codec/record_layout.h"
+#include "corvane/codec/record_text.h"
+#include "corvane/resolver/message_decoder.h"
 #include "support/bytes.h"
 
 namespace corvane {
@@ -256,6 +259,35 @@ TEST(CapturedAnswersTest, EveryFieldOfEveryRecordDecodes) {
       }
     }
     EXPECT_EQ(position, m.size() + 1) << "bytes left over";
+  }
+}
+
+}  // namespace
+}  // namespace corvane
+
+namespace corvane {
+namespace {
+
+// With every type decoded, each section of every capture holds as many records as its count
+// says, and each record whose type has a row reads in its text form, not the generic one.
+TEST(CapturedAnswersTest, WithEveryTypeEachSectionHoldsWhatItsCountSays) {
+  for (const Capture& c : Captures()) {
+    SCOPED_TRACE(c.file);
+    const auto message = std::make_shared<const std::string>(ReadFixture(c.file));
+    NS_MessageHeader h;
+    h.Raw(Value(message));
+    const DecodedMessage every = DecodeMessage(message, DecodeOptions{.all_types = true});
+    EXPECT_EQ(every.answer.size(), static_cast<std::size_t>(h.ANCOUNT()));
+    EXPECT_EQ(every.authority.size(), static_cast<std::size_t>(h.NSCOUNT()));
+    EXPECT_EQ(every.additional.size(), static_cast<std::size_t>(h.ARCOUNT()));
+    for (const auto* section : {&every.answer, &every.authority, &every.additional}) {
+      for (const std::shared_ptr<NS_ResourceRecord>& r : *section) {
+        EXPECT_TRUE(r->RDATA().ToObject()) << r->NAME();
+        if (rdata::LayoutOf(static_cast<std::uint16_t>(r->R_TYPE())) != nullptr) {
+          EXPECT_FALSE(RecordDataText(*r).starts_with("\\# ")) << r->NAME();
+        }
+      }
+    }
   }
 }
 

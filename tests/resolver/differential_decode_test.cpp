@@ -19,7 +19,9 @@ namespace dns = test::dns;
 
 class MessageMaker {
  public:
-  explicit MessageMaker(std::uint32_t seed) : rng_(seed) {}
+  // `extended`: records of the types decoded through their rows too.
+  explicit MessageMaker(std::uint32_t seed, bool extended = false)
+      : rng_(seed), extended_(extended) {}
 
   std::string Next() {
     std::string m = Wellformed();
@@ -100,6 +102,21 @@ class MessageMaker {
         return NameBytes() + NameBytes();
       case 15:
         return dns::Word16(static_cast<std::uint16_t>(Below(70000))) + NameBytes();
+      case 16:
+        return extended_ ? std::string("\x02hi\x00\x01z", 6) : std::string(Below(6), 'z');
+      case 28:
+        return std::string(Below(4) == 0 ? 15 : 16, static_cast<char>(Below(256)));
+      case 33:
+        return dns::Word16(1) + dns::Word16(2) + dns::Word16(5060) + NameBytes();
+      case 46:
+        return dns::Word16(1) + std::string(16, static_cast<char>(Below(256))) + NameBytes() +
+               std::string(Below(8), 'k');
+      case 47:
+        return NameBytes() + std::string("\x00\x01\x40", Below(4));
+      case 64:
+        return dns::Word16(1) + NameBytes() + std::string("\x00\x03\x00\x02\x01\xbb", Below(7));
+      case 257:
+        return std::string("\x00\x05issueca.example", 1 + Below(17));
       default:
         return std::string(Below(6), 'z');
     }
@@ -107,13 +124,16 @@ class MessageMaker {
 
   std::string Wellformed() {
     static const std::uint16_t types[] = {1, 1, 1, 2, 2, 5, 6, 12, 15, 13, 14, 16, 10, 28, 0};
+    static const std::uint16_t extended[] = {1,  2,  6,  15, 16, 10,  11,   28,
+                                             33, 41, 46, 47, 64, 257, 65280};
     const std::size_t an = Below(6), ns = Below(3), ar = Below(3);
     std::string m = dns::Header(static_cast<std::uint16_t>(Below(65536)), dns::kFlagQR, 1,
                                 static_cast<std::uint16_t>(an), static_cast<std::uint16_t>(ns),
                                 static_cast<std::uint16_t>(ar)) +
                     dns::Question("www.corvane.test", 1);
     for (std::size_t i = 0; i < an + ns + ar; ++i) {
-      const std::uint16_t type = types[Below(sizeof types / sizeof *types)];
+      const std::uint16_t type = extended_ ? extended[Below(std::size(extended))]
+                                           : types[Below(sizeof types / sizeof *types)];
       const std::uint16_t klass = Below(8) == 0 ? static_cast<std::uint16_t>(Below(300)) : 1;
       m += dns::Record(NameBytes(), type, klass, static_cast<std::uint32_t>(Below(1u << 31)) * 2,
                        RData(type));
@@ -122,13 +142,14 @@ class MessageMaker {
   }
 
   std::mt19937 rng_;
+  bool extended_;
 };
 
-void ExpectSameOnBothPaths(const std::string& message) {
+void ExpectSameOnBothPaths(const std::string& message, DecodeOptions options = DecodeOptions()) {
   const TextRef datagram = std::make_shared<const std::string>(message);
   for (bool simple : {true, false}) {
-    const test::DecodeOutcome fast = test::FastDecode(datagram, simple);
-    const test::DecodeOutcome slow = test::ObjectPathDecode(datagram, simple);
+    const test::DecodeOutcome fast = test::FastDecode(datagram, simple, options);
+    const test::DecodeOutcome slow = test::ObjectPathDecode(datagram, simple, options);
     EXPECT_EQ(fast.ok, slow.ok) << test::HexOf(message) << (simple ? " simple" : " objects");
     EXPECT_EQ(fast.text, slow.text) << test::HexOf(message);
     EXPECT_EQ(fast.number, slow.number) << test::HexOf(message);
@@ -149,6 +170,22 @@ TEST(DifferentialDecodeTest, RandomAndMutatedAnswersDecodeAlikeOnBothPaths) {
   // Both kinds occur, so the comparison covers results as well as errors.
   EXPECT_GT(accepted, 400);
   EXPECT_LT(accepted, 3600);
+}
+
+// With every type decoded: the rows' decoder inside a message, sharing its bytes and its memo of
+// names, against each record decoded on its own.
+TEST(DifferentialDecodeTest, EveryTypeDecodesAlikeOnBothPaths) {
+  MessageMaker maker(20261224, true);
+  const DecodeOptions every{.all_types = true};
+  int accepted = 0;
+  for (int i = 0; i < 4000; ++i) {
+    const std::string message = maker.Next();
+    ExpectSameOnBothPaths(message, every);
+    accepted += test::FastDecode(std::make_shared<const std::string>(message), false, every).ok;
+    if (HasFailure()) break;
+  }
+  EXPECT_GT(accepted, 200);
+  EXPECT_LT(accepted, 3800);
 }
 
 // Names whose pointers chain through many offsets, loop after many hops, or lead to names

@@ -5,8 +5,11 @@
 #include <memory>
 #include <string>
 
+#include "corvane/codec/errors.h"
 #include "corvane/codec/ns_rdata_a.h"
 #include "corvane/codec/ns_rdata_mx.h"
+#include "corvane/codec/record_text.h"
+#include "corvane/codec/table_rdata.h"
 #include "corvane/resolver/errors.h"
 #include "fixtures/dns_responder.h"
 #include "support/errors.h"
@@ -74,6 +77,71 @@ TEST(MessageDecoderTest, AQuestionCutShortIsAShortMessage) {
             errors::kMessageTooShort.description);
   EXPECT_EQ(test::DescriptionOf([&] { DecodeMessage(std::string_view("\x12\x34")); }),
             "Invalid procedure call or argument");
+}
+
+}  // namespace
+}  // namespace corvane
+
+namespace corvane {
+namespace {
+
+using namespace test::dns;
+
+// With every type on, nothing is left out and nothing that fits 16 bits overflows; off, the same
+// bytes decode as they always have.
+TEST(MessageDecoderAllTypesTest, KeepsEveryRecordOfEverySection) {
+  const std::string message =
+      Header(1, kFlagQR, 1, 4, 1, 2) + Question("x.corvane.test", 28) +
+      Record("\xC0\x0C", 28, 1, 60,
+             std::string("\x20\x01\x0d\xb8", 4) + std::string(11, '\0') + "\x01") +
+      Record("\xC0\x0C", 16, 1, 60, std::string("\x02hi\x00", 4)) +
+      Record("\xC0\x0C", 10, 1, 60, std::string("\xC0\xFF\xEE", 3)) +
+      Record("\xC0\x0C", 15, 1, 60, Word16(0x8001) + Name("mx.corvane.test")) +
+      Record("\xC0\x0C", 0xFF00, 0x8001, 60, "\x05") +
+      Record("\xC0\x0C", 1, 1, 60, std::string("\xC0\x00\x02\x01", 4)) +
+      Record(std::string(1, '\0'), 41, 1232, 0x8000, "");
+  const DecodedMessage every = DecodeMessage(message, DecodeOptions{.all_types = true});
+  ASSERT_EQ(every.answer.size(), 4u);
+  ASSERT_EQ(every.authority.size(), 1u);
+  ASSERT_EQ(every.additional.size(), 2u);
+
+  EXPECT_TRUE(std::dynamic_pointer_cast<NS_RDATA_AAAA>(every.answer[0]->RDATA().ToObject()));
+  EXPECT_EQ(RecordDataText(*every.answer[0]), "2001:db8::1");
+  const auto txt = std::dynamic_pointer_cast<NS_RDATA_TXT>(every.answer[1]->RDATA().ToObject());
+  ASSERT_TRUE(txt);
+  EXPECT_EQ(txt->Text(), R"("hi" "")");
+  const auto null =
+      std::dynamic_pointer_cast<NS_RDATA_GENERIC>(every.answer[2]->RDATA().ToObject());
+  ASSERT_TRUE(null);
+  EXPECT_EQ(null->Field("RDATA"), Value(std::string("\xC0\xFF\xEE", 3)));
+  const auto mx = std::dynamic_pointer_cast<NS_RDATA_MX>(every.answer[3]->RDATA().ToObject());
+  ASSERT_TRUE(mx);
+  EXPECT_EQ(mx->PREFERENCE(), -32767);
+  EXPECT_EQ(mx->EXCHANGE(), "mx.corvane.test");
+  EXPECT_EQ(RecordDataText(*every.answer[3]), "32769 mx.corvane.test.");
+
+  const NS_ResourceRecord& unknown = *every.authority[0];
+  EXPECT_EQ(unknown.R_TYPE(), static_cast<std::int16_t>(0xFF00));
+  EXPECT_EQ(unknown.R_CLASS(), static_cast<std::int16_t>(0x8001));
+  EXPECT_EQ(RecordDataText(unknown), R"(\# 1 05)");
+  EXPECT_EQ(every.additional[1]->R_TYPE(), 41);
+  EXPECT_EQ(every.additional[1]->R_CLASS(), 1232);
+  EXPECT_TRUE(std::dynamic_pointer_cast<NS_RDATA_OPT>(every.additional[1]->RDATA().ToObject()));
+
+  // Off, the AAAA, the unknown type and OPT are stepped over, TXT and NULL carry no object...
+  const std::string without_overflow =
+      Header(1, kFlagQR, 1, 3, 0, 1) + Question("x.corvane.test", 28) +
+      Record("\xC0\x0C", 28, 1, 60, std::string(16, '\0')) +
+      Record("\xC0\x0C", 16, 1, 60, std::string("\x02hi", 3)) + Record("\xC0\x0C", 10, 1, 60, "") +
+      Record(std::string(1, '\0'), 41, 1232, 0, "");
+  const DecodedMessage plain = DecodeMessage(without_overflow);
+  ASSERT_EQ(plain.answer.size(), 2u);
+  EXPECT_EQ(plain.answer[0]->RDATA().ToObject(), nullptr);
+  EXPECT_TRUE(plain.additional.empty());
+  EXPECT_EQ(RecordDataText(*plain.answer[0]), R"(\# 3 026869)");
+  EXPECT_EQ(RecordDataText(*plain.answer[1]), R"(\# 0)");
+  // ... and a preference or a class past 32767 overflows, as the specified classes do.
+  EXPECT_EQ(test::ErrorOf([&] { DecodeMessage(message); }), errors::kOverflow.number);
 }
 
 }  // namespace

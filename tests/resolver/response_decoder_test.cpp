@@ -163,6 +163,30 @@ TEST(ResponseDecoderTest, RecordsWithoutARecordClassAreSkippedInEverySection) {
   }
 }
 
+// With every type on, the records stepped over above are kept where they stand, each with the
+// record-data object of its row; simple mode still reads addresses and pointer names only.
+TEST(ResponseDecoderTest, EveryTypeOnKeepsEveryRecordWhereItStands) {
+  const DecodeOptions every{.all_types = true};
+  const std::string odd[] = {Aaaa(), Srv(), Opt(), PrivateType()};
+  const Sections s{{odd[0], ARecord(kQuestionName, "192.0.2.1"), odd[1]},
+                   {odd[2], Ns("ns1.corvane.test")},
+                   {odd[3], Record(kQuestionName, 16, 1, 60, "\x02hi")}};
+  const Value result = DecodeResponse(Message(Answer(s)), false, every);
+  EXPECT_EQ(TypesOf(result),
+            (std::vector<std::int16_t>{28, 1, 33, 41, 2, static_cast<std::int16_t>(65280), 16}));
+  const std::string classes[] = {"NS_RDATA_AAAA", "NS_RDATA_A",  "NS_RDATA_SRV",
+                                 "NS_RDATA_OPT",  "NS_RDATA_NS", "NS_RDATA_GENERIC",
+                                 "NS_RDATA_TXT"};
+  std::size_t i = 0;
+  for (const Value& item : *std::static_pointer_cast<Collection>(result.ToObject())) {
+    const ObjectRef data =
+        std::static_pointer_cast<NS_ResourceRecord>(item.ToObject())->RDATA().ToObject();
+    ASSERT_TRUE(data);
+    EXPECT_EQ(data->Type().class_name, classes[i++]);
+  }
+  EXPECT_EQ(DecodeResponse(Message(Answer(s)), true, every).ToText(), "192.0.2.1");
+}
+
 TEST(ResponseDecoderTest, TypesWithoutRecordDataAreKept) {
   // NULL, WKS and TXT are types 1-16: decoded, with no record-data object.
   const Value result =

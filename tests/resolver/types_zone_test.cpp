@@ -2,6 +2,7 @@
 // each with its signature, and the 60-address name too large for a datagram without EDNS.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <memory>
 #include <optional>
@@ -9,6 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "corvane/codec/record_layout.h"
+#include "corvane/codec/record_text.h"
+#include "corvane/codec/table_rdata.h"
+#include "corvane/resolver/message_decoder.h"
 #include "fixtures/dig.h"
 #include "fixtures/knot_server.h"
 
@@ -52,6 +57,30 @@ bool Signed(const std::vector<Line>& lines, const std::string& type) {
 }
 
 const std::string kZone = "types.corvane.test.";
+
+// A query for `name` and `type` without recursion, with EDNS (a 1232-byte buffer, as dig's) and
+// the DO bit, so signatures come along.
+std::string SignedQuery(const std::string& name, std::uint16_t type) {
+  std::string q("\x12\x34\x00\x00\x00\x01\x00\x00\x00\x00\x00\x01", 12);
+  std::istringstream labels(name);
+  for (std::string label; std::getline(labels, label, '.');) {
+    if (label.empty()) continue;
+    q += static_cast<char>(label.size());
+    q += label;
+  }
+  q += '\0';
+  q += static_cast<char>(type >> 8);
+  q += static_cast<char>(type & 0xFF);
+  q += std::string("\x00\x01", 2);
+  q += std::string("\x00\x00\x29\x04\xd0\x00\x00\x80\x00\x00\x00", 11);
+  return q;
+}
+
+std::string TypeText(std::int16_t type) {
+  const auto number = static_cast<std::uint16_t>(type);
+  const std::string_view mnemonic = rdata::TypeMnemonic(number);
+  return mnemonic.empty() ? "TYPE" + std::to_string(number) : std::string(mnemonic);
+}
 
 class TypesZoneTest : public ::testing::Test {
  protected:
@@ -115,6 +144,65 @@ TEST_F(TypesZoneTest, EveryRecordIsServedWithItsSignature) {
     const std::vector<Line> lines = Ask(c.name, c.type, {"+tcp", "+dnssec"});
     EXPECT_EQ(DataOf(lines, c.type), std::vector<std::string>{c.data});
     EXPECT_TRUE(Signed(lines, c.type));
+  }
+}
+
+// The decoder with every type on, over the very answers dig is shown: each record of the answer
+// and authority sections reads as dig prints it, owner, type and data.
+TEST_F(TypesZoneTest, EveryRecordDecodesToDigsText) {
+  const struct {
+    const char* name;
+    const char* type;
+    std::uint16_t number;
+  } questions[] = {
+      {"", "SOA", 6},
+      {"", "NS", 2},
+      {"", "DNSKEY", 48},
+      {"", "CDS", 59},
+      {"", "CDNSKEY", 60},
+      {"", "NSEC3PARAM", 51},
+      {"aaaa", "AAAA", 28},
+      {"_sip._tcp", "SRV", 33},
+      {"naptr", "NAPTR", 35},
+      {"child", "DS", 43},
+      {"child", "NS", 2},
+      {"sshfp", "SSHFP", 44},
+      {"_443._tcp.www", "TLSA", 52},
+      {"svcb", "SVCB", 64},
+      {"https", "HTTPS", 65},
+      {"caa", "CAA", 257},
+      {"txt", "TXT", 16},
+      {"wks", "WKS", 11},
+      {"null", "NULL", 10},
+      {"unknown", "TYPE65280", 65280},
+      {"nothere", "A", 1},
+  };
+  for (const auto& q : questions) {
+    SCOPED_TRACE(std::string(q.name) + " " + q.type);
+    const std::string name = std::string(q.name).empty() ? kZone : q.name + ("." + kZone);
+    const std::vector<Line> dig = Ask(q.name, q.type, {"+dnssec", "+nocookie"});
+    ASSERT_FALSE(dig.empty());
+    const std::optional<std::string> answer =
+        server_->Exchange(SignedQuery(name, q.number), std::chrono::seconds(2));
+    ASSERT_TRUE(answer.has_value());
+    const DecodedMessage decoded = DecodeMessage(*answer, DecodeOptions{.all_types = true});
+    std::vector<Line> ours;
+    for (const auto* section : {&decoded.answer, &decoded.authority}) {
+      for (const auto& r : *section) {
+        ours.push_back({r->NAME() + ".", TypeText(r->R_TYPE()), RecordDataText(*r)});
+      }
+    }
+    ASSERT_EQ(ours.size(), dig.size());
+    for (std::size_t i = 0; i < ours.size(); ++i) {
+      EXPECT_EQ(ours[i].owner, dig[i].owner);
+      EXPECT_EQ(ours[i].type, dig[i].type);
+      EXPECT_EQ(ours[i].data, dig[i].data);
+    }
+    // The OPT record comes back too, in the additional section, with its own class.
+    ASSERT_FALSE(decoded.additional.empty());
+    EXPECT_EQ(decoded.additional.back()->R_TYPE(), 41);
+    EXPECT_TRUE(
+        std::dynamic_pointer_cast<NS_RDATA_OPT>(decoded.additional.back()->RDATA().ToObject()));
   }
 }
 

@@ -15,6 +15,8 @@
 #include "corvane/codec/ns_message_header.h"
 #include "corvane/codec/ns_question.h"
 #include "corvane/codec/ns_resource_record.h"
+#include "corvane/codec/record_text.h"
+#include "corvane/codec/table_rdata.h"
 #include "corvane/resolver/errors.h"
 #include "corvane/resolver/internal/response_decoder.h"
 
@@ -44,6 +46,13 @@ inline std::string HexOf(std::string_view s) {
 // error number.
 inline std::string RenderByName(Object& o) {
   std::string out = std::string(o.Type().class_name) + "{";
+  if (const auto* table = dynamic_cast<const rdata::TableRecordData*>(&o)) {
+    // Record data of a row: its members are extension rows, read through the row instead.
+    for (std::size_t i = 0; i < table->FieldCount(); ++i) {
+      out += std::string(table->Layout().fields[i].name) + "=" + HexOf(table->FieldText(i)) + ";";
+    }
+    return out + "Raw=" + HexOf(table->Raw()) + ";Text=" + HexOf(table->Text()) + ";}";
+  }
   for (const MemberInfo& m : o.Type().members) {
     // The message reference is the datagram itself on both paths; it says nothing per record.
     if (m.kind != MemberKind::PropertyGet || m.extension || m.name == "Reference") continue;
@@ -55,6 +64,11 @@ inline std::string RenderByName(Object& o) {
         out += inner ? RenderByName(*inner) : "none";
       } else {
         out += HexOf(v.ToText());
+      }
+      if (m.name == "RDATA") {
+        if (const auto* record = dynamic_cast<const NS_ResourceRecord*>(&o)) {
+          out += ";text=" + HexOf(RecordDataText(*record));
+        }
       }
     } catch (const Error& e) {
       out += "error " + std::to_string(e.number());
@@ -81,16 +95,20 @@ inline DecodeOutcome ErrorOutcome(const Error& e) {
 }
 
 // The resolver's decoder.
-inline DecodeOutcome FastDecode(const TextRef& datagram, bool simple) {
+inline DecodeOutcome FastDecode(const TextRef& datagram, bool simple,
+                                DecodeOptions options = DecodeOptions()) {
   try {
-    return RenderResult(resolver::DecodeResponse(datagram, simple), simple);
+    return RenderResult(resolver::DecodeResponse(datagram, simple, options), simple);
   } catch (const Error& e) {
     return ErrorOutcome(e);
   }
 }
 
-// The same answer handling through the message objects, entity by entity.
-inline DecodeOutcome ObjectPathDecode(const TextRef& datagram, bool simple) {
+// The same answer handling through the message objects, entity by entity. With every type on,
+// each entity is decoded by its typed call instead, on a copy of its bytes, without the memo of
+// names the fast decoder shares, into an object of its own.
+inline DecodeOutcome ObjectPathDecode(const TextRef& datagram, bool simple,
+                                      DecodeOptions options = DecodeOptions()) {
   namespace mb = modBinaryUtilities;
   try {
     NS_MessageHeader header;
@@ -107,8 +125,13 @@ inline DecodeOutcome ObjectPathDecode(const TextRef& datagram, bool simple) {
       return rest.substr(0, length);
     };
     for (std::int32_t i = 0; i < header.QDCOUNT(); ++i) {
+      const std::size_t at = position;
       const std::string_view entry = next("Question");
       NS_Question question;
+      if (options.all_types) {
+        rdata::RaiseIfFailed(question.Decode(datagram, at, nullptr, options));
+        continue;
+      }
       question.Put("Reference", Value(datagram));
       question.Put("Raw", Value(entry));
     }
@@ -122,6 +145,14 @@ inline DecodeOutcome ObjectPathDecode(const TextRef& datagram, bool simple) {
         // Types without a record class are left out, read from the wire before decoding.
         const auto name_length = static_cast<std::size_t>(mb::MeasureEntity(bytes, "Label"));
         const std::int32_t type = mb::BytesToNumber(bytes.substr(name_length, 2), false);
+        if (options.all_types && !simple) {
+          auto record = std::make_shared<NS_ResourceRecord>();
+          rdata::RaiseIfFailed(record->Decode(
+              datagram, rdata::SharedBytes(std::make_shared<const std::string>(bytes)), nullptr,
+              options));
+          records->Add(Value(record));
+          continue;
+        }
         if (type < 1 || type > 16) continue;
         auto record = std::make_shared<NS_ResourceRecord>();
         record->Put("Reference", Value(datagram));

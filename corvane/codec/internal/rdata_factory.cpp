@@ -11,6 +11,7 @@
 #include "corvane/codec/ns_rdata_soa.h"
 #include "corvane/codec/ns_resource_record.h"
 #include "corvane/codec/single_name_rdata.h"
+#include "corvane/codec/table_rdata.h"
 
 namespace corvane::rdata {
 
@@ -73,21 +74,42 @@ constexpr std::array<Factory, codec::kLastRecordType + 1> kByType = {
     kNone,                 // 16 TXT
 };
 
-}  // namespace
-
-std::shared_ptr<RecordData> CreateForType(std::int16_t type) {
-  if (type < 0 || static_cast<std::size_t>(type) >= kByType.size()) return nullptr;
-  const Factory& f = kByType[static_cast<std::size_t>(type)];
-  return f.make ? f.make() : nullptr;
+// The class of a type decoded through its row when every type is decoded: its own, or
+// NS_RDATA_GENERIC.
+const Factory& TableFactory(std::uint16_t type) {
+  switch (type) {
+#define CORVANE_TABLE_FACTORY(Mnemonic, Number) \
+  case Number:                                  \
+    return Make<NS_RDATA_##Mnemonic>;
+    CORVANE_TABLE_RDATA_CLASSES(CORVANE_TABLE_FACTORY)
+#undef CORVANE_TABLE_FACTORY
+    default:
+      return Make<NS_RDATA_GENERIC>;
+  }
 }
 
-std::shared_ptr<NS_ResourceRecord> CreateRecordFor(std::int16_t type) {
-  if (type >= 0 && static_cast<std::size_t>(type) < kByType.size()) {
-    if (const Factory& f = kByType[static_cast<std::size_t>(type)]; f.make_record) {
-      return f.make_record(type);
-    }
-  }
-  return std::make_shared<NS_ResourceRecord>();
+const Factory* HandWritten(std::uint16_t type) {
+  if (type >= kByType.size() || kByType[type].make == nullptr) return nullptr;
+  return &kByType[type];
+}
+
+}  // namespace
+
+std::shared_ptr<RecordData> CreateForType(std::uint16_t type, DecodeOptions options) {
+  if (const Factory* f = HandWritten(type)) return f->make();
+  if (!options.all_types) return nullptr;
+  return TableFactory(type).make();
+}
+
+std::shared_ptr<NS_ResourceRecord> CreateRecordFor(std::uint16_t type, DecodeOptions options) {
+  const auto signed_type = static_cast<std::int16_t>(type);
+  if (const Factory* f = HandWritten(type)) return f->make_record(signed_type);
+  if (!options.all_types) return std::make_shared<NS_ResourceRecord>();
+  return TableFactory(type).make_record(signed_type);
+}
+
+bool UsesTable(std::uint16_t type, DecodeOptions options) noexcept {
+  return options.all_types && HandWritten(type) == nullptr;
 }
 
 Outcome CheckForType(std::int16_t type, const TextRef& reference, const SharedBytes& bytes,

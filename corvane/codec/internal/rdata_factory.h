@@ -12,14 +12,21 @@ class NS_ResourceRecord;
 
 namespace corvane::rdata {
 
-// A new record-data object of the class that decodes records of this type; the reference to
-// none for the types that have no such class (NULL, WKS, TXT, and any type outside 1-16).
-std::shared_ptr<RecordData> CreateForType(std::int16_t type);
+// A new record-data object of the class that decodes records of this type (a wire TYPE, 0-65535);
+// the reference to none for the types that have no such class (NULL, WKS, TXT, and any type
+// outside 1-16). With all_types those get the class of their row, or NS_RDATA_GENERIC.
+std::shared_ptr<RecordData> CreateForType(std::uint16_t type,
+                                          DecodeOptions options = DecodeOptions());
 
 // A new record that holds, in the same allocation, an object of the record-data class of this
 // type, which its first decode of a record of that type uses; a plain record for the types
 // without a class.
-std::shared_ptr<NS_ResourceRecord> CreateRecordFor(std::int16_t type);
+std::shared_ptr<NS_ResourceRecord> CreateRecordFor(std::uint16_t type,
+                                                   DecodeOptions options = DecodeOptions());
+
+// Whether the type's record data is decoded through its row (or the generic one) rather than a
+// hand-written class: then it is exactly the RDLENGTH bytes.
+bool UsesTable(std::uint16_t type, DecodeOptions options) noexcept;
 
 // Decodes record data of this type as a new object of its class would, in a temporary that
 // allocates nothing, and reports the outcome; ok for the types without a class.

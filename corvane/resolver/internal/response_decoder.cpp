@@ -45,7 +45,7 @@ class SectionWalk {
       : datagram_(datagram), message_(*datagram), memo_(message_) {}
 
   // Steps over one question, checking it as a question object decoding it would, without one.
-  DecodeStatus StepOverQuestion() {
+  DecodeStatus StepOverQuestion(DecodeOptions options) {
     std::size_t length = 0;
     if (DecodeStatus s = Measure(kQuestionFixedPart, false, length); !s.ok()) return s;
     const std::string_view entry = message_.substr(position_, length);
@@ -53,17 +53,20 @@ class SectionWalk {
     if (name.fault != Fault::kNone) return Codec(name.fault);
     wire::Cursor cursor(entry, name.wire_length);
     std::int16_t field = 0;
-    if (Fault f = wire::ToInt16(cursor.ReadField(2), field); f != Fault::kNone) return Codec(f);
-    if (Fault f = wire::ToInt16(cursor.ReadField(2), field); f != Fault::kNone) return Codec(f);
+    for (int i = 0; i < 2 && !options.all_types; ++i) {
+      if (Fault f = wire::ToInt16(cursor.ReadField(2), field); f != Fault::kNone) return Codec(f);
+    }
     position_ += length;
     return {};
   }
 
   // Decodes the next question into `question`, in place: the same checks as StepOverQuestion.
-  DecodeStatus DecodeQuestion(NS_Question& question) {
+  DecodeStatus DecodeQuestion(NS_Question& question, DecodeOptions options) {
     std::size_t length = 0;
     if (DecodeStatus s = Measure(kQuestionFixedPart, false, length); !s.ok()) return s;
-    if (rdata::Outcome o = question.Decode(datagram_, position_, &memo_); !o.ok()) return Codec(o);
+    if (rdata::Outcome o = question.Decode(datagram_, position_, &memo_, options); !o.ok()) {
+      return Codec(o);
+    }
     position_ += length;
     return {};
   }
@@ -166,17 +169,19 @@ DecodeStatus SimpleText(SectionWalk& walk, const Counts& counts, Value& result) 
 // record)` (0 answer, 1 authority, 2 additional). Records of types without a record class are
 // stepped over.
 template <class Keep>
-DecodeStatus WalkRecords(SectionWalk& walk, const Counts& counts, Keep&& keep) {
+DecodeStatus WalkRecords(SectionWalk& walk, const Counts& counts, DecodeOptions options,
+                         Keep&& keep) {
   const std::int16_t in_section[] = {counts.answers, counts.authority, counts.additional};
   for (int section = 0; section < 3; ++section) {
     for (std::int32_t i = 0; i < in_section[section]; ++i) {
       rdata::SharedBytes bytes;
       std::uint32_t type = 0;
       if (DecodeStatus s = walk.NextRecord(bytes, type); !s.ok()) return s;
-      if (!HasRecordClass(type)) continue;
+      if (!options.all_types && !HasRecordClass(type)) continue;
       std::shared_ptr<NS_ResourceRecord> record =
-          rdata::CreateRecordFor(static_cast<std::int16_t>(type));
-      if (rdata::Outcome o = record->Decode(walk.datagram(), std::move(bytes), walk.memo());
+          rdata::CreateRecordFor(static_cast<std::uint16_t>(type), options);
+      if (rdata::Outcome o =
+              record->Decode(walk.datagram(), std::move(bytes), walk.memo(), options);
           !o.ok()) {
         return Codec(o);
       }
@@ -195,7 +200,8 @@ std::size_t RecordRoom(const SectionWalk& walk, std::int16_t announced_count) {
   return announced < room ? announced : room;
 }
 
-DecodeStatus RecordCollection(SectionWalk& walk, const Counts& counts, Value& result) {
+DecodeStatus RecordCollection(SectionWalk& walk, const Counts& counts, DecodeOptions options,
+                              Value& result) {
   auto records = std::make_shared<Collection>();
   std::size_t announced = 0;
   for (std::int16_t count : {counts.answers, counts.authority, counts.additional}) {
@@ -203,7 +209,7 @@ DecodeStatus RecordCollection(SectionWalk& walk, const Counts& counts, Value& re
   }
   const std::size_t room = walk.Remaining() / kSmallestRecord;
   records->Reserve(announced < room ? announced : room);
-  if (DecodeStatus s = WalkRecords(walk, counts,
+  if (DecodeStatus s = WalkRecords(walk, counts, options,
                                    [&](int, std::shared_ptr<NS_ResourceRecord> record) {
                                      records->Add(Value(std::move(record)));
                                    });
@@ -215,13 +221,14 @@ DecodeStatus RecordCollection(SectionWalk& walk, const Counts& counts, Value& re
 }
 
 DecodeStatus Decode(const TextRef& datagram, const Counts& counts, bool simple_results,
-                    Value& result) {
+                    DecodeOptions options, Value& result) {
   if (!datagram || datagram->size() < kHeaderLength) return TooShort();
   SectionWalk walk(datagram);
   for (std::int32_t i = 0; i < counts.questions; ++i) {
-    if (DecodeStatus s = walk.StepOverQuestion(); !s.ok()) return s;
+    if (DecodeStatus s = walk.StepOverQuestion(options); !s.ok()) return s;
   }
-  return simple_results ? SimpleText(walk, counts, result) : RecordCollection(walk, counts, result);
+  return simple_results ? SimpleText(walk, counts, result)
+                        : RecordCollection(walk, counts, options, result);
 }
 
 // The section counts as a header object decoding the datagram would find them: a datagram of
@@ -244,21 +251,23 @@ Error DecodeStatus::ToError() const {
   return rdata::ErrorOf(codec);
 }
 
-DecodeStatus TryDecodeResponse(const TextRef& datagram, bool simple_results, Value& result) {
+DecodeStatus TryDecodeResponse(const TextRef& datagram, bool simple_results, Value& result,
+                               DecodeOptions options) {
   Counts counts;
   if (DecodeStatus s = ReadCounts(datagram, counts); !s.ok()) return s;
-  return Decode(datagram, counts, simple_results, result);
+  return Decode(datagram, counts, simple_results, options, result);
 }
 
-Value DecodeResponse(const TextRef& datagram, bool simple_results) {
+Value DecodeResponse(const TextRef& datagram, bool simple_results, DecodeOptions options) {
   Value result;
-  if (DecodeStatus s = TryDecodeResponse(datagram, simple_results, result); !s.ok()) {
+  if (DecodeStatus s = TryDecodeResponse(datagram, simple_results, result, options); !s.ok()) {
     throw s.ToError();
   }
   return result;
 }
 
-DecodeStatus TryDecodeSections(const TextRef& datagram, MessageSections& sections) {
+DecodeStatus TryDecodeSections(const TextRef& datagram, MessageSections& sections,
+                               DecodeOptions options) {
   Counts counts;
   if (DecodeStatus s = ReadCounts(datagram, counts); !s.ok()) return s;
   if (datagram->size() < kHeaderLength) return TooShort();
@@ -267,14 +276,14 @@ DecodeStatus TryDecodeSections(const TextRef& datagram, MessageSections& section
   found.questions.reserve(RecordRoom(walk, counts.questions));
   for (std::int32_t i = 0; i < counts.questions; ++i) {
     auto question = std::make_shared<NS_Question>();
-    if (DecodeStatus s = walk.DecodeQuestion(*question); !s.ok()) return s;
+    if (DecodeStatus s = walk.DecodeQuestion(*question, options); !s.ok()) return s;
     found.questions.push_back(std::move(question));
   }
   std::vector<std::shared_ptr<NS_ResourceRecord>>* const in_section[] = {
       &found.answer, &found.authority, &found.additional};
   const std::int16_t announced[] = {counts.answers, counts.authority, counts.additional};
   for (int i = 0; i < 3; ++i) in_section[i]->reserve(RecordRoom(walk, announced[i]));
-  if (DecodeStatus s = WalkRecords(walk, counts,
+  if (DecodeStatus s = WalkRecords(walk, counts, options,
                                    [&](int section, std::shared_ptr<NS_ResourceRecord> record) {
                                      in_section[section]->push_back(std::move(record));
                                    });

@@ -45,10 +45,15 @@ struct DecodeStatus {
 // The section counts that drive the walk are read from the datagram's own header, as a header
 // object decoding it would read them; nothing else of the header is looked at, so no header
 // object is built. `result` is written only when decoding succeeds.
-DecodeStatus TryDecodeResponse(const TextRef& datagram, bool simple_results, Value& result);
+//
+// With options.all_types object mode keeps every record of every section (see DecodeOptions), so
+// the collection holds as many records as the three counts promise; simple mode is unchanged.
+DecodeStatus TryDecodeResponse(const TextRef& datagram, bool simple_results, Value& result,
+                               DecodeOptions options = DecodeOptions());
 
 // The same, raising the error of a failed decode.
-Value DecodeResponse(const TextRef& datagram, bool simple_results);
+Value DecodeResponse(const TextRef& datagram, bool simple_results,
+                     DecodeOptions options = DecodeOptions());
 
 // Every section of a message for the public decoder: its questions, decoded in place against the
 // datagram, and the records of each section, decoded as object mode decodes them. Written only
@@ -57,6 +62,7 @@ struct MessageSections {
   std::vector<std::shared_ptr<NS_Question>> questions;
   std::vector<std::shared_ptr<NS_ResourceRecord>> answer, authority, additional;
 };
-DecodeStatus TryDecodeSections(const TextRef& datagram, MessageSections& sections);
+DecodeStatus TryDecodeSections(const TextRef& datagram, MessageSections& sections,
+                               DecodeOptions options = DecodeOptions());
 
 }  // namespace corvane::resolver

@@ -1,0 +1,123 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "corvane/automation/export.h"
+#include "corvane/automation/object.h"
+#include "corvane/codec/record_data.h"
+#include "corvane/codec/record_layout.h"
+
+// Record data decoded through its type's row (record_layout.h): AAAA, SRV, TXT, RRSIG ... and
+// NS_RDATA_GENERIC for any type without a row. A decoder only: the object keeps the record data
+// shared with its message and where each field starts, and makes a field's value or text only
+// when it is read. Its members are extension rows: Python and C++ reach them, dispatch by name
+// for automation callers does not.
+namespace corvane::rdata {
+
+class CORVANE_EXPORT TableRecordData : public RecordData {
+ public:
+  explicit TableRecordData(const RecordLayout& layout) noexcept : layout_(&layout) {}
+
+  const TypeInfo& Type() const override;
+  const RecordLayout& Layout() const noexcept { return *layout_; }
+
+  // The fields decoded: all of the row's after a decode that succeeded, those before the one
+  // that failed otherwise.
+  std::size_t FieldCount() const noexcept { return decoded_; }
+  // A decoded field's value (see field_codecs.h for each kind's form); empty past FieldCount.
+  Value Field(std::size_t index) const;
+  // The same by name (any letter case); empty when the row has no such field or it is not
+  // decoded.
+  Value Field(std::string_view name) const;
+  // A decoded field as dig prints it; names with their final dot.
+  std::string FieldText(std::size_t index) const;
+
+  // The same fields in their natural form, for C++ callers that read many records: nothing is
+  // allocated but what `out` may need to grow. A numeric field's value (0 for another kind);
+  // a field's bytes as they stand in the data (a counted string without its length byte, an
+  // address as its 4 or 16 bytes, a name in its wire form, pointers and all); a name field's
+  // dotted text, or a field's text as FieldText gives it, appended to `out`.
+  std::uint32_t Number(std::size_t index) const noexcept;
+  std::string_view FieldBytes(std::size_t index) const noexcept;
+  void AppendName(std::size_t index, std::string& out) const;
+  void AppendFieldText(std::size_t index, std::string& out) const;
+  // The record data as dig prints it; the generic form of RFC 3597 when the fields do not cover
+  // the data exactly.
+  std::string Text() const;
+  // The record data bytes as they were decoded, and where a decoded field starts in them.
+  std::string_view Bytes() const noexcept { return bytes_.View(); }
+  std::size_t FieldOffset(std::size_t index) const noexcept {
+    return index <= decoded_ ? at_[index] : at_[decoded_];
+  }
+
+  // The fields' wire form, names as uncompressed labels.
+  std::string Raw() const;
+  // Refused while Reference is empty, as for every record-data class.
+  void Raw(const Value& v) { DecodeValue(v); }
+
+ protected:
+  Outcome DecodeBytes(const SharedBytes& bytes, NameMemo* memo) override;
+  void Settle() override;
+
+ private:
+  std::string_view NamesReference() const noexcept {
+    return names_reference_ ? std::string_view(*names_reference_) : ReferenceView();
+  }
+
+  const RecordLayout* layout_;
+  SharedBytes bytes_;
+  // The reference the names were decoded against, once the stored reference has changed.
+  TextRef names_reference_;
+  std::array<std::uint16_t, kMaxFields + 1> at_{};
+  std::uint8_t decoded_ = 0;
+};
+
+// The type information of a row's class.
+CORVANE_EXPORT const TypeInfo& TypeInfoOf(const RecordLayout& layout);
+
+}  // namespace corvane::rdata
+
+namespace corvane {
+
+// The classes, one line each: mnemonic and type (0: the generic class, for any type).
+#define CORVANE_TABLE_RDATA_CLASSES(X) \
+  X(GENERIC, 0)                        \
+  X(TXT, 16)                           \
+  X(WKS, 11)                           \
+  X(AAAA, 28)                          \
+  X(SRV, 33)                           \
+  X(NAPTR, 35)                         \
+  X(OPT, 41)                           \
+  X(DS, 43)                            \
+  X(SSHFP, 44)                         \
+  X(RRSIG, 46)                         \
+  X(NSEC, 47)                          \
+  X(DNSKEY, 48)                        \
+  X(NSEC3, 50)                         \
+  X(NSEC3PARAM, 51)                    \
+  X(TLSA, 52)                          \
+  X(CDS, 59)                           \
+  X(CDNSKEY, 60)                       \
+  X(SVCB, 64)                          \
+  X(HTTPS, 65)                         \
+  X(CAA, 257)
+
+#define CORVANE_DECLARE_TABLE_RDATA(Mnemonic, TypeNumber)                             \
+  class CORVANE_EXPORT NS_RDATA_##Mnemonic final : public rdata::TableRecordData {    \
+   public:                                                                            \
+    NS_RDATA_##Mnemonic() noexcept : TableRecordData(Layout()) {}                     \
+    static const rdata::RecordLayout& Layout() noexcept {                             \
+      return TypeNumber == 0 ? rdata::GenericLayout() : *rdata::LayoutOf(TypeNumber); \
+    }                                                                                 \
+    static const TypeInfo& TypeInformation() { return rdata::TypeInfoOf(Layout()); }  \
+  };
+
+CORVANE_TABLE_RDATA_CLASSES(CORVANE_DECLARE_TABLE_RDATA)
+
+#undef CORVANE_DECLARE_TABLE_RDATA
+
+}  // namespace corvane
