@@ -44,7 +44,7 @@ int RunDecode(const DecodeOptions& o) {
   const std::string what = o.file == "-" ? "standard input" : o.file;
   return Guarded(what, [&] {
     const auto datagram = std::make_shared<const std::string>(ReadMessage(o.file));
-    const MessageView view = ViewMessage(datagram);
+    const MessageView view = ViewMessage(datagram, corvane::DecodeOptions{.all_types = true});
     if (o.json) {
       std::cout << JsonText(MessageJson(view)) << '\n';
     } else {

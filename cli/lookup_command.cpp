@@ -181,7 +181,7 @@ int Ask(const LookupOptions& o, const Request& r, const DnsServer& server) {
     return kExitFailure;
   }
   // The results alone cannot tell a failure from an empty answer; the answer's header can.
-  const MessageView view = ViewMessage(ns.AnswerDatagram());
+  const MessageView view = ViewMessage(ns.AnswerDatagram(), DecodeOptions{.all_types = true});
   const std::string asked =
       TypeName(view.question ? view.question->type : static_cast<std::uint16_t>(r.type));
 

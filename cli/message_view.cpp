@@ -4,8 +4,8 @@
 
 namespace corvane::cli {
 
-MessageView ViewMessage(const TextRef& datagram) {
-  DecodedMessage decoded = DecodeMessage(datagram);
+MessageView ViewMessage(const TextRef& datagram, DecodeOptions options) {
+  DecodedMessage decoded = DecodeMessage(datagram, options);
   MessageView view;
   view.datagram = datagram;
   view.header = std::move(decoded.header);

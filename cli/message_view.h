@@ -29,7 +29,8 @@ struct MessageView {
   std::vector<RecordRef> answer, authority, additional;
 };
 
-// Decodes `datagram` with the library's public decoder; its errors pass out.
-MessageView ViewMessage(const TextRef& datagram);
+// Decodes `datagram` with the library's public decoder; its errors pass out. The command speaks
+// today's DNS, so it decodes with every type kept (DecodeOptions::all_types).
+MessageView ViewMessage(const TextRef& datagram, DecodeOptions options);
 
 }  // namespace corvane::cli

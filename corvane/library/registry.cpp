@@ -11,6 +11,7 @@
 #include "corvane/codec/ns_rdata_soa.h"
 #include "corvane/codec/ns_resource_record.h"
 #include "corvane/codec/single_name_rdata.h"
+#include "corvane/codec/table_rdata.h"
 #include "corvane/library/internal/creatable_classes.h"
 #include "corvane/resolver/ns_lookup.h"
 #include "corvane/telnet/telnet.h"
@@ -40,6 +41,10 @@ const std::vector<const TypeInfo*>& PublicClasses() {
           &NSLookup::TypeInformation(), &WhoIs::TypeInformation(), &Telnet::TypeInformation()}) {
       all.push_back(t);
     }
+#define CORVANE_TABLE_TYPE(Mnemonic, TypeNumber) \
+  all.push_back(&NS_RDATA_##Mnemonic::TypeInformation());
+    CORVANE_TABLE_RDATA_CLASSES(CORVANE_TABLE_TYPE)
+#undef CORVANE_TABLE_TYPE
     return all;
   }();
   return classes;

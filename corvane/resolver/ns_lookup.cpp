@@ -354,7 +354,8 @@ bool NSLookup::AskOverUdp(const std::string& query, const automation::Stopwatch&
 
 // Every answer, over either transport, is decoded here.
 resolver::DecodeStatus NSLookup::DecodeAnswer(const TextRef& answer, Value& result) const {
-  return resolver::TryDecodeResponse(answer, simple_results_, result);
+  return resolver::TryDecodeResponse(answer, simple_results_, result,
+                                     DecodeOptions{.all_types = all_types_});
 }
 
 bool NSLookup::AskOverTcp(const std::string& query, const automation::Stopwatch& since,
@@ -367,8 +368,7 @@ bool NSLookup::AskOverTcp(const std::string& query, const automation::Stopwatch&
     case resolver::TcpOutcome::kAnswer: {
       const TextRef message = std::make_shared<const std::string>(std::move(exchange.answer));
       Value result;
-      const resolver::DecodeStatus status =
-          DecodeAnswer(message, result);
+      const resolver::DecodeStatus status = DecodeAnswer(message, result);
       if (!status.ok()) {
         last_decode_error_ = status.ToError();
         if (raise) throw *last_decode_error_;
@@ -413,8 +413,7 @@ void NSLookup::OnDataArrival(Wait& wait) {
   try {
     const TextRef datagram = std::make_shared<const std::string>(socket.GetData());
     Value result;
-    const resolver::DecodeStatus status =
-        DecodeAnswer(datagram, result);
+    const resolver::DecodeStatus status = DecodeAnswer(datagram, result);
     if (!status.ok()) {
       // The datagram is dropped and the query waits on; a later valid answer is still taken.
       // Extended mode ends the query with the error instead.

@@ -552,8 +552,10 @@ class TodaysDnsTest(WithKnot):
             responder.stop()
 
     def test_an_answer_that_cannot_be_decoded_is_told_as_such(self):
-        # A CLASS past the signed 16-bit field of the record.
-        responder = RawResponder(lambda q: answer_to(q, 0, a_record([192, 0, 2, 1], 0x8001), 1))
+        # A record data length past the signed 16-bit field that measures it, which no mode
+        # decodes (the bytes are all there: 32 KiB fit a datagram on loopback).
+        long_record = b"\xc0\x0c" + struct.pack(">HHIH", 1, 1, 60, 0x8000) + bytes(0x8000)
+        responder = RawResponder(lambda q: answer_to(q, 0, long_record, 1))
         try:
             for mode in ([], ["--records"], ["--json"]):
                 with self.subTest(mode=mode):
@@ -624,12 +626,11 @@ class ObjectLookupTest(WithKnot):
                 self.assertEqual(answer_lines(out), dig.stdout.splitlines())
                 self.assertNotEqual(answer_lines(out), [])
 
-    def test_generic_form_for_the_types_without_a_record_class(self):
+    def test_types_without_a_record_class_show_their_fields(self):
+        # The command keeps every type, so WKS and TXT show their fields as dig prints them.
         cases = [
-            ("wks.corvane.test", "WKS",
-             "wks.corvane.test.\t3600\tIN\tWKS\t\\# 16 C0000219060000004000000000000080"),
-            ("txt.corvane.test", "TXT",
-             "txt.corvane.test.\t3600\tIN\tTXT\t\\# 12 0B68656C6C6F20776F726C64"),
+            ("wks.corvane.test", "WKS", "wks.corvane.test.\t3600\tIN\tWKS\t192.0.2.25 6 25 80"),
+            ("txt.corvane.test", "TXT", 'txt.corvane.test.\t3600\tIN\tTXT\t"hello world"'),
         ]
         for name, rtype, line in cases:
             with self.subTest(type=rtype):
@@ -668,7 +669,7 @@ class ObjectLookupTest(WithKnot):
         status, out, _ = self.lookup("version.server", "--type", "TXT", "--class", "CH")
         self.assertEqual(status, 0)
         [line] = answer_lines(out)
-        self.assertRegex(line, r"^version\.server\.\t\t0\tCH\tTXT\t\\# \d+ [0-9A-F]+$")
+        self.assertRegex(line, r'^version\.server\.\t\t0\tCH\tTXT\t"[^"]+"$')
         status, out, _ = self.lookup("www.corvane.test", "--type", "A", "--class", "HS")
         self.assertEqual(status, 5)
         self.assertIn("status: REFUSED", out)
@@ -692,7 +693,7 @@ class ObjectLookupTest(WithKnot):
         self.assertEqual(doc["authority"], [])
         status, out, _ = self.lookup("null.corvane.test", "--type", "NULL", "--json")
         [null] = json.loads(out)["answer"]
-        self.assertIsNone(null["RDATA"])
+        self.assertEqual(null["RDATA"], {"RDATA": "\\# 4 C0FFEE00"})  # RFC 3597's generic form
         self.assertEqual(null["text"], "\\# 4 C0FFEE00")
 
     def test_bad_arguments_exit_2_with_a_usage_hint(self):

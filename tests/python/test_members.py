@@ -74,7 +74,7 @@ class HelpTest(unittest.TestCase):
         # Nothing in the texts says where they were taken from.
         for table in _corvane._tables():
             for row in table["members"]:
-                self.assertNotRegex(row["doc"], r"(?i)\bspec|\bpart \d|\bissue\b")
+                self.assertNotRegex(row["doc"], r"(?i)\bspec|\bpart \d|\bthe issue\b")
 
     def test_every_public_class_has_its_python_class(self):
         names = [t["name"] for t in _corvane._tables()]
@@ -82,7 +82,13 @@ class HelpTest(unittest.TestCase):
             "Collection", "NS_MessageHeader", "NS_Question", "NS_ResourceRecord", "NS_RDATA_A",
             "NS_RDATA_CNAME", "NS_RDATA_MB", "NS_RDATA_MD", "NS_RDATA_MF", "NS_RDATA_MG",
             "NS_RDATA_MR", "NS_RDATA_NS", "NS_RDATA_PTR", "NS_RDATA_MINFO", "NS_RDATA_MX",
-            "NS_RDATA_SOA", "NS_RDATA_HINFO", "NSLookup", "WhoIs", "Telnet"])
+            "NS_RDATA_SOA", "NS_RDATA_HINFO", "NSLookup", "WhoIs", "Telnet",
+            # The record types beyond the first sixteen, each from its row of the type table.
+            "NS_RDATA_GENERIC", "NS_RDATA_TXT", "NS_RDATA_WKS", "NS_RDATA_AAAA", "NS_RDATA_SRV",
+            "NS_RDATA_NAPTR", "NS_RDATA_OPT", "NS_RDATA_DS", "NS_RDATA_SSHFP", "NS_RDATA_RRSIG",
+            "NS_RDATA_NSEC", "NS_RDATA_DNSKEY", "NS_RDATA_NSEC3", "NS_RDATA_NSEC3PARAM",
+            "NS_RDATA_TLSA", "NS_RDATA_CDS", "NS_RDATA_CDNSKEY", "NS_RDATA_SVCB", "NS_RDATA_HTTPS",
+            "NS_RDATA_CAA"])
         creatable = [t["name"] for t in _corvane._tables() if t["creatable"]]
         self.assertEqual(creatable, ["NS_RDATA_HINFO", "NSLookup", "WhoIs", "Telnet"])
         for n in names:

@@ -141,12 +141,11 @@ TEST(ExtendedModeTest, SimpleModeAsksAnIPv6AddressUnderIp6Arpa) {
 }
 
 TEST(ExtendedModeTest, AnAnswerThatCannotBeDecodedEndsTheQuery) {
-  // A CLASS past the signed 16-bit field, then a good answer: extended mode stops at the first,
-  // the resolver otherwise drops it and takes the second.
+  // An address of three bytes, which no mode decodes, then a good answer: extended mode stops at
+  // the first, the resolver otherwise drops it and takes the second.
   DnsResponder responder([](std::string_view q) {
     dns::Sections bad;
-    bad.answer.push_back(
-        dns::Record(dns::kQuestionName, 1, 0x8001, 60, dns::Address("192.0.2.66")));
+    bad.answer.push_back(dns::Record(dns::kQuestionName, 1, 1, 60, std::string("\xC0\x00\x02", 3)));
     return std::vector<ScriptedReply>{{dns::AnswerTo(q, bad)},
                                       {dns::AnswerTo(q, Addresses({"192.0.2.1"})), 300ms}};
   });
@@ -157,14 +156,14 @@ TEST(ExtendedModeTest, AnAnswerThatCannotBeDecodedEndsTheQuery) {
     ns.SimpleResults(simple);
     ASSERT_TRUE(ns.Query("www.corvane.test"));
     ASSERT_TRUE(ns.LastDecodeError());
-    EXPECT_EQ(ns.LastDecodeError()->number(), errors::kOverflow.number);
+    EXPECT_EQ(ns.LastDecodeError()->number(), errors::kInvalidArgument.number);
 
     ns.AllTypes(true);
     const Value before = ns.Result();
-    test::ExpectError([&] { ns.Query("www.corvane.test"); }, errors::kOverflow.number,
-                      errors::kOverflow.description);
+    test::ExpectError([&] { ns.Query("www.corvane.test"); }, errors::kInvalidArgument.number,
+                      errors::kInvalidArgument.description);
     ASSERT_TRUE(ns.LastDecodeError());
-    EXPECT_EQ(ns.LastDecodeError()->number(), errors::kOverflow.number);
+    EXPECT_EQ(ns.LastDecodeError()->number(), errors::kInvalidArgument.number);
     EXPECT_FALSE(ns.AnswerDatagram());
     if (simple) {
       EXPECT_EQ(ns.Result().ToText(), before.ToText());  // untouched
