@@ -42,6 +42,19 @@ void PrintSection(std::ostream& out, std::string_view title, const std::vector<R
   for (const RecordRef& r : rs) out << RecordLine(*r, message) << '\n';
 }
 
+constexpr std::int16_t kTypeOpt = 41;
+
+bool IsOpt(const RecordRef& r) { return r->R_TYPE() == kTypeOpt; }
+
+// The EDNS pseudo-record as dig shows it, apart from the sections: its version, its flags (DO)
+// and the UDP payload size the sender takes, which travel in its TTL and CLASS fields.
+void PrintOptPseudosection(std::ostream& out, const NS_ResourceRecord& opt) {
+  const auto ttl = static_cast<std::uint32_t>(opt.TTL());
+  out << "\n;; OPT PSEUDOSECTION:\n; EDNS: version: " << ((ttl >> 16) & 0xFF)
+      << ", flags:" << ((ttl & 0x8000) != 0 ? " do" : "")
+      << "; udp: " << static_cast<std::uint16_t>(opt.R_CLASS()) << '\n';
+}
+
 }  // namespace
 
 std::vector<DataField> DataFields(const NS_ResourceRecord& record) {
@@ -94,17 +107,29 @@ void PrintMessage(std::ostream& out, const MessageView& message) {
       << ", ANSWER: " << static_cast<std::uint16_t>(h.ANCOUNT())
       << ", AUTHORITY: " << static_cast<std::uint16_t>(h.NSCOUNT())
       << ", ADDITIONAL: " << static_cast<std::uint16_t>(h.ARCOUNT()) << '\n';
+  // dig puts the OPT record first, as a pseudosection, and leaves it out of the additional
+  // section (its count still includes it), with no blank line before the question.
+  std::vector<RecordRef> additional;
+  const NS_ResourceRecord* opt = nullptr;
+  for (const RecordRef& r : message.additional) {
+    if (IsOpt(r) && opt == nullptr) {
+      opt = r.get();
+    } else {
+      additional.push_back(r);
+    }
+  }
+  if (opt != nullptr) PrintOptPseudosection(out, *opt);
   if (message.question) {
     const QuestionView& q = *message.question;
     std::string owner = ";";
     owner += QuestionName(message, kZoneFileName);
-    out << "\n;; QUESTION SECTION:\n"
+    out << (opt != nullptr ? "" : "\n") << ";; QUESTION SECTION:\n"
         << TabbedColumns({owner, ClassName(q.klass), TypeName(q.type)}, {32, 40}) << '\n';
   }
   const std::string_view bytes = message.datagram ? std::string_view(*message.datagram) : "";
   PrintSection(out, "ANSWER", message.answer, bytes);
   PrintSection(out, "AUTHORITY", message.authority, bytes);
-  PrintSection(out, "ADDITIONAL", message.additional, bytes);
+  PrintSection(out, "ADDITIONAL", additional, bytes);
 }
 
 }  // namespace corvane::cli

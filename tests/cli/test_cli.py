@@ -640,15 +640,18 @@ class ObjectLookupTest(WithKnot):
     def test_sections_header_and_server_lines(self):
         status, out, err = self.lookup("corvane.test", "--type", "MX")
         self.assertEqual((status, err), (0, ""))
+        # As dig prints them: the server's OPT record as a pseudosection before the question (the
+        # count includes it), then the sections, the AAAA glue beside the A record.
         self.assertRegex(out, r"^;; ->>HEADER<<- opcode: QUERY, status: NOERROR, id: \d+\n"
                               r";; flags: qr aa rd; QUERY: 1, ANSWER: 1, AUTHORITY: 0, "
-                              r"ADDITIONAL: 3\n")  # A, AAAA and the server's OPT record
-        self.assertIn(";; QUESTION SECTION:\n;corvane.test.\t\t\tIN\tMX\n", out)
+                              r"ADDITIONAL: 3\n\n"
+                              r";; OPT PSEUDOSECTION:\n; EDNS: version: 0, flags:; udp: 1232\n"
+                              r";; QUESTION SECTION:\n;corvane\.test\.\t\t\tIN\tMX\n\n")
         self.assertIn(";; ANSWER SECTION:\ncorvane.test.\t\t3600\tIN\tMX\t10 mail.corvane.test.\n",
                       out)
-        # The AAAA record beside mail's A record has no record class and is left out.
-        self.assertIn(";; ADDITIONAL SECTION:\nmail.corvane.test.\t3600\tIN\tA\t192.0.2.25\n",
-                      out)
+        self.assertIn(";; ADDITIONAL SECTION:\nmail.corvane.test.\t3600\tIN\tA\t192.0.2.25\n"
+                      "mail.corvane.test.\t3600\tIN\tAAAA\t2001:db8::25\n\n;; SERVER:", out)
+        self.assertNotIn("OPT\t", out)
         self.assertNotIn("AUTHORITY SECTION", out)
         self.assertTrue(out.endswith(f"\n;; SERVER: 127.0.0.1#{self.knot.port}\n"), out)
 
