@@ -13,27 +13,15 @@
 #include "corvane/codec/ns_resource_record.h"
 #include "corvane/resolver/ns_lookup.h"
 #include "fixtures/dns_responder.h"
-#include "fixtures/knot_server.h"
+#include "fixtures/knot_suite.h"
 
 namespace corvane {
 namespace {
 
 using namespace std::chrono_literals;
 
-class KnotIntegrationTest : public ::testing::Test {
+class KnotIntegrationTest : public test::KnotSuite {
  protected:
-  static void SetUpTestSuite() {
-    if (test::KnotServer::Executable()) server_ = std::make_unique<test::KnotServer>();
-  }
-  static void TearDownTestSuite() { server_.reset(); }
-
-  void SetUp() override {
-    if (server_) return;
-    // In CI a missing server is a missing install step, not a reason to skip.
-    if (std::getenv("CI") != nullptr) FAIL() << "knotd is not installed; scripts/setup should have";
-    GTEST_SKIP() << "knotd is not installed (scripts/setup installs the knot package)";
-  }
-
   static std::unique_ptr<NSLookup> Resolver(bool simple) {
     auto ns = std::make_unique<NSLookup>();
     ns->Server(test::KnotServer::kAddress);
@@ -41,11 +29,7 @@ class KnotIntegrationTest : public ::testing::Test {
     ns->SimpleResults(simple);
     return ns;
   }
-
-  static std::unique_ptr<test::KnotServer> server_;
 };
-
-std::unique_ptr<test::KnotServer> KnotIntegrationTest::server_;
 
 TEST_F(KnotIntegrationTest, SimpleModeForwardAndReverse) {
   struct Case {

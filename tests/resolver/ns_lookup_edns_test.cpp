@@ -13,7 +13,7 @@
 
 #include "corvane/resolver/ns_lookup.h"
 #include "fixtures/dns_responder.h"
-#include "fixtures/knot_server.h"
+#include "fixtures/knot_suite.h"
 #include "support/errors.h"
 
 namespace corvane {
@@ -191,25 +191,13 @@ TEST(NSLookupEdnsTest, WithoutEdnsAFormatErrorIsTheAnswer) {
   EXPECT_EQ(responder.Queries().size(), 1u);
 }
 
-class NSLookupEdnsKnotTest : public ::testing::Test {
+class NSLookupEdnsKnotTest : public test::KnotSuite {
  protected:
-  static void SetUpTestSuite() {
-    if (test::KnotServer::Executable()) server_ = std::make_unique<test::KnotServer>();
-  }
-  static void TearDownTestSuite() { server_.reset(); }
-  void SetUp() override {
-    if (server_) return;
-    if (std::getenv("CI") != nullptr) FAIL() << "knotd is not installed; scripts/setup should have";
-    GTEST_SKIP() << "knotd is not installed (scripts/setup installs the knot package)";
-  }
   static void AimAtKnot(NSLookup& ns) {
     ns.Server(test::KnotServer::kAddress);
     ns.ServerPort(server_->Port());
   }
-  static std::unique_ptr<test::KnotServer> server_;
 };
-
-std::unique_ptr<test::KnotServer> NSLookupEdnsKnotTest::server_;
 
 TEST_F(NSLookupEdnsKnotTest, SixtyAddressesComeInOneDatagram) {
   NSLookup ns;

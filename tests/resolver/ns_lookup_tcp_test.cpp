@@ -15,7 +15,7 @@
 #include "corvane/resolver/ns_lookup.h"
 #include "corvane/transport/errors.h"
 #include "fixtures/dns_responder.h"
-#include "fixtures/knot_server.h"
+#include "fixtures/knot_suite.h"
 #include "fixtures/tcp_servers.h"
 #include "support/errors.h"
 
@@ -74,25 +74,13 @@ std::size_t CountOf(const Value& result) {
       std::dynamic_pointer_cast<Collection>(result.ToObject())->Count());
 }
 
-class NSLookupTcpKnotTest : public ::testing::Test {
+class NSLookupTcpKnotTest : public test::KnotSuite {
  protected:
-  static void SetUpTestSuite() {
-    if (test::KnotServer::Executable()) server_ = std::make_unique<test::KnotServer>();
-  }
-  static void TearDownTestSuite() { server_.reset(); }
-  void SetUp() override {
-    if (server_) return;
-    if (std::getenv("CI") != nullptr) FAIL() << "knotd is not installed; scripts/setup should have";
-    GTEST_SKIP() << "knotd is not installed (scripts/setup installs the knot package)";
-  }
   static void AimAtKnot(NSLookup& ns) {
     ns.Server(test::KnotServer::kAddress);
     ns.ServerPort(server_->Port());
   }
-  static std::unique_ptr<test::KnotServer> server_;
 };
-
-std::unique_ptr<test::KnotServer> NSLookupTcpKnotTest::server_;
 
 TEST_F(NSLookupTcpKnotTest, SixtyAddressesAreFollowedOverTcpInBothModes) {
   NSLookup ns;

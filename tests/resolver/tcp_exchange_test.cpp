@@ -17,7 +17,7 @@
 #include "corvane/resolver/internal/tcp_framing.h"
 #include "corvane/transport/internal/address.h"
 #include "fixtures/dns_responder.h"
-#include "fixtures/knot_server.h"
+#include "fixtures/knot_suite.h"
 #include "fixtures/tcp_servers.h"
 #include "support/sockets.h"
 
@@ -267,21 +267,7 @@ TEST(TcpExchangeTest, TheDeadlineIsReadOnEveryPass) {
   EXPECT_GE(asked, 3);
 }
 
-class TcpExchangeKnotTest : public ::testing::Test {
- protected:
-  static void SetUpTestSuite() {
-    if (test::KnotServer::Executable()) server_ = std::make_unique<test::KnotServer>();
-  }
-  static void TearDownTestSuite() { server_.reset(); }
-  void SetUp() override {
-    if (server_) return;
-    if (std::getenv("CI") != nullptr) FAIL() << "knotd is not installed; scripts/setup should have";
-    GTEST_SKIP() << "knotd is not installed (scripts/setup installs the knot package)";
-  }
-  static std::unique_ptr<test::KnotServer> server_;
-};
-
-std::unique_ptr<test::KnotServer> TcpExchangeKnotTest::server_;
+class TcpExchangeKnotTest : public test::KnotSuite {};
 
 TEST_F(TcpExchangeKnotTest, SixtyAddressesComeWholeOverTcp) {
   const std::string query = Query("big.types.corvane.test");
