@@ -1,0 +1,115 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "corvane/automation/error.h"
+#include "corvane/automation/export.h"
+
+// Resolving many names at once: a window of queries in flight on this thread's event pump, beside
+// the one-at-a-time NSLookup (which it does not change). Every answer passes the checks that
+// NSLookup's do (server address and port, a random identifier, QR, OPCODE, the same question),
+// over UDP sockets connected to their server and bound to random ports, each used for a bounded
+// number of queries before a fresh one replaces it.
+//
+//   corvane::resolver::BulkResolver bulk({.servers = {{"127.0.0.1", 53}}});
+//   for (const std::string& name : names) {
+//     while (!bulk.HasRoom()) bulk.Pump();  // or: collect results here
+//     bulk.Submit({name});
+//     while (auto result = bulk.Take()) Print(*result);
+//   }
+//   while (!bulk.Idle()) { bulk.Pump(); while (auto result = bulk.Take()) Print(*result); }
+namespace corvane::resolver {
+
+// A server to ask: a numeric IPv4 or IPv6 address, and its port.
+struct BulkServer {
+  std::string address;
+  std::uint16_t port = 53;
+};
+
+struct BulkOptions {
+  // Asked round-robin; a server that stops answering is passed over while others answer.
+  std::vector<BulkServer> servers;
+  // Most queries in flight at once (at least 1). In input order, results that wait behind the
+  // oldest unfinished question count toward it, so memory stays bounded by the window.
+  std::size_t window = 100;
+  // Queries one UDP socket carries before a fresh socket on a fresh port replaces it (1-65536).
+  std::size_t queries_per_socket = 64;
+  // Sends per question (at least 1); the first waits first_timeout_ms, each next twice as long.
+  int tries = 3;
+  int first_timeout_ms = 1000;
+  // EDNS(0) UDP size advertised in every query (0: no OPT record), and the DO bit.
+  std::uint16_t edns_buffer_size = 1232;
+  bool dnssec_ok = false;
+  // A truncated (TC) answer is asked again over TCP to the same server.
+  bool tcp_fallback = true;
+  // Results come out in the order questions were submitted; false: as they finish.
+  bool ordered = true;
+};
+
+struct BulkQuestion {
+  // The name as dotted text, with dig's escapes (\. \\ \DDD); one trailing dot is dropped.
+  std::string name;
+  std::uint16_t type = 1;   // A
+  std::uint16_t klass = 1;  // IN
+};
+
+struct BulkResult {
+  enum class Outcome {
+    kAnswer,   // `message` holds the answer that passed every check
+    kNoReply,  // no acceptable answer after every try
+    kError,    // the question could not be asked (`error`), or its answer could not be used
+  };
+
+  // The question's place among those submitted, from 0.
+  std::size_t index = 0;
+  BulkQuestion question;
+  Outcome outcome = Outcome::kNoReply;
+  // The answer's whole message (UDP datagram or TCP message), for DecodeMessage and the like.
+  std::string message;
+  // The answer's RCODE (header bits 0-3, and the OPT record's extended bits when there is one).
+  int rcode = 0;
+  // The answer was truncated and no TCP answer replaced it.
+  bool truncated = false;
+  // Sends made for the question, TCP included.
+  int tries = 0;
+  // The server that answered (kAnswer) or was last asked.
+  std::size_t server = 0;
+  std::optional<Error> error;
+};
+
+class CORVANE_EXPORT BulkResolver {
+ public:
+  // Raises kInvalidArgument for no server, an address that is not numeric, or an option out of
+  // range. Must be used on the thread that created it.
+  explicit BulkResolver(BulkOptions options);
+  ~BulkResolver();
+  BulkResolver(const BulkResolver&) = delete;
+  BulkResolver& operator=(const BulkResolver&) = delete;
+
+  // Whether another question may be submitted now without exceeding the window.
+  bool HasRoom() const noexcept;
+  // Starts a question (sent at once when there is room; otherwise queued, which the caller
+  // should avoid by asking HasRoom() first). Returns its index.
+  std::size_t Submit(BulkQuestion question);
+  // The next result to hand out: in input order, the oldest question's once it is finished;
+  // unordered, any finished one. Nothing when none is ready.
+  std::optional<BulkResult> Take();
+  // Lets this thread's events run once (sends, receives, retries and time-outs of this resolver,
+  // and every other event source of the thread), waiting up to `max_wait_ms` for one.
+  void Pump(int max_wait_ms = 50);
+  // No question submitted and not yet taken.
+  bool Idle() const noexcept;
+  // Questions submitted and not yet taken (in flight, queued, or finished and waiting).
+  std::size_t Pending() const noexcept;
+
+ private:
+  class Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace corvane::resolver
