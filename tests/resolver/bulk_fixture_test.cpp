@@ -337,7 +337,7 @@ TEST(BulkEdnsTest, TheRcodeHoldsTheOptRecordsExtendedBits) {
   }
 }
 
-TEST(BulkTcpTest, ATruncatedAnswerStaysWhenTcpFails) {
+TEST(BulkTruncationTest, ATruncatedAnswerStaysWhenTcpIsRefused) {
   // The responder serves UDP alone: the TCP connection to its port is refused.
   DnsResponder cut([](std::string_view q) {
     return std::vector<ScriptedReply>{
