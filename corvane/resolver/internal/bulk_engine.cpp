@@ -124,6 +124,7 @@ void BulkEngine::Start(std::uint32_t id) {
   Slot& slot = slots_[id];
   slot.sends = 0;
   slot.rank = 0;
+  slot.server = 0;
   slot.has_kept = false;
   slot.error.reset();
   slot.message.clear();
