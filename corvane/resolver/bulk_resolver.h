@@ -110,6 +110,8 @@ class CORVANE_EXPORT BulkResolver {
   std::optional<BulkResult> Take();
   // Lets this thread's events run once (sends, receives, retries and time-outs of this resolver,
   // and every other event source of the thread), waiting up to `max_wait_ms` for one.
+  // Answers are received whenever the thread's pump runs (another object's wait included);
+  // questions go out, and tries are retried or given up, only here.
   void Pump(int max_wait_ms = 50);
   // No question submitted and not yet taken.
   bool Idle() const noexcept;
