@@ -391,8 +391,8 @@ void BulkEngine::OnDatagram(BulkUdpSocket& io, std::string_view datagram) {
   Accept(id, *answered, datagram);
 }
 
-void BulkEngine::Accept(std::uint32_t id, const Registration& try_answered,
-                        std::string_view answer) {
+// The try is taken by value: asking again changes the slot's list of tries.
+void BulkEngine::Accept(std::uint32_t id, Registration try_answered, std::string_view answer) {
   Slot& slot = slots_[id];
   slot.server = sockets_[try_answered.socket].server;
   if (try_answered.edns && RefusesEdns(answer)) {
