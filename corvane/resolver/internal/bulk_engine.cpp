@@ -401,6 +401,7 @@ void BulkEngine::Accept(std::uint32_t id, Registration try_answered, std::string
     if (!slot.edns) return;  // already asked so: a late answer to an earlier try
     slot.kept.assign(answer);
     slot.has_kept = true;
+    slot.kept_from = slot.server;
     slot.edns = false;
     DropOpt(slot.query, slot.checked_length);
     deadlines_.Remove(id);
@@ -411,6 +412,7 @@ void BulkEngine::Accept(std::uint32_t id, Registration try_answered, std::string
   if (options_.tcp_fallback && IsTruncated(answer)) {
     slot.kept.assign(answer);
     slot.has_kept = true;
+    slot.kept_from = slot.server;
     StartTcp(id);
     return;
   }
@@ -482,6 +484,7 @@ void BulkEngine::FinishKept(std::uint32_t id) {
   Slot& slot = slots_[id];
   slot.message = std::move(slot.kept);
   slot.kept.clear();
+  slot.server = slot.kept_from;
   Finish(id, BulkResult::Outcome::kAnswer);
 }
 

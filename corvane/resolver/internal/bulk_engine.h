@@ -77,6 +77,7 @@ class BulkEngine : private BulkDatagramSink, private BulkTcpSink {
     // FORMERR/NOTIMP to EDNS while the question is asked without it.
     std::string kept;
     bool has_kept = false;
+    std::size_t kept_from = 0;  // the server that sent it
     // The result.
     BulkResult::Outcome outcome = BulkResult::Outcome::kNoReply;
     std::string message;
