@@ -135,9 +135,19 @@ void BulkEngine::Start(std::uint32_t id) {
   slot.error.reset();
   slot.message.clear();
   std::fill(slot.refused_by.begin(), slot.refused_by.end(), false);
+  // A question that cannot be asked ends at once, as the one-at-a-time resolver refuses it: a
+  // TYPE or CLASS of 0 (reserved), or a name that is none.
+  slot.phase = Phase::kSending;  // so that finishing finds it in flight
+  if (slot.question.type == 0) {
+    FinishError(id, Error(errors::kUnsupportedQueryType));
+    return;
+  }
+  if (slot.question.klass == 0) {
+    FinishError(id, Error(errors::kUnsupportedQueryClass));
+    return;
+  }
   const std::optional<std::string> name = WireNameFromPresentation(slot.question.name);
   if (!name) {
-    slot.phase = Phase::kSending;  // so that finishing finds it in flight
     FinishError(id, Error(errors::kInvalidArgument));
     return;
   }
