@@ -9,12 +9,14 @@
 #include <thread>
 #include <vector>
 
+#include "corvane/automation/event_pump.h"
 #include "corvane/codec/record_text.h"
 #include "corvane/resolver/bulk_resolver.h"
 #include "corvane/resolver/errors.h"
 #include "corvane/resolver/message_decoder.h"
 #include "corvane/resolver/ns_lookup.h"
 #include "fixtures/bulk_run.h"
+#include "fixtures/dns_responder.h"
 #include "fixtures/knot_suite.h"
 
 namespace corvane {
@@ -271,6 +273,31 @@ TEST_F(BulkKnotTest, LivesBesideAnNSLookupOnTheSameThread) {
   EXPECT_EQ(lookups, 20);
   ASSERT_EQ(results.size(), 2000U);
   ExpectEveryAddress(results);
+}
+
+TEST_F(BulkKnotTest, GoesOnWhoeverPumpsTheThread) {
+  // No Pump() at all: the thread's pump alone sends, receives and retries. A silent server
+  // beside Knot makes its questions time out and go to Knot.
+  test::DnsResponder silent([](std::string_view) { return std::vector<test::ScriptedReply>{}; });
+  BulkOptions options = Options();
+  options.servers.insert(options.servers.begin(), {"127.0.0.1", silent.Port()});
+  options.first_timeout_ms = 20;
+  options.ordered = false;
+  BulkResolver bulk(options);
+  std::vector<BulkQuestion> names = test::BulkNames(2000);
+  std::vector<BulkResult> results;
+  std::size_t next = 0;
+  while (results.size() < names.size()) {
+    while (next < names.size() && bulk.HasRoom()) bulk.Submit(std::move(names[next++]));
+    PumpEvents();
+    while (auto r = bulk.Take()) results.push_back(std::move(*r));
+  }
+  EXPECT_TRUE(bulk.Idle());
+  for (const BulkResult& r : results) {
+    ASSERT_EQ(r.outcome, Outcome::kAnswer) << r.question.name;
+    EXPECT_EQ(r.server, 1U);
+    EXPECT_EQ(DecodeSimpleResult(r.message), test::BulkAddress(r.index));
+  }
 }
 
 TEST_F(BulkKnotTest, ServesOnlyTheThreadThatMadeIt) {
