@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <thread>
@@ -298,6 +299,35 @@ TEST_F(BulkKnotTest, GoesOnWhoeverPumpsTheThread) {
     EXPECT_EQ(r.server, 1U);
     EXPECT_EQ(DecodeSimpleResult(r.message), test::BulkAddress(r.index));
   }
+}
+
+// The descriptors this process holds.
+std::size_t OpenDescriptors() {
+  std::size_t count = 0;
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+    ++count;
+  }
+  return count;
+}
+
+TEST_F(BulkKnotTest, SocketsThatHaveCarriedTheirQueriesClose) {
+  BulkOptions options = Options();
+  options.queries_per_socket = 8;
+  options.sockets_per_server = 3;
+  PumpEvents();  // the thread's pump holds descriptors of its own from its first use
+  const std::size_t before = OpenDescriptors();
+  {
+    BulkResolver bulk(options);
+    std::size_t most = 0;
+    const std::vector<BulkResult> results = test::ResolveAll(
+        bulk, test::BulkNames(5000), [&] { most = std::max(most, OpenDescriptors()); });
+    ASSERT_EQ(results.size(), 5000U);
+    // 625 sockets were used, a few at a time: those in use, and those whose last answer is due.
+    EXPECT_LT(most, before + 120);
+    // Idle, it holds its timer and the sockets that may still carry queries.
+    EXPECT_LE(OpenDescriptors(), before + 1 + options.sockets_per_server);
+  }
+  EXPECT_EQ(OpenDescriptors(), before);
 }
 
 TEST_F(BulkKnotTest, ServesOnlyTheThreadThatMadeIt) {
