@@ -10,7 +10,11 @@ Telnet-style connection.
 Every class has the properties and methods listed by help(): the names are those of the
 library's automation interface, and also answer in any letter case. Text is str with one
 character per byte (latin-1); binary members (Raw, Reference, AnswerDatagram) are bytes, and
-bytes are accepted wherever text is written. Errors raise corvane.Error with the library's number,
+bytes are accepted wherever text is written. The record-data fields of the types beyond the first
+sixteen read as their natural Python values: numbers as int, addresses and names as str,
+character-strings and other data as bytes (TXT's STRINGS a list of bytes, NAPTR's FLAGS,
+SERVICES and REGEXP, CAA's TAG and VALUE, digests and keys as their raw bytes), type bitmaps as a
+list of type numbers. Errors raise corvane.Error with the library's number,
 source and description; an unknown member raises corvane.MemberError, an AttributeError too.
 
 Objects belong to the thread that created them. Whatever can wait lets other Python threads run
