@@ -23,6 +23,18 @@ peer to take what was sent, also when the last reference goes. The object itself
 used from its own thread; another thread gets corvane.Error. NSLookup, WhoIs, Telnet and
 NS_RDATA_HINFO are created by calling their class (or CreateObject); the other classes come from
 the library (answers, decode) and cannot be made by Python (TypeError).
+
+Many names at once: corvane.lookup_many(names, server=..., port=..., type=..., parallel=...,
+timeout=..., tries=...) keeps a window of queries in flight and yields one corvane.LookupResult
+per name (name, type, status, answers), in input order, pulling names from any iterable only as
+the window has room:
+
+    for r in corvane.lookup_many(open("names.txt").read().split(), server="127.0.0.1", port=5300):
+        print(r.name, r.status, ",".join(r.answers))
+
+It lets other Python threads run while it waits, and its iterator belongs to the thread that
+first calls next() on it. For lists beyond one machine, docs/dask.md runs it over partitions
+with Dask.
 """
 
 import inspect as _inspect
@@ -32,6 +44,8 @@ from ._corvane import (
     Collection,
     CreateObject,
     Error,
+    LookupIterator,
+    LookupResult,
     MemberError,
     Message,
     Method,
@@ -40,10 +54,13 @@ from ._corvane import (
     Object,
     __version__,
     decode,
+    lookup_many,
+    record_text,
 )
 
-__all__ = ["Collection", "CreateObject", "Error", "MemberError", "Message", "Method", "Nothing",
-           "NothingType", "Object", "decode"]
+__all__ = ["Collection", "CreateObject", "Error", "LookupIterator", "LookupResult", "MemberError",
+           "Message", "Method", "Nothing", "NothingType", "Object", "decode", "lookup_many",
+           "record_text"]
 
 _LEFT_OUT = object()  # an optional argument that a call by keyword skipped
 
