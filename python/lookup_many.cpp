@@ -197,7 +197,10 @@ class LookupMany {
       if (pair.size() != 2) throw py::type_error("lookup_many takes (name, type) pairs");
       slot.simple = false;
       type = TypeOf(pair[1]);
-      if (!type) slot.refused = Error(errors::kUnsupportedQueryType);
+      if (!type) {
+        slot.type = 0;  // none was asked
+        slot.refused = Error(errors::kUnsupportedQueryType);
+      }
       item = pair[0];
     }
     if (!py::isinstance<py::str>(item) && !py::isinstance<py::bytes>(item)) {
@@ -377,17 +380,20 @@ server: a numeric IPv4 or IPv6 address, or a list of addresses and (address, por
 port: the port of the servers given by address alone (53).
 type: without it, simple mode: A for names, PTR for textual IPv4 and IPv6 addresses, and the
     answers are texts (addresses and host names) as NSLookup's simple mode finds them. With a
-    type (a number, or a mnemonic such as "AAAA"), and for every (name, type) pair, the answers
-    are the answer section's records (NS_ResourceRecord, every type decoded).
+    type (a number, or a mnemonic such as "AAAA"), and for every (name, type) pair, the name is
+    asked as it is given, an address too, and the answers are the answer section's records
+    (NS_ResourceRecord, every type decoded).
 parallel: the most questions in flight at once (100).
 timeout: seconds the first try waits (1.0); each further try waits twice as long as the one
     before.
 tries: sends per name (3) before its status is "TIMEOUT".
 
-Each result has name (as given), type (the type asked), status (the answer's RCODE as dig
-names it, "NOERROR", "NXDOMAIN" ...; "TIMEOUT" when no answer came; "ERROR" when the name could
-not be asked or its answer not be used, with error holding the corvane.Error), answers (a list)
-and truncated (a TC answer that no TCP answer replaced).
+Each result has name (as given), type (the type asked; 0 for a pair whose type is none),
+status (the answer's RCODE as dig names it, "NOERROR", "NXDOMAIN" ...; "TIMEOUT" when no try
+was answered; "ERROR" when the name could not be asked or its answer not be used, with error
+holding the corvane.Error), answers (a list) and truncated (a TC answer that no TCP answer
+replaced). Answers over UDP advertise EDNS with a 1232-byte buffer, and a truncated one is asked
+again over TCP.
 
 The interpreter lock is let go while the iterator waits for answers. The iterator belongs to the
 thread that first calls next() on it, which may be another than the one that made it; another

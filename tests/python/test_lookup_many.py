@@ -148,7 +148,8 @@ class TypesTest(WithKnot):
                                                      "\u65e5\u672c.test", "x" * 64 + ".test",
                                                      bulk_name(4)])
         for r in results[1:3]:
-            self.assertEqual((r.error.number, r.error.description), (1, "Unsupported query type."))
+            self.assertEqual((r.type, r.error.number, r.error.description),
+                             (0, 1, "Unsupported query type."))
         self.assertEqual(results[3].error.number, 5)
         self.assertIsInstance(results[4].error, corvane.Error)
         self.assertEqual(results[5].answers, [bulk_address(4)])
