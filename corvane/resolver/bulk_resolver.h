@@ -26,12 +26,12 @@
 namespace corvane::resolver {
 
 // A server to ask: a numeric IPv4 or IPv6 address, and its port.
-struct BulkServer {
+struct CORVANE_EXPORT BulkServer {
   std::string address;
   std::uint16_t port = 53;
 };
 
-struct BulkOptions {
+struct CORVANE_EXPORT BulkOptions {
   // Asked round-robin; a server that stops answering is passed over while others answer.
   std::vector<BulkServer> servers;
   // Most queries in flight at once (at least 1). In input order, results that wait behind the
@@ -54,14 +54,14 @@ struct BulkOptions {
   bool ordered = true;
 };
 
-struct BulkQuestion {
+struct CORVANE_EXPORT BulkQuestion {
   // The name as dotted text, with dig's escapes (\. \\ \DDD); one trailing dot is dropped.
   std::string name;
   std::uint16_t type = 1;   // A
   std::uint16_t klass = 1;  // IN
 };
 
-struct BulkResult {
+struct CORVANE_EXPORT BulkResult {
   enum class Outcome {
     kAnswer,   // `message` holds the answer that passed every check
     kNoReply,  // no acceptable answer after every try
