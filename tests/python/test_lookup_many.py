@@ -5,6 +5,7 @@ let go while it waits."""
 import ipaddress
 import itertools
 import os
+import signal
 import socket
 import sys
 import threading
@@ -209,6 +210,23 @@ class StreamingTest(WithKnot):
             list(self.many(names()))
 
 
+class ThreadsTest(WithKnot):
+    def test_threads_each_with_their_own_lookup_at_once(self):
+        spans = [range(0, 3000), range(3000, 6000), range(6000, 9000)]
+        answers = {}
+
+        def resolve(span):
+            answers[span.start] = [r.answers for r in self.many(bulk_name(i) for i in span)]
+
+        threads = [threading.Thread(target=resolve, args=(span,)) for span in spans]
+        for t in threads:
+            t.start()
+        for t in threads:
+            t.join()
+        for span in spans:
+            self.assertEqual(answers[span.start], [[bulk_address(i)] for i in span])
+
+
 class SilentServerTest(unittest.TestCase):
     def setUp(self):
         self.silent = SilentServer()
@@ -252,6 +270,27 @@ class SilentServerTest(unittest.TestCase):
         self.assertEqual(result.status, "TIMEOUT")
         # Held all along, the lock would have let the ticker run once at most.
         self.assertGreater(during, 20)
+
+    def test_a_signal_ends_the_wait(self):
+        class Alarm(Exception):
+            pass
+
+        def ring(signum, frame):
+            raise Alarm()
+
+        results = corvane.lookup_many(["a.corvane.test"], server="127.0.0.1",
+                                      port=self.silent.port, timeout=30, tries=1)
+        previous = signal.signal(signal.SIGALRM, ring)
+        got = []
+        try:
+            signal.setitimer(signal.ITIMER_REAL, 0.2)
+            with self.assertRaises(Alarm):
+                got.append(next(results))
+        finally:
+            signal.setitimer(signal.ITIMER_REAL, 0)
+            signal.signal(signal.SIGALRM, previous)
+        # Raised while it waited, not once the name had timed out.
+        self.assertEqual(got, [])
 
     def test_the_iterator_belongs_to_the_thread_that_first_uses_it(self):
         results = corvane.lookup_many(["a.corvane.test", "b.corvane.test"], server="127.0.0.1",
