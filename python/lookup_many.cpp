@@ -329,10 +329,10 @@ T CountOf(const py::handle& value, long long least, const char* what) {
   return static_cast<T>(n);
 }
 
-std::unique_ptr<LookupMany> LookupManyOf(const py::handle& names, const py::handle& server,
-                                         const py::handle& port, const py::handle& type,
-                                         const py::handle& parallel, double timeout,
-                                         const py::handle& tries) {
+std::unique_ptr<LookupMany> LookupManyOf(const py::object& names, const py::object& server,
+                                         const py::object& port, const py::object& type,
+                                         const py::object& parallel, double timeout,
+                                         const py::object& tries) {
   // One name given alone would be read as a list of one-letter names.
   if (py::isinstance<py::str>(names) || py::isinstance<py::bytes>(names)) {
     throw py::type_error("lookup_many takes an iterable of names, not one name: put it in a list");

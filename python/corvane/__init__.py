@@ -14,8 +14,9 @@ bytes are accepted wherever text is written. The record-data fields of the types
 sixteen read as their natural Python values: numbers as int, addresses and names as str,
 character-strings and other data as bytes (TXT's STRINGS a list of bytes, NAPTR's FLAGS,
 SERVICES and REGEXP, CAA's TAG and VALUE, digests and keys as their raw bytes), type bitmaps as a
-list of type numbers. Errors raise corvane.Error with the library's number,
-source and description; an unknown member raises corvane.MemberError, an AttributeError too.
+list of type numbers; corvane.record_text(record) gives any record's data as dig prints it.
+Errors raise corvane.Error with the library's number, source and description; an unknown member
+raises corvane.MemberError, an AttributeError too.
 
 Objects belong to the thread that created them. Whatever can wait lets other Python threads run
 meanwhile: Query, Connect, Wait, WaitForText, and the close of a Telnet, which waits for the
@@ -29,8 +30,10 @@ timeout=..., tries=...) keeps a window of queries in flight and yields one corva
 per name (name, type, status, answers), in input order, pulling names from any iterable only as
 the window has room:
 
-    for r in corvane.lookup_many(open("names.txt").read().split(), server="127.0.0.1", port=5300):
-        print(r.name, r.status, ",".join(r.answers))
+    with open("names.txt") as names:
+        for r in corvane.lookup_many((line.strip() for line in names), server="127.0.0.1",
+                                     port=5300):
+            print(r.name, r.status, ",".join(r.answers))
 
 It lets other Python threads run while it waits, and its iterator belongs to the thread that
 first calls next() on it. For lists beyond one machine, docs/dask.md runs it over partitions
