@@ -217,6 +217,7 @@ class EveryTypeTest(unittest.TestCase):
                     expected = expected_fields(rtype, data)
                     rdata = record.RDATA
                     self.assertEqual(read_fields(rdata, rtype, expected), expected, rtype)
+                    self.assertEqual(corvane.record_text(record), data)
                     if rtype in ("SVCB", "HTTPS"):
                         self.assertIsInstance(rdata.SVC_PARAMS, str)
 
@@ -236,6 +237,12 @@ class EveryTypeTest(unittest.TestCase):
         self.assertEqual(rows["NS_RDATA_TXT"]["STRINGS"], "list[bytes]")
         self.assertEqual(rows["NS_RDATA_CAA"]["VALUE"], "bytes")
         self.assertEqual(rows["NS_RDATA_NSEC3"]["TYPES"], "list[int]")
+
+    def test_record_text_takes_records_only(self):
+        with self.assertRaises(TypeError):
+            corvane.record_text(corvane.NSLookup())
+        with self.assertRaises(TypeError):
+            corvane.record_text("192.0.2.1")
 
 
 if __name__ == "__main__":
