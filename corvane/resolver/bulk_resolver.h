@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -31,6 +32,8 @@ struct CORVANE_EXPORT BulkServer {
   std::uint16_t port = 53;
 };
 
+struct BulkResult;
+
 struct CORVANE_EXPORT BulkOptions {
   // Asked round-robin; a server that stops answering is passed over while others answer.
   std::vector<BulkServer> servers;
@@ -52,6 +55,9 @@ struct CORVANE_EXPORT BulkOptions {
   bool tcp_fallback = true;
   // Results come out in the order questions were submitted; false: as they finish.
   bool ordered = true;
+  // When set, Pump() hands every result to it as soon as Take() would give it (in the same
+  // order), instead of leaving it for Take(). It may Submit further questions.
+  std::function<void(BulkResult)> on_result;
 };
 
 struct CORVANE_EXPORT BulkQuestion {
