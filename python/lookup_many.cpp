@@ -178,10 +178,12 @@ class LookupMany {
       BulkQuestion question;
       Slot slot = SlotFor(py::reinterpret_steal<py::object>(next), question);
       if (!slot.refused) {
+        const std::size_t pending = resolver_->Pending();
         try {
           resolver_->Submit(std::move(question));
         } catch (const Error& e) {
-          slot.refused = e;
+          // Taken in before it failed, it has a result to come, which keeps its place.
+          if (resolver_->Pending() == pending) slot.refused = e;
         }
       }
       slots_.push_back(std::move(slot));
@@ -224,9 +226,16 @@ class LookupMany {
     return slot;
   }
 
+  // The oldest slot, out of the queue before anything that may fail is done with its result, so
+  // that the results after it keep their places.
+  Slot TakeFront() {
+    Slot slot = std::move(slots_.front());
+    slots_.pop_front();
+    return slot;
+  }
+
   py::object Result(Slot slot, const std::string& status, py::list answers, py::object error,
                     bool truncated) {
-    slots_.pop_front();
     return result_type_(std::move(slot.name), slot.type, status, std::move(answers),
                         std::move(error), truncated);
   }
@@ -236,13 +245,13 @@ class LookupMany {
   }
 
   py::object Refused() {
-    Slot& slot = slots_.front();
+    Slot slot = TakeFront();
     py::object error = ErrorObject(*slot.refused);
     return Result(std::move(slot), "ERROR", py::list(), std::move(error), false);
   }
 
   py::object Answered(BulkResult result) {
-    Slot& slot = slots_.front();
+    Slot slot = TakeFront();
     switch (result.outcome) {
       case BulkResult::Outcome::kNoReply:
         return Result(std::move(slot), "TIMEOUT", py::list(), py::none(), result.truncated);
