@@ -7,8 +7,10 @@
 #include <deque>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <thread>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -143,12 +145,11 @@ class LookupMany {
     } done{busy_};
     for (;;) {
       Fill();
-      if (slots_.empty() && source_.is_none()) throw py::stop_iteration();
-      if (!slots_.empty() && slots_.front().refused) return Refused();
-      if (!slots_.empty()) {
-        if (std::optional<BulkResult> result = Guarded([&] { return resolver_->Take(); })) {
-          return Answered(std::move(*result));
-        }
+      if (!slots_.empty() && slots_.front().refused) return Refused(TakeFront());
+      if (Held() == 0) {
+        if (source_.is_none()) throw py::stop_iteration();
+      } else if (std::optional<BulkResult> result = Guarded([&] { return resolver_->Take(); })) {
+        return Answered(SlotOf(result->index), std::move(*result));
       }
       Guarded([&] {
         py::gil_scoped_release release;
@@ -168,7 +169,7 @@ class LookupMany {
 
   // Pulls names while the window has room, so that an endless iterable streams.
   void Fill() {
-    while (!source_.is_none() && slots_.size() < options_.window && resolver_->HasRoom()) {
+    while (!source_.is_none() && Held() < options_.window && resolver_->HasRoom()) {
       PyObject* next = PyIter_Next(source_.ptr());
       if (next == nullptr) {
         if (PyErr_Occurred() != nullptr) throw py::error_already_set();
@@ -186,7 +187,13 @@ class LookupMany {
           if (resolver_->Pending() == pending) slot.refused = e;
         }
       }
-      slots_.push_back(std::move(slot));
+      const bool asked = !slot.refused;
+      if (!asked || options_.ordered) {
+        slots_.push_back(std::move(slot));
+      } else {
+        asked_.emplace(submitted_, std::move(slot));
+      }
+      if (asked) ++submitted_;
     }
   }
 
@@ -226,12 +233,22 @@ class LookupMany {
     return slot;
   }
 
-  // The oldest slot, out of the queue before anything that may fail is done with its result, so
-  // that the results after it keep their places.
+  std::size_t Held() const noexcept { return slots_.size() + asked_.size(); }
+
+  // Slots come out of their queue before anything that may fail is done with their result, so
+  // that the other results keep their places.
   Slot TakeFront() {
     Slot slot = std::move(slots_.front());
     slots_.pop_front();
     return slot;
+  }
+
+  // The slot of the resolver's result `index`: in input order the oldest, which it is.
+  Slot SlotOf(std::size_t index) {
+    if (options_.ordered) return TakeFront();
+    auto node = asked_.extract(index);
+    if (node.empty()) throw std::logic_error("lookup_many got a result for no name it asked");
+    return std::move(node.mapped());
   }
 
   py::object Result(Slot slot, const std::string& status, py::list answers, py::object error,
@@ -244,14 +261,12 @@ class LookupMany {
     return error_type_(e.number(), e.source(), e.description());
   }
 
-  py::object Refused() {
-    Slot slot = TakeFront();
+  py::object Refused(Slot slot) {
     py::object error = ErrorObject(*slot.refused);
     return Result(std::move(slot), "ERROR", py::list(), std::move(error), false);
   }
 
-  py::object Answered(BulkResult result) {
-    Slot slot = TakeFront();
+  py::object Answered(Slot slot, BulkResult result) {
     switch (result.outcome) {
       case BulkResult::Outcome::kNoReply:
         return Result(std::move(slot), "TIMEOUT", py::list(), py::none(), result.truncated);
@@ -289,7 +304,11 @@ class LookupMany {
   std::shared_ptr<BulkResolver> resolver_;
   std::thread::id owner_;
   std::shared_ptr<Graveyard> graveyard_;
+  // The names pulled and not yet handed out. In input order all of them, in order; as they
+  // finish, those refused here, and those asked in asked_, by the resolver's index.
   std::deque<Slot> slots_;
+  std::unordered_map<std::size_t, Slot> asked_;
+  std::size_t submitted_ = 0;  // the resolver's index of the next question it takes in
   bool busy_ = false;
 };
 
@@ -341,7 +360,7 @@ T CountOf(const py::handle& value, long long least, const char* what) {
 std::unique_ptr<LookupMany> LookupManyOf(const py::object& names, const py::object& server,
                                          const py::object& port, const py::object& type,
                                          const py::object& parallel, double timeout,
-                                         const py::object& tries) {
+                                         const py::object& tries, bool ordered) {
   // One name given alone would be read as a list of one-letter names.
   if (py::isinstance<py::str>(names) || py::isinstance<py::bytes>(names)) {
     throw py::type_error("lookup_many takes an iterable of names, not one name: put it in a list");
@@ -353,6 +372,7 @@ std::unique_ptr<LookupMany> LookupManyOf(const py::object& names, const py::obje
   const double ms = std::round(timeout * 1000);
   if (!std::isfinite(ms) || ms < 1 || ms > INT_MAX) RaiseInvalid();
   options.first_timeout_ms = static_cast<int>(ms);
+  options.ordered = ordered;
   std::optional<std::uint16_t> asked;
   if (!type.is_none()) {
     asked = TypeOf(type);
@@ -371,16 +391,15 @@ std::unique_ptr<LookupMany> LookupManyOf(const py::object& names, const py::obje
 }  // namespace
 
 void DefineLookupMany(py::module_& m) {
-  py::class_<LookupMany>(m, "LookupIterator",
-                         "The results of corvane.lookup_many, one per name in input order.",
+  py::class_<LookupMany>(m, "LookupIterator", "The results of corvane.lookup_many, one per name.",
                          py::is_final())
       .def("__iter__", [](const py::object& self) { return self; })
       .def("__next__", &LookupMany::Next);
   m.def("lookup_many", &LookupManyOf, py::arg("names"), py::kw_only(), py::arg("server"),
         py::arg("port") = 53, py::arg("type") = py::none(), py::arg("parallel") = 100,
-        py::arg("timeout") = 1.0, py::arg("tries") = 3,
+        py::arg("timeout") = 1.0, py::arg("tries") = 3, py::arg("ordered") = true,
         R"(Resolves many names at once: an iterator of one corvane.LookupResult per name, in input
-order.
+order (or as they finish, with ordered=False).
 
 names: any iterable of names (str or bytes), each of which may also be a (name, type) pair;
     it is read only as the window has room, so a generator of any length streams.
@@ -396,6 +415,9 @@ parallel: the most questions in flight at once (100).
 timeout: seconds the first try waits (1.0); each further try waits twice as long as the one
     before.
 tries: sends per name (3) before its status is "TIMEOUT".
+ordered: True (the default) hands the results out in input order, so a name still waiting for
+    its answer holds back those after it (at most parallel are held); False hands each out as
+    soon as it is there.
 
 Each result has name (as given), type (the type asked; 0 for a pair whose type is none),
 status (the answer's RCODE as dig names it, "NOERROR", "NXDOMAIN" ...; "TIMEOUT" when no try

@@ -74,9 +74,10 @@ _Server = str | tuple[str, int]
 
 def lookup_many(names: Iterable[_Name | tuple[_Name, _Type]], *, server: _Server | Iterable[_Server],
                 port: int = ..., type: _Type | None = ..., parallel: int = ..., timeout: float = ...,
-                tries: int = ...) -> LookupIterator:
-    """Resolves many names at once: one LookupResult per name, in input order. Without type,
-    answers are texts (A for names, PTR for addresses); with one, NS_ResourceRecord objects."""
+                tries: int = ..., ordered: bool = ...) -> LookupIterator:
+    """Resolves many names at once: one LookupResult per name, in input order (as they finish
+    with ordered=False). Without type, answers are texts (A for names, PTR for addresses); with
+    one, NS_ResourceRecord objects."""
     ...
 '''
 

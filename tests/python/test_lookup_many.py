@@ -52,6 +52,37 @@ class SilentServer:
         self.socket.close()
 
 
+class PickyServer:
+    """A loopback UDP server that answers NXDOMAIN to every name but those whose first label
+    starts with "slow", which it never answers."""
+
+    def __init__(self):
+        self.socket = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+        self.socket.bind(("127.0.0.1", 0))
+        self.port = self.socket.getsockname()[1]
+        self.thread = threading.Thread(target=self.serve, daemon=True)
+        self.thread.start()
+
+    def serve(self):
+        while True:
+            try:
+                query, client = self.socket.recvfrom(65535)
+            except OSError:
+                return  # closed
+            end = 12
+            while query[end]:
+                end += 1 + query[end]
+            question = query[12:end + 5]
+            if question[1:5] == b"slow":
+                continue
+            # QR, RD, RA and NXDOMAIN; the question as asked, no records.
+            self.socket.sendto(query[:2] + b"\x81\x83\x00\x01\x00\x00\x00\x00\x00\x00" + question,
+                               client)
+
+    def close(self):
+        self.socket.close()
+
+
 class WithKnot(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
@@ -208,6 +239,31 @@ class StreamingTest(WithKnot):
 
         with self.assertRaises(KeyError):
             list(self.many(names()))
+
+
+class OrderTest(unittest.TestCase):
+    NAMES = ["slow1.test", "a.test", ("b.test", "BOGUS"), "slow2.test", "c.test"]
+
+    def setUp(self):
+        self.picky = PickyServer()
+        self.addCleanup(self.picky.close)
+
+    def lookup(self, **options):
+        return [(r.name, r.status) for r in corvane.lookup_many(
+            self.NAMES, server="127.0.0.1", port=self.picky.port, timeout=0.3, tries=1,
+            **options)]
+
+    def test_in_input_order_a_slow_name_holds_back_those_after_it(self):
+        self.assertEqual(self.lookup(), [("slow1.test", "TIMEOUT"), ("a.test", "NXDOMAIN"),
+                                         ("b.test", "ERROR"), ("slow2.test", "TIMEOUT"),
+                                         ("c.test", "NXDOMAIN")])
+
+    def test_as_they_finish_the_slow_names_come_last(self):
+        results = self.lookup(ordered=False)
+        self.assertEqual(sorted(results[:3]), [("a.test", "NXDOMAIN"), ("b.test", "ERROR"),
+                                               ("c.test", "NXDOMAIN")])
+        self.assertEqual(sorted(results[3:]), [("slow1.test", "TIMEOUT"),
+                                               ("slow2.test", "TIMEOUT")])
 
 
 class ThreadsTest(WithKnot):
