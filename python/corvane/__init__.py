@@ -27,8 +27,8 @@ the library (answers, decode) and cannot be made by Python (TypeError).
 
 Many names at once: corvane.lookup_many(names, server=..., port=..., type=..., parallel=...,
 timeout=..., tries=...) keeps a window of queries in flight and yields one corvane.LookupResult
-per name (name, type, status, answers), in input order, pulling names from any iterable only as
-the window has room:
+per name (name, type, status, answers), in input order (as they finish with ordered=False),
+pulling names from any iterable only as the window has room:
 
     with open("names.txt") as names:
         for r in corvane.lookup_many((line.strip() for line in names), server="127.0.0.1",
