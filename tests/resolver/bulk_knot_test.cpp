@@ -147,6 +147,18 @@ TEST_F(BulkKnotTest, NamesTheZoneLacksAreNameErrors) {
   for (const BulkResult& r : results) EXPECT_EQ(r.outcome, Outcome::kAnswer);
 }
 
+TEST_F(BulkKnotTest, NamesWithDigsEscapes) {
+  BulkResolver bulk(Options());
+  // \049 is the digit 1; \. a dot inside a label, so that name is not in the zone.
+  std::vector<BulkQuestion> questions = {{"n\\0497.bulk.corvane.test"},
+                                         {"n1\\.7.bulk.corvane.test"}};
+  const std::vector<BulkResult> results = test::ResolveAll(bulk, questions);
+  ASSERT_EQ(results.size(), 2U);
+  EXPECT_EQ(DecodeSimpleResult(results[0].message), "198.18.0.17");
+  EXPECT_EQ(results[1].rcode, kNameError);
+  EXPECT_EQ(results[0].question.name, "n\\0497.bulk.corvane.test");
+}
+
 TEST_F(BulkKnotTest, QuestionsOfOtherTypes) {
   BulkResolver bulk(Options());
   std::vector<BulkQuestion> questions = {
