@@ -197,7 +197,7 @@ class TypesTest(WithKnot):
             {"server": "ns1.corvane.test"},  # a name, not an address
             {"server": []},
             {"parallel": 0},
-            {"parallel": 10**12},
+            {"parallel": 2_000_000},  # beyond what the resolver takes
             {"tries": 0},
             {"timeout": 0},
             {"timeout": float("nan")},
