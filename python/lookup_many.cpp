@@ -1,8 +1,5 @@
 #include "lookup_many.h"
 
-#include <charconv>
-#include <climits>
-#include <cmath>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -12,18 +9,17 @@
 #include <thread>
 #include <unordered_map>
 #include <utility>
-#include <vector>
 
 #include "corvane/automation/error.h"
 #include "corvane/automation/object.h"
 #include "corvane/codec/ns_rdata_a.h"
 #include "corvane/codec/ns_resource_record.h"
-#include "corvane/codec/record_layout.h"
 #include "corvane/codec/single_name_rdata.h"
 #include "corvane/resolver/bulk_resolver.h"
 #include "corvane/resolver/errors.h"
 #include "corvane/resolver/message_decoder.h"
 #include "lookup_names.h"
+#include "lookup_options.h"
 #include "values.h"
 #include "wrapper.h"
 
@@ -36,51 +32,12 @@ using resolver::BulkOptions;
 using resolver::BulkQuestion;
 using resolver::BulkResolver;
 using resolver::BulkResult;
-using resolver::BulkServer;
 
 constexpr std::uint16_t kTypeA = 1;
 constexpr std::uint16_t kTypePtr = 12;
 // How long one pass of the pump may wait for an event, the interpreter lock let go. Short, so
 // that a signal (Ctrl-C) is seen soon after it comes.
 constexpr int kPumpWaitMs = 50;
-
-[[noreturn]] void RaiseInvalid() { RaisePython(Error(errors::kInvalidArgument)); }
-
-// A record type given as a number (1-65535) or as its mnemonic in any letter case ("AAAA",
-// "TYPE65280"); nothing for anything else.
-std::optional<std::uint16_t> TypeOf(const py::handle& type) {
-  if (py::isinstance<py::bool_>(type)) return std::nullopt;
-  if (py::isinstance<py::int_>(type)) {
-    int overflow = 0;
-    const long long n = PyLong_AsLongLongAndOverflow(type.ptr(), &overflow);
-    if (overflow != 0 || n < 1 || n > 65535) return std::nullopt;
-    return static_cast<std::uint16_t>(n);
-  }
-  if (!py::isinstance<py::str>(type)) return std::nullopt;
-  const std::string text = type.cast<std::string>();
-  if (const std::uint16_t known = rdata::TypeOfMnemonic(text)) return known;
-  constexpr std::string_view kGeneric = "TYPE";
-  if (text.size() <= kGeneric.size() || !NamesEqual(text.substr(0, kGeneric.size()), kGeneric)) {
-    return std::nullopt;
-  }
-  unsigned number = 0;
-  const char* end = text.data() + text.size();
-  const auto [at, fault] = std::from_chars(text.data() + kGeneric.size(), end, number);
-  if (fault != std::errc() || at != end || number < 1 || number > 65535) return std::nullopt;
-  return static_cast<std::uint16_t>(number);
-}
-
-// A name's text, one byte per character as everywhere in the module; nothing for a str with a
-// character beyond U+00FF (a name in Unicode must be given in its ASCII form, punycode).
-std::optional<std::string> NameText(const py::handle& name) {
-  if (py::isinstance<py::bytes>(name)) return name.cast<std::string>();
-  PyObject* latin1 = PyUnicode_AsLatin1String(name.ptr());
-  if (latin1 == nullptr) {
-    PyErr_Clear();
-    return std::nullopt;
-  }
-  return py::reinterpret_steal<py::bytes>(latin1).cast<std::string>();
-}
 
 // Runs a call into the library with its errors raised as corvane.Error.
 template <class F>
@@ -312,51 +269,6 @@ class LookupMany {
   bool busy_ = false;
 };
 
-std::uint16_t PortOf(const py::handle& port) {
-  if (py::isinstance<py::bool_>(port) || !py::isinstance<py::int_>(port)) {
-    throw py::type_error("lookup_many's port is an int");
-  }
-  int overflow = 0;
-  const long long n = PyLong_AsLongLongAndOverflow(port.ptr(), &overflow);
-  if (overflow != 0 || n < 1 || n > 65535) RaiseInvalid();
-  return static_cast<std::uint16_t>(n);
-}
-
-// One address, or a list of addresses and (address, port) pairs.
-std::vector<BulkServer> ServersOf(const py::handle& server, std::uint16_t port) {
-  std::vector<BulkServer> servers;
-  const auto add = [&](const py::handle& one) {
-    if (py::isinstance<py::tuple>(one) && py::len(one) == 2) {
-      const auto pair = py::reinterpret_borrow<py::tuple>(one);
-      if (!py::isinstance<py::str>(pair[0])) throw py::type_error("a server's address is a str");
-      servers.push_back({pair[0].cast<std::string>(), PortOf(pair[1])});
-    } else if (py::isinstance<py::str>(one)) {
-      servers.push_back({one.cast<std::string>(), port});
-    } else {
-      throw py::type_error(
-          "lookup_many's server is an address, or a list of addresses and (address, port) "
-          "pairs");
-    }
-  };
-  if (py::isinstance<py::str>(server)) {
-    add(server);
-  } else {
-    for (const py::handle one : py::iter(server)) add(one);
-  }
-  return servers;
-}
-
-template <class T>
-T CountOf(const py::handle& value, long long least, const char* what) {
-  if (py::isinstance<py::bool_>(value) || !py::isinstance<py::int_>(value)) {
-    throw py::type_error(std::string("lookup_many's ") + what + " is an int");
-  }
-  int overflow = 0;
-  const long long n = PyLong_AsLongLongAndOverflow(value.ptr(), &overflow);
-  if (overflow != 0 || n < least || n > INT_MAX) RaiseInvalid();
-  return static_cast<T>(n);
-}
-
 std::unique_ptr<LookupMany> LookupManyOf(const py::object& names, const py::object& server,
                                          const py::object& port, const py::object& type,
                                          const py::object& parallel, double timeout,
@@ -365,25 +277,11 @@ std::unique_ptr<LookupMany> LookupManyOf(const py::object& names, const py::obje
   if (py::isinstance<py::str>(names) || py::isinstance<py::bytes>(names)) {
     throw py::type_error("lookup_many takes an iterable of names, not one name: put it in a list");
   }
-  BulkOptions options;
-  options.servers = ServersOf(server, PortOf(port));
-  options.window = CountOf<std::size_t>(parallel, 1, "parallel");
-  options.tries = CountOf<int>(tries, 1, "tries");
-  const double ms = std::round(timeout * 1000);
-  if (!std::isfinite(ms) || ms < 1 || ms > INT_MAX) RaiseInvalid();
-  options.first_timeout_ms = static_cast<int>(ms);
-  options.ordered = ordered;
+  BulkOptions options = LookupOptions(server, port, parallel, timeout, tries, ordered);
   std::optional<std::uint16_t> asked;
   if (!type.is_none()) {
     asked = TypeOf(type);
     if (!asked) RaisePython(Error(errors::kUnsupportedQueryType));
-  }
-  // The options are checked here, by a resolver made and dropped at once, so that a bad server
-  // shows at the call, not at the first result.
-  try {
-    BulkResolver check(options);
-  } catch (const Error& e) {
-    RaisePython(e);
   }
   return std::make_unique<LookupMany>(py::iter(names), std::move(options), asked);
 }

@@ -44,6 +44,16 @@ std::optional<std::string> ReverseNameOf(std::string_view text) {
   return std::nullopt;
 }
 
+std::optional<std::string> NameText(const pybind11::handle& name) {
+  if (pybind11::isinstance<pybind11::bytes>(name)) return name.cast<std::string>();
+  PyObject* latin1 = PyUnicode_AsLatin1String(name.ptr());
+  if (latin1 == nullptr) {
+    PyErr_Clear();
+    return std::nullopt;
+  }
+  return pybind11::reinterpret_steal<pybind11::bytes>(latin1).cast<std::string>();
+}
+
 std::string RcodeName(int rcode) {
   if (rcode >= 0 && static_cast<std::size_t>(rcode) < kRcodes.size()) {
     return std::string(kRcodes[static_cast<std::size_t>(rcode)]);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <pybind11/pybind11.h>
+
 #include <optional>
 #include <string>
 #include <string_view>
@@ -11,6 +13,10 @@ namespace corvane::python {
 // it) or IPv6 address (any form RFC 4291 allows) is asked: its in-addr.arpa or ip6.arpa name.
 // Nothing for other text, which is asked as a host name.
 std::optional<std::string> ReverseNameOf(std::string_view text);
+
+// A name's text, one byte per character as everywhere in the module; nothing for a str with a
+// character beyond U+00FF (a name in Unicode must be given in its ASCII form, punycode).
+std::optional<std::string> NameText(const pybind11::handle& name);
 
 // An RCODE as dig names it ("NXDOMAIN"), or "RCODE" and its number for one without a name.
 std::string RcodeName(int rcode);
