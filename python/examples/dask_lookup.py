@@ -14,7 +14,7 @@ import argparse
 import sys
 
 import dask.bag as db
-from dask.distributed import Client, LocalCluster
+from dask.distributed import Client, LocalCluster, futures_of, wait
 
 
 def question(line):
@@ -68,13 +68,20 @@ def main(argv):
     with client:
         bag = lines_of(args.paths, args.server, args.port, args.parallel, args.timeout,
                        args.tries, args.blocksize)
+        workers = len(client.scheduler_info()["workers"])
         if args.output:
             bag.to_textfiles(f"{args.output}/part-*.tsv")
-        else:
-            for line in bag.compute():
-                print(line)
-        # Which worker ran which partition, for whoever wants to see the work was shared.
-        print(f"workers: {len(client.scheduler_info()['workers'])}", file=sys.stderr)
+            print(f"workers: {workers}", file=sys.stderr)
+            return
+        # Computed where they are, then gathered in order; which workers hold the partitions
+        # shows how the work was shared.
+        bag = bag.persist()
+        wait(bag)
+        placed = client.who_has(futures_of(bag))
+        used = {worker for holders in placed.values() for worker in holders}
+        print(f"workers: {workers}, partitions: {len(placed)} on {len(used)}", file=sys.stderr)
+        for line in bag.compute():
+            print(line)
 
 
 if __name__ == "__main__":

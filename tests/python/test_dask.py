@@ -56,10 +56,12 @@ class DaskRecipeTest(unittest.TestCase):
             capture_output=True, text=True, timeout=600)
         self.assertEqual(done.returncode, 0, done.stderr)
         self.assertIn("workers: 2", done.stderr)
+        self.stderr = done.stderr
         return done.stdout
 
     def test_every_name_in_input_order_back_at_the_client(self):
         self.assertEqual(self.run_example().splitlines(), self.expected)
+        self.assertRegex(self.stderr, r"partitions: \d+ on 2\b")
 
     def test_each_worker_writes_its_own_parts(self):
         output = os.path.join(self.work.name, "results")
