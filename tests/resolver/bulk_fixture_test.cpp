@@ -13,6 +13,7 @@
 #include <atomic>
 #include <chrono>
 #include <map>
+#include <random>
 #include <set>
 #include <string>
 #include <thread>
@@ -399,6 +400,73 @@ TEST_F(BulkFailoverTest, AServerThatStopsAnsweringIsPassedOver) {
   }
   EXPECT_EQ(by_first, 100U);
   EXPECT_LT(tiring.Queries().size(), 250U);
+}
+
+TEST(BulkChaosTest, EveryQuestionEndsOnceWhateverTheServersDo) {
+  // Each query draws what its server does: nothing, the answer late or twice, junk first, a
+  // truncated answer (whose TCP exchange is refused), or FORMERR to EDNS.
+  const auto chaotic = [](std::string_view q) {
+    std::mt19937 draw(dns::IdOf(q) * 2654435761U);
+    const std::string answer = AddressAnswer(q);
+    switch (draw() % 8) {
+      case 0:
+        return std::vector<ScriptedReply>{};
+      case 1:
+        return std::vector<ScriptedReply>{{answer, std::chrono::milliseconds(draw() % 40)}};
+      case 2:
+        return std::vector<ScriptedReply>{{answer}, {answer, 5ms}};
+      case 3:
+        return test::JunkThenAnswer(q, answer, 6, draw());
+      case 4:
+        return std::vector<ScriptedReply>{
+            {dns::AnswerTo(Bare(q), {.flags = dns::kFlagQR | dns::kFlagTC | dns::kFlagRD})}};
+      case 5:
+        if (HasOpt(q)) {
+          return std::vector<ScriptedReply>{
+              {dns::AnswerTo(Bare(q), {.rcode = kRcodeFormErr, .flags = dns::kFlagQR})}};
+        }
+        [[fallthrough]];
+      default:
+        return std::vector<ScriptedReply>{{answer}};
+    }
+  };
+  DnsResponder first(chaotic), second(chaotic);
+  for (const bool ordered : {true, false}) {
+    SCOPED_TRACE(ordered ? "in input order" : "as they finish");
+    BulkOptions options = OptionsFor({first.Port(), second.Port(), GonePort()});
+    options.first_timeout_ms = 15;
+    options.window = 300;
+    options.queries_per_socket = 16;
+    options.ordered = ordered;
+    BulkResolver bulk(options);
+    const std::vector<BulkResult> results = test::ResolveAll(bulk, test::BulkNames(5000));
+    ASSERT_EQ(results.size(), 5000U);
+    std::vector<int> seen(5000, 0);
+    for (const BulkResult& r : results) {
+      ASSERT_LT(r.index, seen.size());
+      ++seen[r.index];
+      EXPECT_EQ(r.question.name, "n" + std::to_string(r.index) + ".bulk.corvane.test");
+      EXPECT_GE(r.tries, 1);
+      switch (r.outcome) {
+        case Outcome::kAnswer: {
+          const DecodedMessage decoded = DecodeMessage(r.message);
+          ASSERT_EQ(decoded.questions.size(), 1U);
+          EXPECT_EQ(decoded.questions[0]->QNAME(), r.question.name);
+          EXPECT_LT(r.server, 2U);
+          break;
+        }
+        case Outcome::kNoReply:
+          EXPECT_TRUE(r.message.empty());
+          break;
+        case Outcome::kError:
+          ASSERT_TRUE(r.error.has_value());
+          ADD_FAILURE() << r.question.name << ": " << r.error->description();
+          break;
+      }
+    }
+    EXPECT_TRUE(std::all_of(seen.begin(), seen.end(), [](int n) { return n == 1; }));
+    EXPECT_TRUE(bulk.Idle());
+  }
 }
 
 // A UDP server on ::1 that answers every query with one address, on a thread of its own; the

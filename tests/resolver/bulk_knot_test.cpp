@@ -223,23 +223,35 @@ TEST_F(BulkKnotTest, EdnsIsAdvertisedByDefault) {
   EXPECT_EQ(decoded.additional.back()->R_TYPE(), kTypeOpt);  // the server's OPT record
 }
 
-TEST_F(BulkKnotTest, AnUnreadableNameIsAnErrorResultAndTheOthersGoOn) {
+TEST_F(BulkKnotTest, AQuestionThatCannotBeAskedIsAnErrorResultAndTheOthersGoOn) {
   BulkResolver bulk(Options());
-  std::vector<BulkQuestion> questions = {{"n1.bulk.corvane.test"},
-                                         {"a..b"},
-                                         {std::string(64, 'x') + ".test"},
-                                         {"n2\\.x\\999"},
-                                         {"n2.bulk.corvane.test"}};
+  struct Case {
+    BulkQuestion question;
+    ErrorCode error;
+  };
+  const Case cases[] = {
+      {{"a..b"}, errors::kInvalidArgument},
+      {{std::string(64, 'x') + ".test"}, errors::kInvalidArgument},
+      {{"n2\\.x\\999"}, errors::kInvalidArgument},
+      {{"n1.bulk.corvane.test", 0}, errors::kUnsupportedQueryType},
+      {{"n1.bulk.corvane.test", kTypeA, 0}, errors::kUnsupportedQueryClass},
+  };
+  std::vector<BulkQuestion> questions = {{"n1.bulk.corvane.test"}};
+  for (const Case& c : cases) questions.push_back(c.question);
+  questions.push_back({"n2.bulk.corvane.test"});
   const std::vector<BulkResult> results = test::ResolveAll(bulk, questions);
-  ASSERT_EQ(results.size(), 5U);
-  EXPECT_EQ(results[0].outcome, Outcome::kAnswer);
-  for (std::size_t i = 1; i <= 3; ++i) {
-    EXPECT_EQ(results[i].outcome, Outcome::kError) << results[i].question.name;
-    ASSERT_TRUE(results[i].error.has_value());
-    EXPECT_TRUE(*results[i].error == errors::kInvalidArgument);
-    EXPECT_EQ(results[i].tries, 0);
+  ASSERT_EQ(results.size(), questions.size());
+  EXPECT_EQ(DecodeSimpleResult(results.front().message), "198.18.0.1");
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const BulkResult& r = results[i + 1];
+    SCOPED_TRACE(r.question.name);
+    EXPECT_EQ(r.outcome, Outcome::kError);
+    ASSERT_TRUE(r.error.has_value());
+    EXPECT_TRUE(*r.error == cases[i].error) << r.error->description();
+    EXPECT_EQ(r.tries, 0);
+    EXPECT_TRUE(r.message.empty());
   }
-  EXPECT_EQ(DecodeSimpleResult(results[4].message), "198.18.0.2");
+  EXPECT_EQ(DecodeSimpleResult(results.back().message), "198.18.0.2");
 }
 
 TEST_F(BulkKnotTest, LivesBesideAnNSLookupOnTheSameThread) {

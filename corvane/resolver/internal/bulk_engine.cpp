@@ -135,9 +135,19 @@ void BulkEngine::Start(std::uint32_t id) {
   slot.error.reset();
   slot.message.clear();
   std::fill(slot.refused_by.begin(), slot.refused_by.end(), false);
+  // A question that cannot be asked ends at once, as the one-at-a-time resolver refuses it: a
+  // TYPE or CLASS of 0 (reserved), or a name that is none.
+  slot.phase = Phase::kSending;  // so that finishing finds it in flight
+  if (slot.question.type == 0) {
+    FinishError(id, Error(errors::kUnsupportedQueryType));
+    return;
+  }
+  if (slot.question.klass == 0) {
+    FinishError(id, Error(errors::kUnsupportedQueryClass));
+    return;
+  }
   const std::optional<std::string> name = WireNameFromPresentation(slot.question.name);
   if (!name) {
-    slot.phase = Phase::kSending;  // so that finishing finds it in flight
     FinishError(id, Error(errors::kInvalidArgument));
     return;
   }
@@ -391,8 +401,8 @@ void BulkEngine::OnDatagram(BulkUdpSocket& io, std::string_view datagram) {
   Accept(id, *answered, datagram);
 }
 
-void BulkEngine::Accept(std::uint32_t id, const Registration& try_answered,
-                        std::string_view answer) {
+// The try is taken by value: asking again changes the slot's list of tries.
+void BulkEngine::Accept(std::uint32_t id, Registration try_answered, std::string_view answer) {
   Slot& slot = slots_[id];
   slot.server = sockets_[try_answered.socket].server;
   if (try_answered.edns && RefusesEdns(answer)) {
@@ -401,6 +411,7 @@ void BulkEngine::Accept(std::uint32_t id, const Registration& try_answered,
     if (!slot.edns) return;  // already asked so: a late answer to an earlier try
     slot.kept.assign(answer);
     slot.has_kept = true;
+    slot.kept_from = slot.server;
     slot.edns = false;
     DropOpt(slot.query, slot.checked_length);
     deadlines_.Remove(id);
@@ -411,6 +422,7 @@ void BulkEngine::Accept(std::uint32_t id, const Registration& try_answered,
   if (options_.tcp_fallback && IsTruncated(answer)) {
     slot.kept.assign(answer);
     slot.has_kept = true;
+    slot.kept_from = slot.server;
     StartTcp(id);
     return;
   }
@@ -482,6 +494,7 @@ void BulkEngine::FinishKept(std::uint32_t id) {
   Slot& slot = slots_[id];
   slot.message = std::move(slot.kept);
   slot.kept.clear();
+  slot.server = slot.kept_from;
   Finish(id, BulkResult::Outcome::kAnswer);
 }
 
