@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "corvane/automation/error.h"
+#include "corvane/codec/record_text.h"
 #include "corvane/resolver/message_decoder.h"
 #include "values.h"
 #include "wrapper.h"
@@ -56,9 +57,28 @@ py::object Decode(const py::handle& data, bool simple) {
                                      Objects(decoded.additional));
 }
 
+std::string RecordText(const py::handle& record) {
+  const auto* r =
+      dynamic_cast<const NS_ResourceRecord*>(Constructed<Wrapper>(record).object().get());
+  if (r == nullptr) {
+    throw py::type_error("corvane.record_text takes an NS_ResourceRecord, not a " +
+                         Constructed<Wrapper>(record).ClassName());
+  }
+  try {
+    return RecordDataText(*r);
+  } catch (const Error& e) {
+    RaisePython(e);
+  }
+}
+
 }  // namespace
 
 void DefineDecode(py::module_& m) {
+  m.def(
+      "record_text", [](const py::handle& record) { return TextToStr(RecordText(record)); },
+      py::arg("record"),
+      "A resource record's data as dig prints it (\"10 mail.corvane.test.\" for an MX), for any "
+      "type.");
   m.def("decode", &Decode, py::arg("data"), py::kw_only(), py::arg("simple") = false,
         "Takes a whole DNS message apart, by the rules NSLookup applies to an answer: a Message "
         "(header, questions, answer, authority, additional), or with simple=True the text "

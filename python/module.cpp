@@ -8,6 +8,7 @@
 
 #include "corvane/library/registry.h"
 #include "decode.h"
+#include "lookup_many.h"
 #include "table.h"
 #include "values.h"
 #include "wrapper.h"
@@ -28,6 +29,10 @@ class Error(Exception):
         self.number = number
         self.source = source
         self.description = description
+
+    def __reduce__(self):
+        # Pickled (to another process, a Dask worker's client) as the three parts it was made of.
+        return (type(self), (self.number, self.source, self.description))
 
 
 class MemberError(Error, AttributeError):
@@ -81,6 +86,27 @@ class Message:
     def __repr__(self):
         return (f"<corvane.Message: {len(self.questions)} questions, {len(self.answer)} answer, "
                 f"{len(self.authority)} authority, {len(self.additional)} additional>")
+
+
+class LookupResult:
+    """One name's result from corvane.lookup_many: name (as given), type (the type asked),
+    status (the RCODE as dig names it, "NOERROR", "NXDOMAIN" ..., or "TIMEOUT", or "ERROR"),
+    answers (texts in simple mode, NS_ResourceRecord objects when a type was given), error (the
+    corvane.Error of an "ERROR" result, else None) and truncated (a TC answer that no TCP answer
+    replaced)."""
+
+    __slots__ = ("name", "type", "status", "answers", "error", "truncated")
+
+    def __init__(self, name, type, status, answers, error=None, truncated=False):
+        self.name = name
+        self.type = type
+        self.status = status
+        self.answers = answers
+        self.error = error
+        self.truncated = truncated
+
+    def __repr__(self):
+        return f"<corvane.LookupResult {self.name!r} {self.status} {self.answers!r}>"
 )py";
 
 py::object Create(const std::string& prog_id) {
@@ -103,7 +129,7 @@ std::vector<Value> ToValues(const py::sequence& args) {
 PYBIND11_MODULE(_corvane, m) {
   m.doc() = "The compiled part of the corvane package; import corvane instead.";
   py::exec(kPythonDefinitions, m.attr("__dict__"));
-  for (const char* name : {"Error", "MemberError", "NothingType", "Message"}) {
+  for (const char* name : {"Error", "MemberError", "NothingType", "Message", "LookupResult"}) {
     m.attr(name).attr("__module__") = "corvane";
   }
   m.attr("__version__") = CORVANE_VERSION;
@@ -112,6 +138,8 @@ PYBIND11_MODULE(_corvane, m) {
   DefineWrappers(m);
   DefineTables(m);
   DefineDecode(m);
+  DefineLookupMany(m);
+  m.attr("LookupIterator").attr("__module__") = "corvane";
 
   m.def("CreateObject", &Create, py::arg("name"),
         "Creates a Corvane object by its registered name, e.g. \"Corvane.NSLookup\".");

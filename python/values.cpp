@@ -119,6 +119,19 @@ py::bytes TextToBytes(std::string_view text) { return py::bytes(text.data(), tex
 
 py::object FromMember(const MemberInfo& member, const Value& value) {
   if (value.IsText() && IsBinary(member)) return TextToBytes(*value.ToTextRef());
+  // A field of many values (TXT's strings, the types of a bitmap) is a plain list, its items of
+  // the type the member names: bytes for character-strings, which need not be text at all.
+  if (member.type.starts_with("list[") && value.IsObject()) {
+    if (auto items = std::dynamic_pointer_cast<Collection>(value.ToObject())) {
+      const bool binary = member.type == "list[bytes]";
+      py::list list;
+      for (const Value& item : *items) {
+        list.append(binary && item.IsText() ? py::object(TextToBytes(*item.ToTextRef()))
+                                            : FromValue(item));
+      }
+      return list;
+    }
+  }
   return FromValue(value);
 }
 

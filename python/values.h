@@ -21,8 +21,9 @@ Value ToValue(const py::handle& object);
 // reference to none -> corvane.Nothing.
 py::object FromValue(const Value& value);
 
-// As FromValue, but text of a member whose Python type is bytes (wire bytes, a datagram) comes
-// out as bytes.
+// As FromValue, but text of a member whose Python type is bytes (wire bytes, a datagram, a
+// record's character-string) comes out as bytes, and the collection of a member typed list[...]
+// as a Python list (list[bytes]: each text item as bytes).
 py::object FromMember(const MemberInfo& member, const Value& value);
 
 // Whether a member's Python type is bytes (or bytes or None).

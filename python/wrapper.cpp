@@ -35,7 +35,8 @@ auto Dispatch(F&& f) {
 // Drops a reference with the interpreter lock let go when it is the last one, so the object is
 // destroyed meanwhile: a Telnet's close waits for the peer to take what was sent, and other
 // Python threads run during that wait. The caller holds the lock.
-void DropHoldingNoLock(ObjectRef& object) {
+template <class T>
+void DropHoldingNoLock(std::shared_ptr<T>& object) {
   if (object.use_count() != 1) {
     object.reset();
     return;
@@ -87,7 +88,7 @@ class Graveyard {
  public:
   // While the owner thread runs, the object waits for it; after, nobody pumps its events any
   // more and it can go at once, here. The caller holds the interpreter lock.
-  void Bury(ObjectRef object) {
+  void Bury(std::shared_ptr<void> object) {
     std::unique_lock lock(mutex_);
     if (owner_running_) {
       dead_.push_back(std::move(object));
@@ -100,7 +101,7 @@ class Graveyard {
   // On the owner thread, holding the interpreter lock: destroys what was buried, the lock let go
   // meanwhile.
   void Empty() {
-    std::vector<ObjectRef> dead = TakeDead();
+    std::vector<std::shared_ptr<void>> dead = TakeDead();
     if (dead.empty()) return;
     py::gil_scoped_release release;
     dead.clear();
@@ -116,15 +117,15 @@ class Graveyard {
   }
 
  private:
-  std::vector<ObjectRef> TakeDead() {
-    std::vector<ObjectRef> dead;
+  std::vector<std::shared_ptr<void>> TakeDead() {
+    std::vector<std::shared_ptr<void>> dead;
     std::lock_guard lock(mutex_);
     dead.swap(dead_);
     return dead;
   }
 
   std::mutex mutex_;
-  std::vector<ObjectRef> dead_;
+  std::vector<std::shared_ptr<void>> dead_;
   bool owner_running_ = true;
 };
 
@@ -153,13 +154,17 @@ void HookIntoThreadState(const std::shared_ptr<Graveyard>& graveyard) {
   if (PyDict_SetItemString(dict, kClearHook, hook.ptr()) != 0) throw py::error_already_set();
 }
 
+}  // namespace
+
 const std::shared_ptr<Graveyard>& ThisThreadGraveyard() {
   thread_local ThreadGraveyard graveyard;
   HookIntoThreadState(graveyard.graveyard);
   return graveyard.graveyard;
 }
 
-}  // namespace
+void Bury(Graveyard& graveyard, std::shared_ptr<void> held) { graveyard.Bury(std::move(held)); }
+
+void EmptyGraveyard(Graveyard& graveyard) { graveyard.Empty(); }
 
 Wrapper::Wrapper(ObjectRef object)
     : object_(std::move(object)),

@@ -21,6 +21,14 @@ namespace py = pybind11;
 // thread may touch while it lives.
 class Graveyard;
 
+// This thread's graveyard. The caller holds the interpreter lock.
+const std::shared_ptr<Graveyard>& ThisThreadGraveyard();
+// Hands `held` (the last reference to something on its thread's pump) to the graveyard of that
+// thread, or destroys it at once when that thread has ended; on the owner thread, the graveyard
+// is emptied. Both with the interpreter lock held.
+void Bury(Graveyard& graveyard, std::shared_ptr<void> held);
+void EmptyGraveyard(Graveyard& graveyard);
+
 // A Python handle on one Corvane object. Attribute access goes through the object's member table
 // by name (any letter case), extension members included.
 // The object belongs to the thread that made the handle: a use from any other thread is refused,

@@ -10,8 +10,13 @@ Telnet-style connection.
 Every class has the properties and methods listed by help(): the names are those of the
 library's automation interface, and also answer in any letter case. Text is str with one
 character per byte (latin-1); binary members (Raw, Reference, AnswerDatagram) are bytes, and
-bytes are accepted wherever text is written. Errors raise corvane.Error with the library's number,
-source and description; an unknown member raises corvane.MemberError, an AttributeError too.
+bytes are accepted wherever text is written. The record-data fields of the types beyond the first
+sixteen read as their natural Python values: numbers as int, addresses and names as str,
+character-strings and other data as bytes (TXT's STRINGS a list of bytes, NAPTR's FLAGS,
+SERVICES and REGEXP, CAA's TAG and VALUE, digests and keys as their raw bytes), type bitmaps as a
+list of type numbers; corvane.record_text(record) gives any record's data as dig prints it.
+Errors raise corvane.Error with the library's number, source and description; an unknown member
+raises corvane.MemberError, an AttributeError too.
 
 Objects belong to the thread that created them. Whatever can wait lets other Python threads run
 meanwhile: Query, Connect, Wait, WaitForText, and the close of a Telnet, which waits for the
@@ -19,6 +24,20 @@ peer to take what was sent, also when the last reference goes. The object itself
 used from its own thread; another thread gets corvane.Error. NSLookup, WhoIs, Telnet and
 NS_RDATA_HINFO are created by calling their class (or CreateObject); the other classes come from
 the library (answers, decode) and cannot be made by Python (TypeError).
+
+Many names at once: corvane.lookup_many(names, server=..., port=..., type=..., parallel=...,
+timeout=..., tries=...) keeps a window of queries in flight and yields one corvane.LookupResult
+per name (name, type, status, answers), in input order (as they finish with ordered=False),
+pulling names from any iterable only as the window has room:
+
+    with open("names.txt") as names:
+        for r in corvane.lookup_many((line.strip() for line in names), server="127.0.0.1",
+                                     port=5300):
+            print(r.name, r.status, ",".join(r.answers))
+
+It lets other Python threads run while it waits, and its iterator belongs to the thread that
+first calls next() on it. For lists beyond one machine, docs/dask.md runs it over partitions
+with Dask.
 """
 
 import inspect as _inspect
@@ -28,6 +47,8 @@ from ._corvane import (
     Collection,
     CreateObject,
     Error,
+    LookupIterator,
+    LookupResult,
     MemberError,
     Message,
     Method,
@@ -36,10 +57,13 @@ from ._corvane import (
     Object,
     __version__,
     decode,
+    lookup_many,
+    record_text,
 )
 
-__all__ = ["Collection", "CreateObject", "Error", "MemberError", "Message", "Method", "Nothing",
-           "NothingType", "Object", "decode"]
+__all__ = ["Collection", "CreateObject", "Error", "LookupIterator", "LookupResult", "MemberError",
+           "Message", "Method", "Nothing", "NothingType", "Object", "decode", "lookup_many",
+           "record_text"]
 
 _LEFT_OUT = object()  # an optional argument that a call by keyword skipped
 

@@ -26,6 +26,11 @@ if datagram is not None:
     message = corvane.decode(datagram)
     print("decode:", len(datagram), "bytes,", message.answer[0].RDATA.MNAME)
 
+# Many names at once, in input order; an address is asked for its PTR record.
+for r in corvane.lookup_many(["www.corvane.test", "192.0.2.25", "nothere.corvane.test"],
+                             server="127.0.0.1", port=dns_port):
+    print("lookup_many:", r.name, r.status, ",".join(r.answers))
+
 whois = corvane.WhoIs()
 whois.Host, whois.Port, whois.Recurse = "127.0.0.1", whois_port, True
 whois.Query("example.test")

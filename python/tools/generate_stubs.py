@@ -9,7 +9,7 @@ import corvane
 from corvane import _corvane
 
 HEADER = '''"""Type stubs of the corvane package, written from the library's member tables."""
-from typing import Any, Iterator, Literal, overload
+from typing import Any, Iterable, Iterator, Literal, overload
 
 __version__: str
 
@@ -52,6 +52,33 @@ def decode(data: bytes | bytearray | str, *, simple: Literal[False] = ...) -> Me
 def decode(data: bytes | bytearray | str, *, simple: Literal[True]) -> str: ...
 @overload
 def decode(data: bytes | bytearray | str, *, simple: bool) -> Message | str: ...
+
+def record_text(record: NS_ResourceRecord) -> str: ...
+
+class LookupResult:
+    """One name's result from lookup_many."""
+    name: str | bytes
+    type: int
+    status: str
+    answers: list[Any]  # str in simple mode; NS_ResourceRecord when a type was given
+    error: Error | None
+    truncated: bool
+
+class LookupIterator(Iterator[LookupResult]):
+    def __iter__(self) -> LookupIterator: ...
+    def __next__(self) -> LookupResult: ...
+
+_Name = str | bytes
+_Type = int | str
+_Server = str | tuple[str, int]
+
+def lookup_many(names: Iterable[_Name | tuple[_Name, _Type]], *, server: _Server | Iterable[_Server],
+                port: int = ..., type: _Type | None = ..., parallel: int = ..., timeout: float = ...,
+                tries: int = ..., ordered: bool = ...) -> LookupIterator:
+    """Resolves many names at once: one LookupResult per name, in input order (as they finish
+    with ordered=False). Without type, answers are texts (A for names, PTR for addresses); with
+    one, NS_ResourceRecord objects."""
+    ...
 '''
 
 

@@ -69,6 +69,9 @@ class VenvInstallTest(unittest.TestCase):
         self.assertRegex(lines[1], r"^NSLookup: ns1\.corvane\.test -?\d+ status 0$")
         self.assertRegex(lines[2], r"^decode: \d+ bytes, ns1\.corvane\.test$")
         self.assertEqual(lines[3:], [
+            "lookup_many: www.corvane.test NOERROR 192.0.2.1",
+            "lookup_many: 192.0.2.25 NOERROR mail.corvane.test",
+            "lookup_many: nothere.corvane.test NXDOMAIN ",
             "WhoIs: Registrant Email: demo@corvane.test",
             "Telnet: login: Welcome, guest.",
             "NS_RDATA_HINFO: b'\\x06PDP-11\\x04UNIX'",

@@ -30,6 +30,10 @@ class ExtensionMembersTest(unittest.TestCase):
         ns = corvane.NSLookup()
         self.assertEqual((ns.AllTypes, ns.TcpFallback, ns.UseTcp, ns.EdnsBufferSize, ns.DnssecOk,
                           ns.AnswerTruncated), (False, False, False, 0, False, False))
+        for member, kind in (("AllTypes", bool), ("TcpFallback", bool), ("UseTcp", bool),
+                             ("EdnsBufferSize", int), ("DnssecOk", bool),
+                             ("AnswerTruncated", bool)):
+            self.assertIs(type(getattr(ns, member)), kind, member)
         ns.AllTypes, ns.TcpFallback, ns.UseTcp, ns.DnssecOk = True, True, True, True
         ns.EdnsBufferSize = 4096
         self.assertEqual((ns.AllTypes, ns.TcpFallback, ns.UseTcp, ns.EdnsBufferSize, ns.DnssecOk),

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <pybind11/pybind11.h>
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+// The texts of lookup_many's questions and statuses.
+namespace corvane::python {
+
+// The name under which the PTR record of a textual IPv4 address ("192.0.2.1", as inet_pton reads
+// it) or IPv6 address (any form RFC 4291 allows) is asked: its in-addr.arpa or ip6.arpa name.
+// Nothing for other text, which is asked as a host name.
+std::optional<std::string> ReverseNameOf(std::string_view text);
+
+// A name's text, one byte per character as everywhere in the module; nothing for a str with a
+// character beyond U+00FF (a name in Unicode must be given in its ASCII form, punycode).
+std::optional<std::string> NameText(const pybind11::handle& name);
+
+// An RCODE as dig names it ("NXDOMAIN"), or "RCODE" and its number for one without a name.
+std::string RcodeName(int rcode);
+
+}  // namespace corvane::python

@@ -1,0 +1,249 @@
+"""Every record of the signed zone of many types, asked from Python with every type decoded, EDNS
+and the DO bit: each record's fields, read by name, hold what dig shows for that record."""
+
+import base64
+import calendar
+import os
+import shutil
+import subprocess
+import sys
+import time
+import unittest
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "fixtures"))
+import servers  # noqa: E402
+
+import corvane  # noqa: E402
+
+ZONE = "types.corvane.test"
+PATIENCE = 60  # only a hang takes this long
+
+# The types dig names in this zone's answers, and their numbers.
+TYPES = {"A": 1, "NS": 2, "SOA": 6, "NULL": 10, "WKS": 11, "TXT": 16, "AAAA": 28, "SRV": 33,
+         "NAPTR": 35, "OPT": 41, "DS": 43, "SSHFP": 44, "RRSIG": 46, "NSEC": 47, "DNSKEY": 48,
+         "NSEC3": 50, "NSEC3PARAM": 51, "TLSA": 52, "CDS": 59, "CDNSKEY": 60, "SVCB": 64,
+         "HTTPS": 65, "CAA": 257}
+
+
+def type_number(mnemonic):
+    return int(mnemonic[4:]) if mnemonic.startswith("TYPE") else TYPES[mnemonic]
+
+
+def words(data):
+    """dig's presentation text split into its words, as bytes: quotes taken off and the escapes
+    \\X and \\DDD read, inside quotes and out."""
+    out, word, quoted, in_word, i = [], bytearray(), False, False, 0
+    raw = data.encode("latin-1")
+    while i < len(raw):
+        c = raw[i]
+        if c == ord("\\"):
+            if raw[i + 1:i + 4].isdigit() and len(raw[i + 1:i + 4]) == 3:
+                word.append(int(raw[i + 1:i + 4]))
+                i += 4
+            else:
+                word.append(raw[i + 1])
+                i += 2
+            in_word = True
+            continue
+        if c == ord('"'):
+            quoted, in_word = not quoted, True
+        elif c == ord(" ") and not quoted:
+            if in_word:
+                out.append(bytes(word))
+            word, in_word = bytearray(), False
+        else:
+            word.append(c)
+            in_word = True
+        i += 1
+    if in_word:
+        out.append(bytes(word))
+    return out
+
+
+def name(word):
+    """A name as Corvane gives it: dotted, without the final dot; the root is empty."""
+    text = word.decode("latin-1")
+    return text[:-1] if text.endswith(".") else text
+
+
+def hexdata(rest):
+    return bytes.fromhex(b"".join(rest).decode())
+
+
+def b64(rest):
+    return base64.b64decode(b"".join(rest))
+
+
+def seconds(word):
+    """RRSIG's YYYYMMDDHHMMSS as seconds since 1970."""
+    return calendar.timegm(time.strptime(word.decode(), "%Y%m%d%H%M%S"))
+
+
+def ports(bitmap):
+    return [i * 8 + b for i, byte in enumerate(bitmap) for b in range(8) if byte & (0x80 >> b)]
+
+
+def number(word):
+    return int(word)
+
+
+# For each type, how dig's words become the record-data fields, by name: a field's converter
+# takes one word, or with a star every word left.
+FIELDS = {
+    "A": [("ADDRESS", bytes.decode)],
+    "AAAA": [("ADDRESS", bytes.decode)],
+    "NS": [("NSDNAME", name)],
+    "SOA": [("MNAME", name), ("RNAME", name), ("SERIAL", number), ("REFRESH", number),
+            ("RETRY", number), ("EXPIRE", number), ("MINIMUM", number)],
+    "TXT": [("*STRINGS", list)],
+    "SRV": [("PRIORITY", number), ("WEIGHT", number), ("PORT", number), ("TARGET", name)],
+    "NAPTR": [("ORDER", number), ("PREFERENCE", number), ("FLAGS", bytes), ("SERVICES", bytes),
+              ("REGEXP", bytes), ("REPLACEMENT", name)],
+    "DS": [("KEY_TAG", number), ("ALGORITHM", number), ("DIGEST_TYPE", number),
+           ("*DIGEST", hexdata)],
+    "SSHFP": [("ALGORITHM", number), ("FP_TYPE", number), ("*FINGERPRINT", hexdata)],
+    "TLSA": [("CERTIFICATE_USAGE", number), ("SELECTOR", number), ("MATCHING_TYPE", number),
+             ("*CERTIFICATE_DATA", hexdata)],
+    "SVCB": [("SVC_PRIORITY", number), ("TARGET_NAME", name),
+             ("*SVC_PARAMS", None)],  # compared with dig's text below
+    "CAA": [("FLAGS", number), ("TAG", bytes), ("VALUE", bytes)],
+    "DNSKEY": [("FLAGS", number), ("PROTOCOL", number), ("ALGORITHM", number),
+               ("*PUBLIC_KEY", b64)],
+    "RRSIG": [("TYPE_COVERED", lambda w: type_number(w.decode())), ("ALGORITHM", number),
+              ("LABELS", number), ("ORIGINAL_TTL", number), ("SIGNATURE_EXPIRATION", seconds),
+              ("SIGNATURE_INCEPTION", seconds), ("KEY_TAG", number), ("SIGNER_NAME", name),
+              ("*SIGNATURE", b64)],
+    "NSEC3": [("HASH_ALGORITHM", number), ("FLAGS", number), ("ITERATIONS", number),
+              ("SALT", lambda w: b"" if w == b"-" else bytes.fromhex(w.decode())),
+              ("NEXT_HASHED_OWNER", base64.b32hexdecode),
+              ("*TYPES", lambda rest: [type_number(w.decode()) for w in rest])],
+    "NSEC3PARAM": [("HASH_ALGORITHM", number), ("FLAGS", number), ("ITERATIONS", number),
+                   ("SALT", lambda w: b"" if w == b"-" else bytes.fromhex(w.decode()))],
+    "WKS": [("ADDRESS", bytes.decode), ("PROTOCOL", number),
+            ("*BITMAP", lambda rest: [int(w) for w in rest])],  # compared as the ports set
+}
+FIELDS["CDS"], FIELDS["CDNSKEY"], FIELDS["HTTPS"] = FIELDS["DS"], FIELDS["DNSKEY"], FIELDS["SVCB"]
+
+
+def expected_fields(mnemonic, data):
+    """The fields dig's text of one record stands for, by name."""
+    given = words(data)
+    if data.startswith("\\# "):  # the generic form: a length and the bytes in hex
+        return {"RDATA": hexdata(given[2:])}
+    fields = {}
+    for field, convert in FIELDS[mnemonic]:
+        if field.startswith("*"):
+            fields[field[1:]] = convert(given) if convert else data.split(" ", len(fields))[-1]
+            break
+        fields[field] = convert(given.pop(0))
+    return fields
+
+
+def read_fields(rdata, mnemonic, names):
+    """The record data's fields by name, in the forms expected_fields gives."""
+    fields = {}
+    for field in names:
+        value = getattr(rdata, field)
+        if mnemonic == "WKS" and field == "BITMAP":
+            value = ports(value)
+        fields[field] = value
+    return fields
+
+
+def dig(port, qname, qtype):
+    """dig's records (owner, TTL, class, type, data) of every section, OPT aside; loopback
+    only, with the DO bit and dig's own EDNS buffer, without a cookie."""
+    assert qname.endswith(".")
+    output = subprocess.run(
+        ["dig", "@127.0.0.1", "-p", str(port), "+time=2", "+tries=1", "+norec", "+nocookie",
+         "+dnssec", "+bufsize=1232", "+nosplit", "+noall", "+answer", "+authority",
+         "+additional", qname, qtype],
+        check=True, capture_output=True, text=True, encoding="latin-1").stdout
+    records = []
+    for line in output.splitlines():
+        if not line or line.startswith(";"):
+            continue
+        owner, ttl, klass, rtype, *rest = line.split(None, 4)
+        records.append((owner, int(ttl), klass, rtype, rest[0] if rest else ""))
+    return records
+
+
+class EveryTypeTest(unittest.TestCase):
+    QUESTIONS = [
+        ("", "SOA"), ("", "NS"), ("", "DNSKEY"), ("", "CDS"), ("", "CDNSKEY"),
+        ("", "NSEC3PARAM"), ("aaaa", "AAAA"), ("_sip._tcp", "SRV"), ("naptr", "NAPTR"),
+        ("child", "DS"), ("child", "NS"), ("sshfp", "SSHFP"), ("_443._tcp.www", "TLSA"),
+        ("svcb", "SVCB"), ("https", "HTTPS"), ("caa", "CAA"), ("txt", "TXT"), ("wks", "WKS"),
+        ("null", "NULL"), ("unknown", "TYPE65280"), ("nothere", "A"),
+    ]
+
+    @classmethod
+    def setUpClass(cls):
+        if shutil.which("dig") is None:
+            if "CI" in os.environ:
+                raise AssertionError("dig is not installed; scripts/setup should have")
+            raise unittest.SkipTest("dig is not installed")
+        cls.knot = servers.knot_for_tests()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.knot.stop()
+
+    def ask(self, qname, qtype):
+        ns = corvane.NSLookup()
+        ns.Server, ns.ServerPort, ns.Timeout = "127.0.0.1", self.knot.port, PATIENCE
+        ns.SimpleResults, ns.AllTypes, ns.DnssecOk, ns.EdnsBufferSize = False, True, True, 1232
+        ns.QueryType = type_number(qtype)
+        self.assertTrue(ns.Query(qname))
+        return ns.Result
+
+    def test_every_record_reads_by_name_as_dig_shows_it(self):
+        for owner, qtype in self.QUESTIONS:
+            qname = f"{owner}.{ZONE}" if owner else ZONE
+            with self.subTest(name=qname, type=qtype):
+                theirs = dig(self.knot.port, qname + ".", qtype)
+                ours = list(self.ask(qname, qtype))
+                # The OPT record ends the additional section; dig shows it apart.
+                self.assertEqual(ours[-1].R_TYPE, TYPES["OPT"])
+                self.assertEqual(ours[-1].RDATA.ClassName, "NS_RDATA_OPT")
+                ours = ours[:-1]
+                self.assertEqual(len(ours), len(theirs))
+                self.assertTrue(theirs)
+                for record, (their_owner, ttl, klass, rtype, data) in zip(ours, theirs):
+                    self.assertEqual((record.NAME + ".", record.TTL, record.R_CLASS,
+                                      record.R_TYPE & 0xFFFF),
+                                     (their_owner, ttl, {"IN": 1}[klass], type_number(rtype)))
+                    expected = expected_fields(rtype, data)
+                    rdata = record.RDATA
+                    self.assertEqual(read_fields(rdata, rtype, expected), expected, rtype)
+                    self.assertEqual(corvane.record_text(record), data)
+                    if rtype in ("SVCB", "HTTPS"):
+                        self.assertIsInstance(rdata.SVC_PARAMS, str)
+
+    def test_byte_strings_are_bytes(self):
+        [txt] = [r for r in self.ask(f"txt.{ZONE}", "TXT") if r.R_TYPE == TYPES["TXT"]]
+        self.assertEqual(txt.RDATA.STRINGS, [b"first string", b'say "hello"', b"caf\xc3\xa9 \xff"])
+        self.assertIs(type(txt.RDATA.STRINGS), list)
+        [caa] = [r for r in self.ask(f"caa.{ZONE}", "CAA") if r.R_TYPE == TYPES["CAA"]]
+        self.assertEqual((caa.RDATA.FLAGS, caa.RDATA.TAG, caa.RDATA.VALUE),
+                         (0, b"issue", b"ca.example.net"))
+        [naptr] = [r for r in self.ask(f"naptr.{ZONE}", "NAPTR") if r.R_TYPE == TYPES["NAPTR"]]
+        self.assertEqual((naptr.RDATA.FLAGS, naptr.RDATA.SERVICES, naptr.RDATA.REGEXP),
+                         (b"S", b"SIP+D2T", b""))
+        # The stubs say so too: the member tables type the fields.
+        rows = {c["name"]: {m["name"]: m["type"] for m in c["members"]}
+                for c in corvane._corvane._tables()}
+        self.assertEqual(rows["NS_RDATA_TXT"]["STRINGS"], "list[bytes]")
+        self.assertEqual(rows["NS_RDATA_CAA"]["VALUE"], "bytes")
+        self.assertEqual(rows["NS_RDATA_NSEC3"]["TYPES"], "list[int]")
+
+    def test_record_text_takes_records_only(self):
+        with self.assertRaises(TypeError):
+            corvane.record_text(corvane.NSLookup())
+        with self.assertRaises(TypeError):
+            corvane.record_text("192.0.2.1")
+
+
+if __name__ == "__main__":
+    unittest.main()
