@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "commands.h"
+#include "corvane/codec/presentation_name.h"
 #include "corvane/codec/record_types.h"
 #include "corvane/resolver/errors.h"
 #include "corvane/resolver/message_decoder.h"
@@ -127,8 +128,14 @@ Request ReadRequest(const LookupOptions& o) {
   if (!o.type.empty()) r.type = static_cast<std::int16_t>(*ParseType(o.type));
   if (!o.klass.empty()) r.klass = static_cast<std::int16_t>(*ParseClass(o.klass));
   if (!reverse) {
+    // Read with dig's escapes, as the command prints names, so every printed name can be asked.
     r.criteria = names.front();
-    if (!r.criteria.empty() && r.criteria.back() == '.') r.criteria.pop_back();
+    if (!WireNameFromPresentation(r.criteria)) {
+      throw UsageError(
+          "NAME: " + (IsPrintableAscii(r.criteria) ? "\"" + r.criteria + "\"" : std::string("it")) +
+          " is no domain name (an empty label, a label over 63 bytes, a name over 255 bytes, or "
+          "a bad escape)");
+    }
     return r;
   }
   const std::optional<ReverseName> name = ReverseNameOf(o.reverse);
