@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -26,12 +27,14 @@
 namespace corvane::resolver {
 
 // A server to ask: a numeric IPv4 or IPv6 address, and its port.
-struct BulkServer {
+struct CORVANE_EXPORT BulkServer {
   std::string address;
   std::uint16_t port = 53;
 };
 
-struct BulkOptions {
+struct BulkResult;
+
+struct CORVANE_EXPORT BulkOptions {
   // Asked round-robin; a server that stops answering is passed over while others answer.
   std::vector<BulkServer> servers;
   // Most queries in flight at once (at least 1). In input order, results that wait behind the
@@ -52,16 +55,19 @@ struct BulkOptions {
   bool tcp_fallback = true;
   // Results come out in the order questions were submitted; false: as they finish.
   bool ordered = true;
+  // When set, Pump() hands every result to it as soon as Take() would give it (in the same
+  // order), instead of leaving it for Take(). It may Submit further questions.
+  std::function<void(BulkResult)> on_result;
 };
 
-struct BulkQuestion {
+struct CORVANE_EXPORT BulkQuestion {
   // The name as dotted text, with dig's escapes (\. \\ \DDD); one trailing dot is dropped.
   std::string name;
   std::uint16_t type = 1;   // A
   std::uint16_t klass = 1;  // IN
 };
 
-struct BulkResult {
+struct CORVANE_EXPORT BulkResult {
   enum class Outcome {
     kAnswer,   // `message` holds the answer that passed every check
     kNoReply,  // no acceptable answer after every try

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -75,6 +76,31 @@ TEST_F(BulkKnotTest, EveryNameOfTheZoneAsAnswersFinish) {
     ++seen[r.index];
   }
   EXPECT_TRUE(std::all_of(seen.begin(), seen.end(), [](int n) { return n == 1; }));
+  ExpectEveryAddress(results);
+}
+
+TEST_F(BulkKnotTest, ResultsThroughAHandlerThatSubmitsTheNextNames) {
+  constexpr std::size_t kNames = 3000;
+  std::vector<BulkQuestion> names = test::BulkNames(kNames);
+  std::size_t submitted = 0;
+  std::vector<BulkResult> results;
+  std::unique_ptr<BulkResolver> bulk;
+  BulkOptions options = Options();
+  options.window = 50;
+  options.on_result = [&](BulkResult r) {
+    results.push_back(std::move(r));
+    // Each result makes room for one more name.
+    if (submitted < kNames) bulk->Submit(std::move(names[submitted++]));
+  };
+  bulk = std::make_unique<BulkResolver>(options);
+  while (submitted < options.window) bulk->Submit(std::move(names[submitted++]));
+  while (!bulk->Idle()) {
+    EXPECT_LE(bulk->Pending(), options.window);
+    bulk->Pump();
+  }
+  EXPECT_FALSE(bulk->Take().has_value());
+  ASSERT_EQ(results.size(), kNames);
+  for (std::size_t i = 0; i < results.size(); ++i) ASSERT_EQ(results[i].index, i);
   ExpectEveryAddress(results);
 }
 

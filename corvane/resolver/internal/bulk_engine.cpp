@@ -597,6 +597,10 @@ void BulkEngine::Pump(int max_wait_ms) {
   StartQueued();
   Flush();
   CloseIdleSockets();
+  if (options_.on_result) {
+    // A question the handler submits goes out with the next pump's batch.
+    while (std::optional<BulkResult> result = Take()) options_.on_result(std::move(*result));
+  }
 }
 
 }  // namespace corvane::resolver
