@@ -286,6 +286,8 @@ BatchRequest ReadBatchRequest(const LookupOptions& o) {
   bulk.servers = BatchServers(o, at);
   bulk.window = o.parallel;
   bulk.tries = o.tries;
+  // A name's first try has to wait for something: 0 would give up before any answer can come.
+  if (o.timeout < 1) throw UsageError("-f: --timeout is at least 1 second, the first try's wait");
   constexpr int kMillisecondsPerSecond = 1000;
   bulk.first_timeout_ms = o.timeout * kMillisecondsPerSecond;
   bulk.edns_buffer_size =

@@ -188,23 +188,27 @@ class BatchExitStatusTest(WithKnot):
 
     def test_usage_errors(self):
         with tempfile.TemporaryDirectory() as directory:
+            missing = os.path.join(directory, "not-there.txt")
             cases = [
-                ["-f", "-", "www.corvane.test"],  # a NAME beside the file
-                ["-f", "-", "-x", "192.0.2.1"],
-                ["-f", "-", "--tcp"],
-                ["--parallel", "10", "www.corvane.test"],  # batch options without -f
-                ["--unordered", "www.corvane.test"],
-                ["--tries", "2", "www.corvane.test"],
-                ["-f", "-", "--parallel", "0"],
-                ["-f", "-", "--tries", "0"],
-                ["-f", os.path.join(directory, "not-there.txt")],
-                ["-f", directory],
-                ["-f", "-", "@localhost"],  # servers by address only
+                (["-f", "-", "www.corvane.test"], "-f takes the place of NAME"),
+                (["-f", "-", "-x", "192.0.2.1"], "excludes"),
+                (["-f", "-", "--tcp"], "excludes"),
+                (["--parallel", "10", "www.corvane.test"], "requires"),  # batch options need -f
+                (["--unordered", "www.corvane.test"], "requires"),
+                (["--tries", "2", "www.corvane.test"], "requires"),
+                (["-f", "-", "--parallel", "0"], "--parallel"),
+                (["-f", "-", "--tries", "0"], "--tries"),
+                (["-f", "-", "--timeout", "0"], "at least 1 second"),
+                (["-f", missing], f"{missing}: No such file or directory"),
+                (["-f", directory], f"{directory}: is a directory"),
+                (["-f", "-", "@localhost"], "servers given by address only, not localhost"),
             ]
-            for args in cases:
+            for args, message in cases:
                 with self.subTest(args=args):
-                    status, out, err = run("lookup", *args, stdin=b"")
+                    server = [] if any(a.startswith("@") for a in args) else ["@127.0.0.1"]
+                    status, out, err = run("lookup", *args, *server, stdin=b"")
                     self.assertEqual((status, out), (2, ""), err)
+                    self.assertIn(message, err)
                     self.assertIn("Run 'corvane lookup --help' for usage.", err)
 
 
