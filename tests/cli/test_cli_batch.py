@@ -301,9 +301,15 @@ class BatchSessionTest(WithKnot):
     def test_a_long_stream_in_bounded_memory(self):
         # The input is read as it comes, never whole: ten times as many names through a pipe
         # take no more memory than a short list, beyond a small allowance.
+        # A sanitizer build holds freed memory back for a while, by volume; without that hold
+        # its figures are comparable too.
+        asan = os.environ.get("ASAN_OPTIONS", "")
+        env = {**os.environ, "ASAN_OPTIONS": (asan + ":" if asan else "")
+               + "quarantine_size_mb=0:thread_local_quarantine_size_kb=0"}
+
         def peak_kib(count):
             p = subprocess.Popen(self.command("-", "--parallel", "200"), stdin=subprocess.PIPE,
-                                 stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+                                 stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, env=env)
             for start in range(0, count, COUNT):
                 p.stdin.write(names_text(range(min(COUNT, count - start))).encode())
             p.stdin.close()
