@@ -121,7 +121,7 @@ class BatchTest(WithKnot):
                          ("NXDOMAIN", ["SOA"]))
 
     def test_a_line_too_long_and_a_last_line_without_its_end(self):
-        text = f"{bulk_name(1)}\n{'x' * 100000}\n{bulk_name(2)}".encode()
+        text = f"{bulk_name(1)}\r\n{'x' * 100000}\n{bulk_name(2)}".encode()  # CR LF too
         status, out, err = self.batch("-", stdin=text)
         self.assertEqual(status, 1)
         self.assertEqual(out.splitlines(), [f"{bulk_name(1)}\tNOERROR\t{bulk_address(1)}",
@@ -297,6 +297,27 @@ class BatchSessionTest(WithKnot):
                     _, err = command.communicate(timeout=60)
                     self.assertEqual((command.returncode, err), (0, b""))
                     self.assertIn(bulk_name(0).encode(), out)
+
+    def test_answers_come_while_the_input_is_still_open(self):
+        # A slow writer: each name is answered as soon as it has come, not once input ends.
+        p = subprocess.Popen(self.command("-"), stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                             stderr=subprocess.PIPE)
+        try:
+            for n in range(3):
+                p.stdin.write((bulk_name(n) + "\n").encode())
+                p.stdin.flush()
+                ready, _, _ = select.select([p.stdout], [], [], 60)
+                self.assertTrue(ready, f"no answer for {bulk_name(n)} while the input is open")
+                self.assertEqual(p.stdout.readline().decode(),
+                                 f"{bulk_name(n)}\tNOERROR\t{bulk_address(n)}\n")
+            p.stdin.close()
+            self.assertEqual(p.stdout.read(), b"")
+            self.assertEqual((p.wait(timeout=60), p.stderr.read()), (0, b""))
+        finally:
+            p.kill()
+            p.wait()
+            p.stdout.close()
+            p.stderr.close()
 
     def test_a_long_stream_in_bounded_memory(self):
         # The input is read as it comes, never whole: ten times as many names through a pipe
