@@ -366,7 +366,8 @@ Command AddLookup(CLI::App& app) {
   AddDnsTransport(*cmd, o->transport);
   o->file_option = cmd->add_option("-f,--file", o->file,
                                    "batch mode: the names of FILE, one a line (NAME or NAME TYPE); "
-                                   "- reads standard input");
+                                   "- reads standard input")
+                       ->type_name("FILE");
   o->file_option->excludes(o->reverse_option)->excludes(cmd->get_option("--tcp"));
   cmd->add_option("--parallel", o->parallel, "batch mode: queries in flight at once")
       ->check(CLI::Range(1, 65535))
