@@ -37,15 +37,16 @@ struct BulkResult;
 struct CORVANE_EXPORT BulkOptions {
   // Asked round-robin; a server that stops answering is passed over while others answer.
   std::vector<BulkServer> servers;
-  // Most queries in flight at once (at least 1). In input order, results that wait behind the
+  // Most queries in flight at once (1 to 1,000,000). In input order, results that wait behind the
   // oldest unfinished question count toward it, so memory stays bounded by the window.
   std::size_t window = 100;
   // Queries one UDP socket carries before a fresh socket on a fresh port replaces it (1-65536).
   std::size_t queries_per_socket = 64;
-  // Sockets per server that take queries at once (at least 1): a server that hands each client
+  // Sockets per server that take queries at once (1-1024): a server that hands each client
   // port to one of its threads (Knot does) spreads the load over as many.
   std::size_t sockets_per_server = 4;
-  // Sends per question (at least 1); the first waits first_timeout_ms, each next twice as long.
+  // Sends per question (1-32); the first waits first_timeout_ms (at least 1), each next twice as
+  // long, up to a day.
   int tries = 3;
   int first_timeout_ms = 1000;
   // EDNS(0) UDP size advertised in every query (0: no OPT record), and the DO bit.
@@ -109,7 +110,10 @@ class CORVANE_EXPORT BulkResolver {
   // unordered, any finished one. Nothing when none is ready.
   std::optional<BulkResult> Take();
   // Lets this thread's events run once (sends, receives, retries and time-outs of this resolver,
-  // and every other event source of the thread), waiting up to `max_wait_ms` for one.
+  // and every other event source of the thread), waiting up to `max_wait_ms` for one. The same
+  // work is done whenever the thread's pump runs (PumpEvents(), another object's wait), so the
+  // resolver goes on beside other objects; this call also waits no longer than its next deadline
+  // and hands results to on_result.
   void Pump(int max_wait_ms = 50);
   // No question submitted and not yet taken.
   bool Idle() const noexcept;

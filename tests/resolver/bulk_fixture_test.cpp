@@ -4,6 +4,7 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -12,6 +13,7 @@
 #include <atomic>
 #include <chrono>
 #include <map>
+#include <random>
 #include <set>
 #include <string>
 #include <thread>
@@ -400,6 +402,139 @@ TEST_F(BulkFailoverTest, AServerThatStopsAnsweringIsPassedOver) {
   EXPECT_LT(tiring.Queries().size(), 250U);
 }
 
+TEST(BulkChaosTest, EveryQuestionEndsOnceWhateverTheServersDo) {
+  // Each query draws what its server does: nothing, the answer late or twice, junk first, a
+  // truncated answer (whose TCP exchange is refused), or FORMERR to EDNS.
+  const auto chaotic = [](std::string_view q) {
+    std::mt19937 draw(dns::IdOf(q) * 2654435761U);
+    const std::string answer = AddressAnswer(q);
+    switch (draw() % 8) {
+      case 0:
+        return std::vector<ScriptedReply>{};
+      case 1:
+        return std::vector<ScriptedReply>{{answer, std::chrono::milliseconds(draw() % 40)}};
+      case 2:
+        return std::vector<ScriptedReply>{{answer}, {answer, 5ms}};
+      case 3:
+        return test::JunkThenAnswer(q, answer, 6, draw());
+      case 4:
+        return std::vector<ScriptedReply>{
+            {dns::AnswerTo(Bare(q), {.flags = dns::kFlagQR | dns::kFlagTC | dns::kFlagRD})}};
+      case 5:
+        if (HasOpt(q)) {
+          return std::vector<ScriptedReply>{
+              {dns::AnswerTo(Bare(q), {.rcode = kRcodeFormErr, .flags = dns::kFlagQR})}};
+        }
+        [[fallthrough]];
+      default:
+        return std::vector<ScriptedReply>{{answer}};
+    }
+  };
+  DnsResponder first(chaotic), second(chaotic);
+  for (const bool ordered : {true, false}) {
+    SCOPED_TRACE(ordered ? "in input order" : "as they finish");
+    BulkOptions options = OptionsFor({first.Port(), second.Port(), GonePort()});
+    options.first_timeout_ms = 15;
+    options.window = 300;
+    options.queries_per_socket = 16;
+    options.ordered = ordered;
+    BulkResolver bulk(options);
+    const std::vector<BulkResult> results = test::ResolveAll(bulk, test::BulkNames(5000));
+    ASSERT_EQ(results.size(), 5000U);
+    std::vector<int> seen(5000, 0);
+    for (const BulkResult& r : results) {
+      ASSERT_LT(r.index, seen.size());
+      ++seen[r.index];
+      EXPECT_EQ(r.question.name, "n" + std::to_string(r.index) + ".bulk.corvane.test");
+      EXPECT_GE(r.tries, 1);
+      switch (r.outcome) {
+        case Outcome::kAnswer: {
+          const DecodedMessage decoded = DecodeMessage(r.message);
+          ASSERT_EQ(decoded.questions.size(), 1U);
+          EXPECT_EQ(decoded.questions[0]->QNAME(), r.question.name);
+          EXPECT_LT(r.server, 2U);
+          break;
+        }
+        case Outcome::kNoReply:
+          EXPECT_TRUE(r.message.empty());
+          break;
+        case Outcome::kError:
+          ASSERT_TRUE(r.error.has_value());
+          ADD_FAILURE() << r.question.name << ": " << r.error->description();
+          break;
+      }
+    }
+    EXPECT_TRUE(std::all_of(seen.begin(), seen.end(), [](int n) { return n == 1; }));
+    EXPECT_TRUE(bulk.Idle());
+  }
+}
+
+// A UDP server on ::1 that answers every query with one address, on a thread of its own; the
+// machine may have no IPv6 loopback (Port() is then 0).
+class V6Responder {
+ public:
+  V6Responder() {
+    fd_ = ::socket(AF_INET6, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    sockaddr_in6 address{};
+    address.sin6_family = AF_INET6;
+    address.sin6_addr = in6addr_loopback;
+    if (fd_ < 0 || ::bind(fd_, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+      return;
+    }
+    socklen_t length = sizeof address;
+    ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length);
+    port_ = ntohs(address.sin6_port);
+    // A short receive timeout lets the thread notice the end.
+    const timeval tick{0, 20000};
+    ::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &tick, sizeof tick);
+    thread_ = std::thread([this] { Serve(); });
+  }
+  ~V6Responder() {
+    stop_ = true;
+    if (thread_.joinable()) thread_.join();
+    if (fd_ >= 0) ::close(fd_);
+  }
+  V6Responder(const V6Responder&) = delete;
+  V6Responder& operator=(const V6Responder&) = delete;
+
+  std::uint16_t Port() const noexcept { return port_; }
+
+ private:
+  void Serve() {
+    char buffer[4096];
+    while (!stop_) {
+      sockaddr_in6 from{};
+      socklen_t length = sizeof from;
+      const ssize_t n =
+          ::recvfrom(fd_, buffer, sizeof buffer, 0, reinterpret_cast<sockaddr*>(&from), &length);
+      if (n <= 0) continue;
+      const std::string answer =
+          AddressAnswer(std::string_view(buffer, static_cast<std::size_t>(n)));
+      ::sendto(fd_, answer.data(), answer.size(), 0, reinterpret_cast<const sockaddr*>(&from),
+               length);
+    }
+  }
+
+  int fd_ = -1;
+  std::uint16_t port_ = 0;
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+};
+
+TEST(BulkIPv6Test, AServerOnIPv6LoopbackIsAskedFromIPv6Sockets) {
+  V6Responder server;
+  if (server.Port() == 0) GTEST_SKIP() << "no IPv6 loopback here";
+  BulkOptions options;
+  options.servers = {{"::1", server.Port()}};
+  BulkResolver bulk(options);
+  const std::vector<BulkResult> results = test::ResolveAll(bulk, test::BulkNames(200));
+  ASSERT_EQ(results.size(), 200U);
+  for (const BulkResult& r : results) {
+    ASSERT_EQ(r.outcome, Outcome::kAnswer) << r.question.name;
+    EXPECT_EQ(DecodeSimpleResult(r.message), "192.0.2.1");
+  }
+}
+
 TEST(BulkOptionsTest, OptionsOutOfRangeAreRefused) {
   const auto with = [](auto change) {
     BulkOptions options = OptionsFor({53});
@@ -411,6 +546,10 @@ TEST(BulkOptionsTest, OptionsOutOfRangeAreRefused) {
       with([](BulkOptions& o) { o.servers[0].address = "localhost"; }),
       with([](BulkOptions& o) { o.servers[0].address = ""; }),
       with([](BulkOptions& o) { o.window = 0; }),
+      with([](BulkOptions& o) { o.window = 1000001; }),
+      with([](BulkOptions& o) { o.window = SIZE_MAX; }),
+      with([](BulkOptions& o) { o.tries = 33; }),
+      with([](BulkOptions& o) { o.sockets_per_server = 1025; }),
       with([](BulkOptions& o) { o.queries_per_socket = 0; }),
       with([](BulkOptions& o) { o.queries_per_socket = 65537; }),
       with([](BulkOptions& o) { o.sockets_per_server = 0; }),
