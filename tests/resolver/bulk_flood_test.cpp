@@ -17,7 +17,7 @@
 #include "fixtures/blind_forger.h"
 #include "fixtures/bulk_run.h"
 #include "fixtures/dns_responder.h"
-#include "fixtures/private_network.h"
+#include "fixtures/flood_suite.h"
 
 namespace corvane {
 namespace {
@@ -61,28 +61,12 @@ std::string Forgery(std::uint16_t id, std::uint64_t n) {
   return datagram;
 }
 
-BlindForger::Aim Sparing(const DnsResponder& server) {
-  BlindForger::Aim aim;
-  aim.spared = {server.Port(), server.OtherPort()};
-  return aim;
-}
-
-class BulkFloodTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    if (const auto why = test::EnterPrivateNetwork()) GTEST_SKIP() << *why;
-  }
-
-  void Report(const std::string& key, double value) {
-    RecordProperty(key, std::to_string(value));
-    std::printf("[ figures  ] %s = %.10g\n", key.c_str(), value);
-  }
-};
+class BulkFloodTest : public test::FloodSuite {};
 
 TEST_F(BulkFloodTest, ForgedAnswersToGuessedPortsAreNeverTaken) {
   constexpr std::size_t kQueries = 3000;
   DnsResponder server = Server(20ms);
-  BlindForger forger(server.DuplicateServerSocket(), Forgery, Sparing(server));
+  BlindForger forger(server.DuplicateServerSocket(), Forgery, test::SparingServerPorts(server));
   ASSERT_TRUE(forger.WaitUntilSent(1000, 10s));
   BulkOptions options;
   options.servers = {{DnsResponder::kAddress, server.Port()}};
@@ -114,8 +98,9 @@ TEST_F(BulkFloodTest, AFloodAtTheLivePortsLosesNoAnswer) {
   // Two forgers, told every port the server sees a query from, as soon as the test reads the
   // server's log: they flood the sockets in use with guessed identifiers, for a question the
   // resolver does not ask.
-  BlindForger forger(server.DuplicateServerSocket(), Forgery, Sparing(server));
-  BlindForger second_forger(server.DuplicateServerSocket(), Forgery, Sparing(server));
+  BlindForger forger(server.DuplicateServerSocket(), Forgery, test::SparingServerPorts(server));
+  BlindForger second_forger(server.DuplicateServerSocket(), Forgery,
+                            test::SparingServerPorts(server));
   BulkOptions options;
   options.servers = {{DnsResponder::kAddress, server.Port()}};
   BulkResolver bulk(options);

@@ -70,6 +70,10 @@ TEST_F(BulkKnotTest, EveryNameOfTheZoneAsAnswersFinish) {
   BulkOptions options = Options();
   options.ordered = false;
   options.window = 1000;
+  // A thousand in flight overflow a one-thread server's receive queue now and then, the more so
+  // on a loaded machine: a name may lose more than the default three datagrams.
+  options.tries = 5;
+  options.first_timeout_ms = 500;
   BulkResolver bulk(options);
   const std::vector<BulkResult> results = test::ResolveAll(bulk, test::BulkNames(kZoneNames));
   ASSERT_EQ(results.size(), kZoneNames);

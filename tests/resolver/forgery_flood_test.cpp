@@ -17,7 +17,7 @@
 #include "corvane/resolver/ns_lookup.h"
 #include "fixtures/blind_forger.h"
 #include "fixtures/dns_responder.h"
-#include "fixtures/private_network.h"
+#include "fixtures/flood_suite.h"
 
 namespace corvane {
 namespace {
@@ -82,23 +82,7 @@ std::string Junk(std::uint16_t id, std::uint64_t n) {
   }
 }
 
-BlindForger::Aim Sparing(const DnsResponder& server) {
-  BlindForger::Aim aim;
-  aim.spared = {server.Port(), server.OtherPort()};
-  return aim;
-}
-
-class ForgeryFloodTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    if (const auto why = test::EnterPrivateNetwork()) GTEST_SKIP() << *why;
-  }
-
-  void Report(const std::string& key, double value) {
-    RecordProperty(key, std::to_string(value));
-    std::printf("[ figures  ] %s = %.10g\n", key.c_str(), value);
-  }
-};
+class ForgeryFloodTest : public test::FloodSuite {};
 
 TEST_F(ForgeryFloodTest, AFloodWhileTheServerTakes50MsHasNoForgeryTaken) {
   constexpr int kQueries = 300;
@@ -108,7 +92,7 @@ TEST_F(ForgeryFloodTest, AFloodWhileTheServerTakes50MsHasNoForgeryTaken) {
   ns.ServerPort(server.Port());
   // Half the flood goes to guessed ports, half to every port the resolver has shown: the one it
   // holds from creation, which a scan would find, and the port of each query once it is over.
-  BlindForger::Aim aim = Sparing(server);
+  BlindForger::Aim aim = test::SparingServerPorts(server);
   aim.known.push_back(static_cast<std::uint16_t>(ns.LocalPort()));
   BlindForger forger(server.DuplicateServerSocket(), Forgery, aim);
   ASSERT_TRUE(forger.WaitUntilSent(1000, 10s));
@@ -149,7 +133,7 @@ TEST_F(ForgeryFloodTest, JunkWhileIdleAndAnOngoingFloodLoseNoQuery) {
   ns.Timeout(2);
   // The forger knows every port the resolver has shown: the one it held from creation, which a
   // scan would find, and then the port of each query once it is over.
-  BlindForger::Aim aim = Sparing(server);
+  BlindForger::Aim aim = test::SparingServerPorts(server);
   aim.known.push_back(static_cast<std::uint16_t>(ns.LocalPort()));
   ASSERT_TRUE(ns.Query(kName));
   aim.known.push_back(static_cast<std::uint16_t>(ns.LocalPort()));
