@@ -28,7 +28,7 @@ namespace corvane::resolver {
 
 // A server to ask: a numeric IPv4 or IPv6 address, and its port.
 struct CORVANE_EXPORT BulkServer {
-  std::string address;
+  std::string address{};
   std::uint16_t port = 53;
 };
 
@@ -36,7 +36,7 @@ struct BulkResult;
 
 struct CORVANE_EXPORT BulkOptions {
   // Asked round-robin; a server that stops answering is passed over while others answer.
-  std::vector<BulkServer> servers;
+  std::vector<BulkServer> servers{};
   // Most queries in flight at once (1 to 1,000,000). In input order, results that wait behind the
   // oldest unfinished question count toward it, so memory stays bounded by the window.
   std::size_t window = 100;
@@ -58,12 +58,12 @@ struct CORVANE_EXPORT BulkOptions {
   bool ordered = true;
   // When set, Pump() hands every result to it as soon as Take() would give it (in the same
   // order), instead of leaving it for Take(). It may Submit further questions.
-  std::function<void(BulkResult)> on_result;
+  std::function<void(BulkResult)> on_result{};
 };
 
 struct CORVANE_EXPORT BulkQuestion {
   // The name as dotted text, with dig's escapes (\. \\ \DDD); one trailing dot is dropped.
-  std::string name;
+  std::string name{};
   std::uint16_t type = 1;   // A
   std::uint16_t klass = 1;  // IN
 };
@@ -77,10 +77,10 @@ struct CORVANE_EXPORT BulkResult {
 
   // The question's place among those submitted, from 0.
   std::size_t index = 0;
-  BulkQuestion question;
+  BulkQuestion question{};
   Outcome outcome = Outcome::kNoReply;
   // The answer's whole message (UDP datagram or TCP message), for DecodeMessage and the like.
-  std::string message;
+  std::string message{};
   // The answer's RCODE (header bits 0-3, and the OPT record's extended bits when there is one).
   int rcode = 0;
   // The answer was truncated and no TCP answer replaced it.
@@ -89,7 +89,7 @@ struct CORVANE_EXPORT BulkResult {
   int tries = 0;
   // The server that answered (kAnswer) or was last asked.
   std::size_t server = 0;
-  std::optional<Error> error;
+  std::optional<Error> error{};
 };
 
 class CORVANE_EXPORT BulkResolver {

@@ -16,6 +16,7 @@
 #include <corvane/codec/ns_rdata_mx.h>
 #include <corvane/codec/ns_rdata_soa.h>
 #include <corvane/codec/ns_resource_record.h>
+#include <corvane/codec/presentation_name.h>
 #include <corvane/codec/record_data.h>
 #include <corvane/codec/record_layout.h>
 #include <corvane/codec/record_text.h>
@@ -25,6 +26,7 @@
 #include <corvane/library/entry_points.h>
 #include <corvane/library/object_handle.h>
 #include <corvane/library/registry.h>
+#include <corvane/resolver/bulk_resolver.h>
 #include <corvane/resolver/errors.h>
 #include <corvane/resolver/message_decoder.h>
 #include <corvane/resolver/ns_lookup.h>
@@ -246,6 +248,13 @@ void Clients() {
   Check(lookup.ServerPort() == 5353 && lookup.QueryIdentifier() == -1 &&
             lookup.AnswerDatagram() == nullptr && !lookup.LastDecodeError(),
         "NSLookup");
+  Check(corvane::WireNameFromPresentation("a\\.b.") == std::string("\3a.b\0", 5),
+        "WireNameFromPresentation");
+  Check(Raises([] { corvane::resolver::BulkResolver none({}); },
+               corvane::errors::kInvalidArgument),
+        "BulkResolver without a server");
+  corvane::resolver::BulkResolver bulk({.servers = {{"127.0.0.1", 5353}}});
+  Check(bulk.Idle() && bulk.HasRoom() && bulk.Pending() == 0 && !bulk.Take(), "BulkResolver");
   corvane::Telnet telnet;
   telnet.Host("127.0.0.1");
   Check(!telnet.ConnectionOpen() && telnet.ReceivedSize() == 0 &&
