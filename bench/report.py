@@ -317,8 +317,9 @@ def print_bulk_section(bulk, limits):
     for loss, rows in ((False, bulk["rows"]), (True, bulk.get("loss_rows", {}))):
         for key, r in rows.items():
             if not usable(r):
-                table.append((key, "%d %%" % bulk["loss_percent"] if loss else "-", "-", "-", "-",
-                              "-", "-", "-", (r or {}).get("error", "not measured")))
+                table.append(("%s: %s" % (key, (r or {}).get("error", "not measured")),
+                              "%d %%" % bulk["loss_percent"] if loss else "-", "-", "-", "-", "-",
+                              "-", "-", "-"))
                 continue
             table.append((r["row"], "%d %%" % bulk["loss_percent"] if loss else "-",
                           format(r["names"], ","), "%.0f" % qps(r),

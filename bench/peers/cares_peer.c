@@ -9,6 +9,11 @@
  * The retry policy is the bulk resolver's: `tries` sends per question, the first waiting
  * `timeout-ms`, each next one twice as long (c-ares doubles per round over its one server).
  */
+/* poll, clock_gettime and the fd_set that ares.h names, in strict C modes too. */
+#define _POSIX_C_SOURCE 200809L
+
+#include <sys/select.h>
+
 #include <ares.h>
 #include <arpa/inet.h>
 #include <netdb.h>

@@ -53,18 +53,22 @@ def main():
             out.seek(0)
             lines = out.read().decode().splitlines()
     version = subprocess.run(["dig", "-v"], capture_output=True, text=True)
-    found = {}
+    found, other = {}, []
     for line in lines:
         fields = line.split()
         if len(fields) == 5 and fields[3] == "A":
             found.setdefault(fields[0].rstrip("."), []).append(fields[4])
+        elif line.strip():
+            other.append(line)
     answered = sum(1 for name in names if found.get(name) == [expected(name)])
     wrong = sum(1 for name in names if name in found and found[name] != [expected(name)])
     print(json.dumps({"row": "dig -f (%s), one name at a time" % version.stderr.strip(),
                       "names": len(names), "answered": answered,
                       "unanswered": len(names) - answered - wrong, "wrong": wrong,
                       "retries": None, "window": 1, "wall_s": wall,
-                      "cpu_s": usage.ru_utime + usage.ru_stime}))
+                      "cpu_s": usage.ru_utime + usage.ru_stime,
+                      # What to look at when a name is missing.
+                      "missing": [n for n in names if n not in found][:5], "other": other[:5]}))
     return 0 if answered == len(names) else 3
 
 
