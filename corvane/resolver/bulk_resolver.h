@@ -39,6 +39,9 @@ struct BulkOptions {
   std::size_t window = 100;
   // Queries one UDP socket carries before a fresh socket on a fresh port replaces it (1-65536).
   std::size_t queries_per_socket = 64;
+  // Sockets per server that take queries at once (at least 1): a server that hands each client
+  // port to one of its threads (Knot does) spreads the load over as many.
+  std::size_t sockets_per_server = 4;
   // Sends per question (at least 1); the first waits first_timeout_ms, each next twice as long.
   int tries = 3;
   int first_timeout_ms = 1000;

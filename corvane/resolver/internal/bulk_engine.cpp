@@ -1,0 +1,602 @@
+#include "corvane/resolver/internal/bulk_engine.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <utility>
+
+#include "corvane/automation/event_pump.h"
+#include "corvane/automation/internal/owning_thread.h"
+#include "corvane/automation/value.h"
+#include "corvane/codec/presentation_name.h"
+#include "corvane/resolver/errors.h"
+#include "corvane/resolver/internal/answer_filter.h"
+#include "corvane/resolver/internal/bulk_message.h"
+#include "corvane/resolver/internal/query_message.h"
+#include "corvane/transport/internal/address.h"
+#include "corvane/transport/internal/socket_errors.h"
+
+namespace corvane::resolver {
+
+namespace {
+
+using std::chrono::milliseconds;
+
+constexpr std::size_t kMostQueriesPerSocket = 65536;  // every identifier once
+constexpr std::size_t kIdentifierWords = 65536 / 64;
+constexpr int kBindAttempts = 32;
+constexpr std::uint16_t kDefaultEdnsSize = 1232;
+// No try waits longer than a day, however many doublings are asked for.
+constexpr milliseconds kLongestWait = std::chrono::hours(24);
+// The longest header and question of a query: a name of 255 bytes, TYPE and CLASS.
+constexpr std::size_t kLongestChecked = kDnsHeaderLength + 255 + 4;
+
+std::vector<automation::WaitClock::duration> TryWaits(const BulkOptions& options) {
+  // One rank per try, and one more for the TCP exchange, which waits as long as the last try.
+  std::vector<automation::WaitClock::duration> waits;
+  milliseconds wait(options.first_timeout_ms);
+  for (int rank = 0; rank < options.tries; ++rank) {
+    wait = std::min(wait, kLongestWait);
+    waits.emplace_back(wait);
+    wait *= 2;
+  }
+  waits.push_back(waits.back());
+  return waits;
+}
+
+void CheckOptions(const BulkOptions& options) {
+  if (options.servers.empty() || options.window < 1 || options.queries_per_socket < 1 ||
+      options.queries_per_socket > kMostQueriesPerSocket || options.tries < 1 ||
+      options.first_timeout_ms < 1 || options.sockets_per_server < 1) {
+    errors::RaiseInvalidArgument();
+  }
+}
+
+// The OPT record of every EDNS query, exactly as the one-at-a-time resolver writes it: its query
+// of the root, cut behind the question.
+std::string OptRecord(const BulkOptions& options) {
+  if (options.edns_buffer_size == 0 && !options.dnssec_ok) return {};
+  QueryMessage message(0, Value(std::string()), false, 1, 1);
+  message.Edns({options.edns_buffer_size > 0 ? options.edns_buffer_size : kDefaultEdnsSize,
+                options.dnssec_ok});
+  const std::string wire = message.Wire();
+  return wire.substr(HeaderAndQuestion(wire).size());
+}
+
+}  // namespace
+
+BulkEngine::BulkEngine(BulkOptions options)
+    : options_((CheckOptions(options), std::move(options))),
+      opt_(OptRecord(options_)),
+      probe_interval_(milliseconds(options_.first_timeout_ms)),
+      table_(options_.window * static_cast<std::size_t>(std::min(options_.tries, 4))),
+      deadlines_(TryWaits(options_)) {
+  for (const BulkServer& named : options_.servers) {
+    Server server;
+    if (transport::ParseHost(named.address, named.port, SOCK_DGRAM, server.address,
+                             server.length) != transport::HostForm::kAddress) {
+      errors::RaiseInvalidArgument();
+    }
+    servers_.push_back(std::move(server));
+  }
+  slots_.reserve(options_.window);
+  deadlines_.Reserve(options_.window);
+}
+
+BulkEngine::~BulkEngine() {
+  for (Socket& socket : sockets_) {
+    if (socket.io) socket.io->Close();
+  }
+  for (const std::unique_ptr<BulkTcp>& tcp : tcps_) tcp->Close();
+}
+
+std::size_t BulkEngine::Submit(BulkQuestion question) {
+  automation::CheckOwningThread(owner_);
+  const std::uint32_t id = NewSlot();
+  Slot& slot = slots_[id];
+  slot.index = next_index_++;
+  slot.question = std::move(question);
+  if (options_.ordered) order_.push_back(id);
+  if (queued_.empty() && active_ < options_.window) {
+    ++active_;
+    Start(id);
+  } else {
+    slot.phase = Phase::kQueued;
+    queued_.push_back(id);
+  }
+  return slot.index;
+}
+
+std::uint32_t BulkEngine::NewSlot() {
+  if (!free_slots_.empty()) {
+    const std::uint32_t id = free_slots_.back();
+    free_slots_.pop_back();
+    return id;
+  }
+  slots_.emplace_back();
+  const auto id = static_cast<std::uint32_t>(slots_.size() - 1);
+  slots_[id].refused_by.assign(servers_.size(), false);
+  deadlines_.Reserve(slots_.size());
+  return id;
+}
+
+void BulkEngine::Start(std::uint32_t id) {
+  Slot& slot = slots_[id];
+  slot.sends = 0;
+  slot.rank = 0;
+  slot.has_kept = false;
+  slot.error.reset();
+  slot.message.clear();
+  std::fill(slot.refused_by.begin(), slot.refused_by.end(), false);
+  const std::optional<std::string> name = WireNameFromPresentation(slot.question.name);
+  if (!name) {
+    slot.phase = Phase::kSending;  // so that finishing finds it in flight
+    FinishError(id, Error(errors::kInvalidArgument));
+    return;
+  }
+  WriteQuery(slot.query, *name, slot.question.type, slot.question.klass, opt_);
+  slot.checked_length = slot.query.size() - opt_.size();
+  slot.edns = !opt_.empty();
+  SendTry(id, FirstServer(slot, automation::WaitClock::now()));
+}
+
+void BulkEngine::StartQueued() {
+  while (!queued_.empty() && active_ < options_.window) {
+    const std::uint32_t id = queued_.front();
+    queued_.pop_front();
+    ++active_;
+    Start(id);
+  }
+}
+
+bool BulkEngine::Usable(std::size_t server, TimePoint now) const noexcept {
+  return !servers_[server].down || now >= servers_[server].probe_at;
+}
+
+void BulkEngine::Probing(std::size_t server, TimePoint now) noexcept {
+  // A server passed over gets one query per interval, to learn when it answers again.
+  if (servers_[server].down) servers_[server].probe_at = now + probe_interval_;
+}
+
+std::size_t BulkEngine::FirstServer(const Slot& slot, TimePoint now) {
+  const std::size_t count = servers_.size();
+  for (std::size_t k = 0; k < count; ++k) {
+    const std::size_t server = (round_robin_ + k) % count;
+    if (!slot.refused_by[server] && Usable(server, now)) {
+      round_robin_ = server + 1;
+      Probing(server, now);
+      return server;
+    }
+  }
+  // Every server is passed over: they take their turns all the same.
+  for (std::size_t k = 0; k < count; ++k) {
+    const std::size_t server = (round_robin_ + k) % count;
+    if (!slot.refused_by[server]) {
+      round_robin_ = server + 1;
+      return server;
+    }
+  }
+  return round_robin_++ % count;
+}
+
+std::size_t BulkEngine::NextServer(const Slot& slot, TimePoint now) {
+  const std::size_t count = servers_.size();
+  std::size_t fallback = slot.server;
+  bool have_fallback = !slot.refused_by[slot.server];
+  for (std::size_t k = 1; k <= count; ++k) {
+    const std::size_t server = (slot.server + k) % count;
+    if (slot.refused_by[server]) continue;
+    if (Usable(server, now)) {
+      Probing(server, now);
+      return server;
+    }
+    if (!have_fallback) {
+      fallback = server;
+      have_fallback = true;
+    }
+  }
+  return fallback;
+}
+
+std::uint32_t BulkEngine::SocketFor(std::size_t server_index, int& error) {
+  Server& server = servers_[server_index];
+  if (server.sockets.size() >= options_.sockets_per_server) {
+    const std::uint32_t socket = server.sockets[server.next_socket++ % server.sockets.size()];
+    return socket;
+  }
+  std::uint32_t id;
+  if (!free_sockets_.empty()) {
+    id = free_sockets_.back();
+    free_sockets_.pop_back();
+  } else {
+    sockets_.emplace_back();
+    id = static_cast<std::uint32_t>(sockets_.size() - 1);
+    Socket& fresh = sockets_[id];
+    fresh.io =
+        std::make_unique<BulkUdpSocket>(static_cast<BulkDatagramSink&>(*this), receive_batch_);
+    fresh.used.resize(kIdentifierWords);
+  }
+  Socket& socket = sockets_[id];
+  error = socket.io->Open(server.address, server.length, random_, kBindAttempts);
+  if (error != 0) {
+    free_sockets_.push_back(id);
+    return kNone;
+  }
+  socket.io->tag = id;
+  socket.serial = next_serial_++;
+  socket.server = server_index;
+  socket.carried = 0;
+  socket.outstanding = 0;
+  socket.retired = false;
+  socket.closing = false;
+  std::fill(socket.used.begin(), socket.used.end(), 0);
+  server.sockets.push_back(id);
+  return id;
+}
+
+void BulkEngine::SendTry(std::uint32_t id, std::size_t server) {
+  Slot& slot = slots_[id];
+  slot.server = server;
+  int error = 0;
+  const std::uint32_t socket_id = SocketFor(server, error);
+  if (socket_id == kNone) {
+    FinishError(id, Error(transport::socket_errors::FromErrno(error)));
+    return;
+  }
+  Socket& socket = sockets_[socket_id];
+  // A fresh identifier, and never one the socket has carried: an answer names its query alone.
+  std::uint16_t identifier;
+  do {
+    identifier = random_.Next16();
+  } while ((socket.used[identifier / 64] >> (identifier % 64)) & 1U);
+  socket.used[identifier / 64] |= std::uint64_t{1} << (identifier % 64);
+  ++socket.outstanding;
+  if (++socket.carried >= options_.queries_per_socket) Retire(socket_id);
+  SetIdentifier(slot.query, identifier);
+  slot.registrations.push_back({socket_id, identifier, slot.edns});
+  table_.Insert(BulkIdTable::Key(socket.serial, identifier), id);
+  slot.socket = socket_id;
+  slot.ticket = next_ticket_++;
+  slot.phase = Phase::kSending;
+  ++slot.sends;
+  socket.due.emplace_back(id, slot.ticket);
+  if (!socket.listed) {
+    socket.listed = true;
+    due_sockets_.push_back(socket_id);
+  }
+}
+
+void BulkEngine::Retire(std::uint32_t socket_id) {
+  Socket& socket = sockets_[socket_id];
+  if (socket.retired) return;
+  socket.retired = true;
+  std::vector<std::uint32_t>& current = servers_[socket.server].sockets;
+  current.erase(std::find(current.begin(), current.end(), socket_id));
+  if (socket.outstanding == 0 && !socket.closing) {
+    socket.closing = true;
+    closing_sockets_.push_back(socket_id);
+  }
+}
+
+void BulkEngine::Flush() {
+  // Refusals met while sending may list more tries: the list is read until it is empty.
+  for (std::size_t i = 0; i < due_sockets_.size(); ++i) {
+    const std::uint32_t socket_id = due_sockets_[i];
+    batch_.clear();
+    std::swap(batch_, sockets_[socket_id].due);
+    sockets_[socket_id].listed = false;
+    datagrams_.clear();
+    std::size_t kept = 0;
+    for (const auto& [slot_id, ticket] : batch_) {
+      const Slot& slot = slots_[slot_id];
+      // A try overtaken (answered by an earlier one, or asked again) before it went out.
+      if (slot.phase != Phase::kSending || slot.ticket != ticket) continue;
+      batch_[kept++] = {slot_id, ticket};
+      datagrams_.emplace_back(slot.query);
+    }
+    batch_.resize(kept);
+    if (batch_.empty()) continue;
+    const BulkUdpSocket::SendOutcome outcome = sockets_[socket_id].io->Send(datagrams_);
+    const TimePoint now = automation::WaitClock::now();
+    if (outcome.error == ECONNREFUSED) {
+      // The port is closed: what did not go out tries the next server, from another socket.
+      ServerSilent(sockets_[socket_id].server, now);
+      Retire(socket_id);
+    }
+    for (std::size_t k = 0; k < batch_.size(); ++k) {
+      const std::uint32_t slot_id = batch_[k].first;
+      Slot& slot = slots_[slot_id];
+      if (slot.phase != Phase::kSending || slot.ticket != batch_[k].second) continue;
+      if (k < outcome.sent || outcome.error == EAGAIN || outcome.error == ENOBUFS) {
+        // What the system had no room for counts as lost: its deadline asks it again.
+        slot.phase = Phase::kWaiting;
+        deadlines_.Add(slot_id, static_cast<std::size_t>(slot.rank), now);
+      } else if (outcome.error == ECONNREFUSED) {
+        slot.refused_by[slot.server] = true;
+        TryFailed(slot_id, now);
+      } else {
+        FinishError(slot_id, Error(transport::socket_errors::FromErrno(outcome.error)));
+      }
+    }
+  }
+  due_sockets_.clear();
+}
+
+void BulkEngine::Expire(TimePoint now) {
+  for (std::uint32_t id = deadlines_.PopExpired(now); id != BulkDeadlines::kNone;
+       id = deadlines_.PopExpired(now)) {
+    Slot& slot = slots_[id];
+    if (slot.phase == Phase::kTcp) {
+      tcps_[slot.tcp]->Close();
+      FinishKept(id);
+      continue;
+    }
+    ServerSilent(slot.server, now);
+    TryFailed(id, now);
+  }
+}
+
+void BulkEngine::TryFailed(std::uint32_t id, TimePoint now) {
+  Slot& slot = slots_[id];
+  deadlines_.Remove(id);
+  if (std::all_of(slot.refused_by.begin(), slot.refused_by.end(), [](bool b) { return b; })) {
+    FinishError(id, Error(errors::kPortRefused));
+    return;
+  }
+  if (slot.rank + 1 >= options_.tries) {
+    if (slot.has_kept) {
+      FinishKept(id);
+    } else {
+      Finish(id, BulkResult::Outcome::kNoReply);
+    }
+    return;
+  }
+  ++slot.rank;
+  SendTry(id, NextServer(slot, now));
+}
+
+void BulkEngine::OnDatagram(BulkUdpSocket& io, std::string_view datagram) {
+  if (datagram.size() < kDnsHeaderLength) return;
+  const Socket& socket = sockets_[io.tag];
+  const auto identifier = static_cast<std::uint16_t>(
+      (static_cast<unsigned char>(datagram[0]) << 8) | static_cast<unsigned char>(datagram[1]));
+  const std::uint32_t id = table_.Find(BulkIdTable::Key(socket.serial, identifier));
+  if (id == BulkIdTable::kNone) return;
+  Slot& slot = slots_[id];
+  const auto answered = std::find_if(
+      slot.registrations.begin(), slot.registrations.end(),
+      [&](const Registration& r) { return r.socket == io.tag && r.identifier == identifier; });
+  if (answered == slot.registrations.end()) return;
+  // The answer is checked against the query of the try it answers: the current one's bytes, or
+  // an earlier try's, which differ in the identifier alone.
+  std::string_view checked(slot.query.data(), slot.checked_length);
+  char earlier[kLongestChecked];
+  if (slot.socket != io.tag || slot.query.size() < 2 ||
+      static_cast<std::uint16_t>((static_cast<unsigned char>(slot.query[0]) << 8) |
+                                 static_cast<unsigned char>(slot.query[1])) != identifier) {
+    std::memcpy(earlier, slot.query.data(), slot.checked_length);
+    earlier[0] = static_cast<char>(identifier >> 8);
+    earlier[1] = static_cast<char>(identifier & 0xFF);
+    checked = std::string_view(earlier, slot.checked_length);
+  }
+  if (!IsAnswerTo(datagram, checked, false)) return;
+  ServerAnswered(socket.server);
+  Accept(id, *answered, datagram);
+}
+
+void BulkEngine::Accept(std::uint32_t id, const Registration& try_answered,
+                        std::string_view answer) {
+  Slot& slot = slots_[id];
+  slot.server = sockets_[try_answered.socket].server;
+  if (try_answered.edns && RefusesEdns(answer)) {
+    // A server without EDNS is asked as dig asks it then: once more, without OPT, keeping this
+    // answer should that one not come.
+    if (!slot.edns) return;  // already asked so: a late answer to an earlier try
+    slot.kept.assign(answer);
+    slot.has_kept = true;
+    slot.edns = false;
+    DropOpt(slot.query, slot.checked_length);
+    deadlines_.Remove(id);
+    slot.rank = 0;
+    SendTry(id, slot.server);
+    return;
+  }
+  if (options_.tcp_fallback && IsTruncated(answer)) {
+    slot.kept.assign(answer);
+    slot.has_kept = true;
+    StartTcp(id);
+    return;
+  }
+  FinishAnswer(id, answer);
+}
+
+void BulkEngine::StartTcp(std::uint32_t id) {
+  Slot& slot = slots_[id];
+  // UDP answers are no longer wanted: they would be cut as this one was.
+  deadlines_.Remove(id);
+  Unregister(slot);
+  std::uint32_t tcp;
+  if (!free_tcps_.empty()) {
+    tcp = free_tcps_.back();
+    free_tcps_.pop_back();
+  } else {
+    tcps_.push_back(std::make_unique<BulkTcp>(static_cast<BulkTcpSink&>(*this)));
+    tcp = static_cast<std::uint32_t>(tcps_.size() - 1);
+    tcps_[tcp]->tag = tcp;
+    tcp_slots_.push_back(kNone);
+  }
+  tcp_slots_[tcp] = id;
+  const Server& server = servers_[slot.server];
+  ++slot.sends;
+  if (tcps_[tcp]->Start(server.address, server.length, slot.query) != 0) {
+    free_tcps_.push_back(tcp);
+    FinishKept(id);
+    return;
+  }
+  slot.tcp = tcp;
+  slot.phase = Phase::kTcp;
+  deadlines_.Add(id, static_cast<std::size_t>(options_.tries), automation::WaitClock::now());
+}
+
+void BulkEngine::OnTcpEnded(BulkTcp& exchange, std::string_view answer, int /*system_error*/) {
+  const std::uint32_t id = tcp_slots_[exchange.tag];
+  if (slots_[id].phase != Phase::kTcp || slots_[id].tcp != exchange.tag) return;
+  // A failed exchange leaves the truncated answer, marked so.
+  if (answer.empty()) {
+    FinishKept(id);
+  } else {
+    FinishAnswer(id, answer);
+  }
+}
+
+void BulkEngine::OnRefused(BulkUdpSocket& io) {
+  const std::uint32_t socket_id = io.tag;
+  const std::size_t server = sockets_[socket_id].server;
+  const TimePoint now = automation::WaitClock::now();
+  ServerSilent(server, now);
+  Retire(socket_id);
+  // The port is closed for every query sent from this socket: each tries the next server now.
+  for (std::uint32_t id = 0; id < slots_.size(); ++id) {
+    Slot& slot = slots_[id];
+    if (slot.phase == Phase::kWaiting && slot.socket == socket_id) {
+      slot.refused_by[slot.server] = true;
+      TryFailed(id, now);
+    }
+  }
+}
+
+void BulkEngine::FinishAnswer(std::uint32_t id, std::string_view answer) {
+  Slot& slot = slots_[id];
+  slot.message.assign(answer);
+  Finish(id, BulkResult::Outcome::kAnswer);
+}
+
+void BulkEngine::FinishKept(std::uint32_t id) {
+  Slot& slot = slots_[id];
+  slot.message = std::move(slot.kept);
+  slot.kept.clear();
+  Finish(id, BulkResult::Outcome::kAnswer);
+}
+
+void BulkEngine::FinishError(std::uint32_t id, const Error& error) {
+  slots_[id].error = error;
+  Finish(id, BulkResult::Outcome::kError);
+}
+
+void BulkEngine::Finish(std::uint32_t id, BulkResult::Outcome outcome) {
+  Slot& slot = slots_[id];
+  deadlines_.Remove(id);
+  Unregister(slot);
+  if (slot.phase == Phase::kTcp) {
+    tcps_[slot.tcp]->Close();
+    free_tcps_.push_back(slot.tcp);
+    slot.tcp = kNone;
+  }
+  slot.outcome = outcome;
+  slot.phase = Phase::kDone;
+  if (!options_.ordered) {
+    slot.next_ready = kNone;
+    if (ready_back_ != kNone) {
+      slots_[ready_back_].next_ready = id;
+    } else {
+      ready_front_ = id;
+    }
+    ready_back_ = id;
+  }
+}
+
+void BulkEngine::Unregister(Slot& slot) {
+  for (const Registration& r : slot.registrations) {
+    Socket& socket = sockets_[r.socket];
+    table_.Erase(BulkIdTable::Key(socket.serial, r.identifier));
+    // A socket that has carried its queries closes with its last one; until then a late
+    // answer finds a port that still reads, and is dropped.
+    if (--socket.outstanding == 0 && socket.retired && !socket.closing) {
+      socket.closing = true;
+      closing_sockets_.push_back(r.socket);
+    }
+  }
+  slot.registrations.clear();
+  slot.socket = kNone;
+}
+
+void BulkEngine::ServerAnswered(std::size_t server) noexcept { servers_[server].down = false; }
+
+void BulkEngine::ServerSilent(std::size_t server, TimePoint now) noexcept {
+  if (servers_.size() < 2 || servers_[server].down) return;
+  servers_[server].down = true;
+  servers_[server].probe_at = now + probe_interval_;
+}
+
+void BulkEngine::CloseIdleSockets() {
+  for (const std::uint32_t socket_id : closing_sockets_) {
+    Socket& socket = sockets_[socket_id];
+    socket.io->Close();
+    socket.closing = false;
+    free_sockets_.push_back(socket_id);
+  }
+  closing_sockets_.clear();
+}
+
+bool BulkEngine::ReadyToTake() const noexcept {
+  if (options_.ordered) return !order_.empty() && slots_[order_.front()].phase == Phase::kDone;
+  return ready_front_ != kNone;
+}
+
+std::optional<BulkResult> BulkEngine::Take() {
+  automation::CheckOwningThread(owner_);
+  if (!ReadyToTake()) return std::nullopt;
+  std::uint32_t id;
+  if (options_.ordered) {
+    id = order_.front();
+    order_.pop_front();
+  } else {
+    id = ready_front_;
+    ready_front_ = slots_[id].next_ready;
+    if (ready_front_ == kNone) ready_back_ = kNone;
+  }
+  Slot& slot = slots_[id];
+  BulkResult result;
+  result.index = slot.index;
+  result.question = std::move(slot.question);
+  result.outcome = slot.outcome;
+  if (slot.outcome == BulkResult::Outcome::kAnswer) {
+    result.rcode = FullRcode(slot.message);
+    result.truncated = IsTruncated(slot.message);
+    result.message = std::move(slot.message);
+  }
+  result.tries = slot.sends;
+  result.server = slot.server;
+  result.error = std::move(slot.error);
+  slot.error.reset();
+  slot.phase = Phase::kFree;
+  free_slots_.push_back(id);
+  --active_;
+  StartQueued();
+  return result;
+}
+
+void BulkEngine::Pump(int max_wait_ms) {
+  automation::CheckOwningThread(owner_);
+  TimePoint now = automation::WaitClock::now();
+  Expire(now);
+  StartQueued();
+  Flush();
+  CloseIdleSockets();
+  int wait = std::max(max_wait_ms, 0);
+  if (ReadyToTake()) {
+    wait = 0;
+  } else if (const TimePoint earliest = deadlines_.Earliest(); earliest != TimePoint::max()) {
+    // Up to the first deadline, rounded up, so that it has passed when the pump returns.
+    const auto until = std::chrono::ceil<milliseconds>(earliest - now).count();
+    wait = static_cast<int>(std::clamp<std::int64_t>(until, 0, wait));
+  }
+  automation::EventPump::ThisThread().PumpOnce(wait);
+  now = automation::WaitClock::now();
+  Expire(now);
+  StartQueued();
+  Flush();
+  CloseIdleSockets();
+}
+
+}  // namespace corvane::resolver

@@ -1,0 +1,183 @@
+#pragma once
+
+#include <sys/socket.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "corvane/resolver/bulk_resolver.h"
+#include "corvane/resolver/internal/bulk_deadlines.h"
+#include "corvane/resolver/internal/bulk_id_table.h"
+#include "corvane/resolver/internal/bulk_random.h"
+#include "corvane/resolver/internal/bulk_tcp.h"
+#include "corvane/resolver/internal/bulk_udp_socket.h"
+
+namespace corvane::resolver {
+
+// The working of BulkResolver: questions in slots that are reused (no allocation per question
+// once the window is full, beyond the answer's own bytes), their tries on sockets that each carry
+// a bounded number of queries, deadlines in lists per try, and answers found by socket and
+// identifier.
+class BulkEngine : private BulkDatagramSink, private BulkTcpSink {
+ public:
+  explicit BulkEngine(BulkOptions options);
+  ~BulkEngine();
+  BulkEngine(const BulkEngine&) = delete;
+  BulkEngine& operator=(const BulkEngine&) = delete;
+
+  bool HasRoom() const noexcept { return Pending() < options_.window; }
+  std::size_t Submit(BulkQuestion question);
+  std::optional<BulkResult> Take();
+  void Pump(int max_wait_ms);
+  std::size_t Pending() const noexcept { return active_ + queued_.size(); }
+
+ private:
+  using TimePoint = BulkDeadlines::TimePoint;
+  static constexpr std::uint32_t kNone = UINT32_MAX;
+
+  enum class Phase : std::uint8_t {
+    kFree,
+    kQueued,   // submitted beyond the window: waits to start
+    kSending,  // a try is due: it goes out with the next batch
+    kWaiting,  // a try is out and awaits its answer or its deadline
+    kTcp,      // the truncated answer is asked again over TCP
+    kDone,     // finished: the result waits to be taken
+  };
+  // A try that an answer may still come for: the socket it went out on and its identifier.
+  struct Registration {
+    std::uint32_t socket;
+    std::uint16_t identifier;
+    bool edns;
+  };
+  struct Slot {
+    Phase phase = Phase::kFree;
+    std::size_t index = 0;
+    BulkQuestion question;
+    // The query as sent by the current try, and the length of its header and question.
+    std::string query;
+    std::size_t checked_length = 0;
+    bool edns = false;
+    int rank = 0;   // of the current try, from 0
+    int sends = 0;  // every send, TCP included
+    std::size_t server = 0;
+    // The current try: its socket and the send batch it waits in.
+    std::uint32_t socket = kNone;
+    std::uint64_t ticket = 0;
+    std::vector<Registration> registrations;
+    // The servers whose port refused this question.
+    std::vector<bool> refused_by;
+    std::uint32_t tcp = kNone;
+    // An answer kept while a better one is sought: the truncated one while TCP runs, or a
+    // FORMERR/NOTIMP to EDNS while the question is asked without it.
+    std::string kept;
+    bool has_kept = false;
+    // The result.
+    BulkResult::Outcome outcome = BulkResult::Outcome::kNoReply;
+    std::string message;
+    std::optional<Error> error;
+    std::uint32_t next_ready = kNone;
+  };
+  struct Server {
+    sockaddr_storage address{};
+    socklen_t length = 0;
+    // The sockets that take new queries now.
+    std::vector<std::uint32_t> sockets;
+    std::size_t next_socket = 0;
+    // Gave no answer lately: passed over while others answer, but given a query now and then.
+    bool down = false;
+    TimePoint probe_at{};
+  };
+  struct Socket {
+    std::unique_ptr<BulkUdpSocket> io;
+    std::uint32_t serial = 0;
+    std::size_t server = 0;
+    std::size_t carried = 0;      // queries sent from it, ever
+    std::size_t outstanding = 0;  // tries that may still be answered here
+    bool retired = false;         // carries no new query
+    bool closing = false;         // listed to be closed
+    // The identifiers it has carried: never one twice.
+    std::vector<std::uint64_t> used;
+    // Tries due to go out from it: (slot, ticket).
+    std::vector<std::pair<std::uint32_t, std::uint64_t>> due;
+    bool listed = false;  // in due_sockets_
+  };
+
+  // BulkDatagramSink, BulkTcpSink
+  void OnDatagram(BulkUdpSocket& socket, std::string_view datagram) override;
+  void OnRefused(BulkUdpSocket& socket) override;
+  void OnTcpEnded(BulkTcp& exchange, std::string_view answer, int system_error) override;
+
+  std::uint32_t NewSlot();
+  void Start(std::uint32_t slot);
+  void StartQueued();
+  // The server of a question's first try, and of a try after `previous`.
+  std::size_t FirstServer(const Slot& slot, TimePoint now);
+  std::size_t NextServer(const Slot& slot, TimePoint now);
+  bool Usable(std::size_t server, TimePoint now) const noexcept;
+  void Probing(std::size_t server, TimePoint now) noexcept;
+  // Lists the slot's next try for the next batch, on a socket of `server`.
+  void SendTry(std::uint32_t slot, std::size_t server);
+  // A socket of the server that takes a new query; kNone and the error when none opens.
+  std::uint32_t SocketFor(std::size_t server, int& error);
+  void Flush();
+  void Expire(TimePoint now);
+  // The current try has failed (no answer in time, or refused): the next, or the end.
+  void TryFailed(std::uint32_t slot, TimePoint now);
+  void Accept(std::uint32_t slot, const Registration& try_answered, std::string_view answer);
+  void StartTcp(std::uint32_t slot);
+  void FinishAnswer(std::uint32_t slot, std::string_view answer);
+  void FinishKept(std::uint32_t slot);
+  void FinishError(std::uint32_t slot, const Error& error);
+  void Finish(std::uint32_t slot, BulkResult::Outcome outcome);
+  void Unregister(Slot& slot);
+  void ServerAnswered(std::size_t server) noexcept;
+  void ServerSilent(std::size_t server, TimePoint now) noexcept;
+  void Retire(std::uint32_t socket);
+  void CloseIdleSockets();
+  bool ReadyToTake() const noexcept;
+
+  BulkOptions options_;
+  const std::thread::id owner_ = std::this_thread::get_id();
+  // The OPT record every EDNS query carries (empty: none).
+  std::string opt_;
+  std::vector<Server> servers_;
+  std::size_t round_robin_ = 0;
+  automation::WaitClock::duration probe_interval_;
+
+  std::vector<Slot> slots_;
+  std::vector<std::uint32_t> free_slots_;
+  std::size_t next_index_ = 0;
+  std::size_t active_ = 0;  // started and not taken
+  std::deque<std::uint32_t> queued_;
+  // Ordered: every slot not yet taken, oldest first. Unordered: finished slots, first finished
+  // first, linked through next_ready.
+  std::deque<std::uint32_t> order_;
+  std::uint32_t ready_front_ = kNone, ready_back_ = kNone;
+
+  std::vector<Socket> sockets_;
+  std::vector<std::uint32_t> free_sockets_;
+  std::uint32_t next_serial_ = 1;
+  std::vector<std::uint32_t> due_sockets_;
+  std::vector<std::uint32_t> closing_sockets_;
+  std::vector<std::unique_ptr<BulkTcp>> tcps_;
+  std::vector<std::uint32_t> free_tcps_;
+  // The slot each exchange serves.
+  std::vector<std::uint32_t> tcp_slots_;
+  // Scratch of Flush, kept for its capacity.
+  std::vector<std::pair<std::uint32_t, std::uint64_t>> batch_;
+  std::vector<std::string_view> datagrams_;
+  std::uint64_t next_ticket_ = 1;
+
+  BulkRandom random_;
+  BulkIdTable table_;
+  BulkDeadlines deadlines_;
+  BulkReceiveBatch receive_batch_;
+};
+
+}  // namespace corvane::resolver

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+// The bytes of a bulk resolver's queries and the few header facts it reads from their answers.
+// Decoding the answers is not the resolver's work: its results carry the messages.
+namespace corvane::resolver {
+
+inline constexpr std::size_t kDnsHeaderLength = 12;
+
+// Writes into `out` (replacing what it held, keeping its capacity) a query: the header (RD set,
+// one question, ARCOUNT 1 when `opt` is not empty, identifier 0 for now), the question of
+// `wire_name` (a name in wire form), `type` and `klass`, then `opt`, an OPT record's bytes.
+void WriteQuery(std::string& out, std::string_view wire_name, std::uint16_t type,
+                std::uint16_t klass, std::string_view opt);
+// Sets a query's identifier.
+void SetIdentifier(std::string& query, std::uint16_t identifier) noexcept;
+// Drops the OPT record behind the question: the query is asked again without EDNS.
+void DropOpt(std::string& query, std::size_t header_and_question) noexcept;
+
+// The facts below are read from answers that passed the answer checks, so their header is whole
+// and their records lie within them; they never read past the end all the same.
+
+// TC set.
+bool IsTruncated(std::string_view answer) noexcept;
+// FORMERR or NOTIMP: how a server without EDNS answers an OPT record (RFC 6891 7).
+bool RefusesEdns(std::string_view answer) noexcept;
+// The RCODE: the header's four bits, below the OPT record's eight extended bits when the
+// additional section holds one (RFC 6891 6.1.3).
+int FullRcode(std::string_view answer) noexcept;
+
+}  // namespace corvane::resolver
