@@ -1,13 +1,14 @@
 // Corvane's rows of the bulk benchmark: every name of a list asked for its A records, and each
 // answer's addresses read and checked against the address the name stands for. Three ways:
 //
-//   bulk      the bulk resolver, a window of questions in flight on this thread
+//   bulk      the bulk resolver, a window of questions in flight on this thread, its results
+//             taken as they finish, as c-ares hands them out (--ordered 1: in input order)
 //   nslookup  one blocking NSLookup, one name after another
 //   raw       a plain blocking UDP client, one connected socket, the same datagrams; its answers
 //             are read by the same decoder, so the row shows what the transport costs
 //
 //   bulk_bench --mode MODE --server 127.0.0.1 --port PORT --names FILE [--window 100]
-//              [--tries 3] [--timeout-ms 1000] [--edns 1232]
+//              [--tries 3] [--timeout-ms 1000] [--edns 1232] [--ordered 0]
 //
 // Prints one JSON object (names, answered, unanswered, wrong, retries, wall and CPU seconds of
 // the process over the questions alone), the same fields as the peers print. scripts/bench-bulk
@@ -49,6 +50,7 @@ struct Settings {
   int tries = 3;
   int timeout_ms = 1000;
   std::uint16_t edns = 1232;
+  bool ordered = false;
 };
 
 struct Tally {
@@ -108,9 +110,10 @@ void RunBulk(const Settings& settings, const std::vector<std::string>& names, Ta
   options.tries = settings.tries;
   options.first_timeout_ms = settings.timeout_ms;
   options.edns_buffer_size = settings.edns;
+  options.ordered = settings.ordered;
   corvane::resolver::BulkResolver bulk(options);
-  tally.row =
-      "Corvane bulk resolver, " + std::to_string(settings.window) + " in flight, one thread";
+  tally.row = "Corvane bulk resolver, " + std::to_string(settings.window) +
+              " in flight, one thread" + (settings.ordered ? ", in input order" : "");
   auto take = [&] {
     while (auto result = bulk.Take()) {
       tally.retries += static_cast<std::size_t>(result->tries > 1 ? result->tries - 1 : 0);
@@ -227,7 +230,7 @@ void RunRaw(const Settings& settings, const std::vector<std::string>& names, Tal
 int Usage() {
   std::fprintf(stderr,
                "usage: bulk_bench --mode bulk|nslookup|raw --server ADDRESS --port PORT --names "
-               "FILE [--window N] [--tries N] [--timeout-ms MS] [--edns SIZE]\n");
+               "FILE [--window N] [--tries N] [--timeout-ms MS] [--edns SIZE] [--ordered 0|1]\n");
   return 2;
 }
 
@@ -251,6 +254,8 @@ bool Parse(int argc, char** argv, Settings& settings) {
       settings.timeout_ms = std::stoi(value);
     else if (key == "--edns")
       settings.edns = static_cast<std::uint16_t>(std::stoul(value));
+    else if (key == "--ordered")
+      settings.ordered = std::stoi(value) != 0;
     else
       return false;
   }
