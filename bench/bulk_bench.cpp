@@ -8,7 +8,7 @@
 //             are read by the same decoder, so the row shows what the transport costs
 //
 //   bulk_bench --mode MODE --server 127.0.0.1 --port PORT --names FILE [--window 100]
-//              [--tries 3] [--timeout-ms 1000] [--edns 1232] [--ordered 0]
+//              [--tries 3] [--timeout-ms 1000] [--edns 1232] [--ordered 0] [--sockets N]
 //
 // Prints one JSON object (names, answered, unanswered, wrong, retries, wall and CPU seconds of
 // the process over the questions alone), the same fields as the peers print. scripts/bench-bulk
@@ -51,6 +51,7 @@ struct Settings {
   int timeout_ms = 1000;
   std::uint16_t edns = 1232;
   bool ordered = false;
+  std::size_t sockets = 0;  // sockets per server; 0: the resolver's default
 };
 
 struct Tally {
@@ -111,6 +112,7 @@ void RunBulk(const Settings& settings, const std::vector<std::string>& names, Ta
   options.first_timeout_ms = settings.timeout_ms;
   options.edns_buffer_size = settings.edns;
   options.ordered = settings.ordered;
+  if (settings.sockets) options.sockets_per_server = settings.sockets;
   corvane::resolver::BulkResolver bulk(options);
   tally.row = "Corvane bulk resolver, " + std::to_string(settings.window) +
               " in flight, one thread" + (settings.ordered ? ", in input order" : "");
@@ -230,7 +232,8 @@ void RunRaw(const Settings& settings, const std::vector<std::string>& names, Tal
 int Usage() {
   std::fprintf(stderr,
                "usage: bulk_bench --mode bulk|nslookup|raw --server ADDRESS --port PORT --names "
-               "FILE [--window N] [--tries N] [--timeout-ms MS] [--edns SIZE] [--ordered 0|1]\n");
+               "FILE [--window N] [--tries N] [--timeout-ms MS] [--edns SIZE] [--ordered 0|1] "
+               "[--sockets N]\n");
   return 2;
 }
 
@@ -256,6 +259,8 @@ bool Parse(int argc, char** argv, Settings& settings) {
       settings.edns = static_cast<std::uint16_t>(std::stoul(value));
     else if (key == "--ordered")
       settings.ordered = std::stoi(value) != 0;
+    else if (key == "--sockets")
+      settings.sockets = std::stoul(value);
     else
       return false;
   }
