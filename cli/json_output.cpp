@@ -53,7 +53,7 @@ Json RecordJson(const NS_ResourceRecord& r, std::string_view message) {
   const auto type = static_cast<std::uint16_t>(r.R_TYPE());
   const auto klass = static_cast<std::uint16_t>(r.R_CLASS());
   Json j = {{"NAME", OwnerName(r, message, kPresentedName)},
-            {"TTL", Unsigned(r.TTL())},
+            {"TTL", WireTtl(r)},
             {"CLASS", ClassName(klass)},
             {"TYPE", TypeName(type)},
             {"R_CLASS", klass},

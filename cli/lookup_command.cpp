@@ -7,8 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "batch_lookup.h"
 #include "commands.h"
+#include "corvane/codec/presentation_name.h"
 #include "corvane/codec/record_types.h"
+#include "corvane/resolver/bulk_resolver.h"
 #include "corvane/resolver/errors.h"
 #include "corvane/resolver/message_decoder.h"
 #include "corvane/resolver/ns_lookup.h"
@@ -45,6 +48,12 @@ struct LookupOptions {
   bool records = false;
   bool json = false;
   DnsTransport transport;
+  // Batch mode.
+  CLI::Option* file_option = nullptr;
+  std::string file;
+  std::size_t parallel = resolver::BulkOptions{}.window;
+  bool unordered = false;
+  int tries = resolver::BulkOptions{}.tries;
 };
 
 // What to ask and how to show it, read from the options once they are parsed.
@@ -127,8 +136,14 @@ Request ReadRequest(const LookupOptions& o) {
   if (!o.type.empty()) r.type = static_cast<std::int16_t>(*ParseType(o.type));
   if (!o.klass.empty()) r.klass = static_cast<std::int16_t>(*ParseClass(o.klass));
   if (!reverse) {
+    // Read with dig's escapes, as the command prints names, so every printed name can be asked.
     r.criteria = names.front();
-    if (!r.criteria.empty() && r.criteria.back() == '.') r.criteria.pop_back();
+    if (!WireNameFromPresentation(r.criteria)) {
+      throw UsageError(
+          "NAME: " + (IsPrintableAscii(r.criteria) ? "\"" + r.criteria + "\"" : std::string("it")) +
+          " is no domain name (an empty label, a label over 63 bytes, a name over 255 bytes, or "
+          "a bad escape)");
+    }
     return r;
   }
   const std::optional<ReverseName> name = ReverseNameOf(o.reverse);
@@ -225,7 +240,67 @@ std::optional<std::string> NoReply(const Error& e) {
   return std::nullopt;
 }
 
+// Every server given (--server and each @SERVER), or every nameserver of the configuration.
+std::vector<resolver::BulkServer> BatchServers(const LookupOptions& o,
+                                               const std::vector<std::string>& at) {
+  std::vector<std::string> given = at;
+  if (o.server_option->count() > 0) given.insert(given.begin(), o.server);
+  const bool port_given = o.port_option->count() > 0;
+  std::vector<resolver::BulkServer> servers;
+  for (const std::string& text : given) {
+    DnsServer server = ReadDnsServer(text);
+    if (!IsAddress(server.host)) {
+      throw UsageError("-f asks servers given by address only, not " + server.host);
+    }
+    if (server.port && port_given) {
+      throw UsageError("the port is given twice: after the server and with --port");
+    }
+    servers.push_back({server.host, server.port.value_or(o.port)});
+  }
+  if (!servers.empty()) return servers;
+  for (const DnsServer& server : ServersToAsk(o, {})) {
+    servers.push_back({server.host, *server.port});
+  }
+  return servers;
+}
+
+BatchRequest ReadBatchRequest(const LookupOptions& o) {
+  std::vector<std::string> at;
+  for (const std::string& word : o.words) {
+    if (word.empty() || word.front() != '@') {
+      throw UsageError("-f takes the place of NAME: the names are the lines of the file");
+    }
+    const std::string problem = DnsServerProblem(std::string_view(word).substr(1));
+    if (!problem.empty()) throw UsageError("@SERVER: " + problem);
+    at.push_back(word.substr(1));
+  }
+  BatchRequest r;
+  r.file = o.file;
+  r.object_mode = o.records || !o.type.empty() || !o.klass.empty();
+  r.format = o.json ? BatchFormat::kJsonLines
+                    : (r.object_mode ? BatchFormat::kObject : BatchFormat::kSimple);
+  r.defaults.simple_mode = !r.object_mode;
+  if (!o.type.empty()) r.defaults.type = *ParseType(o.type);
+  if (!o.klass.empty()) r.defaults.klass = *ParseClass(o.klass);
+  resolver::BulkOptions& bulk = r.bulk;
+  bulk.servers = BatchServers(o, at);
+  bulk.window = o.parallel;
+  bulk.tries = o.tries;
+  constexpr int kMillisecondsPerSecond = 1000;
+  bulk.first_timeout_ms = o.timeout * kMillisecondsPerSecond;
+  bulk.edns_buffer_size =
+      o.transport.no_edns ? 0 : static_cast<std::uint16_t>(o.transport.edns_size);
+  bulk.dnssec_ok = o.transport.dnssec;
+  bulk.tcp_fallback = !o.transport.no_tcp_fallback;
+  bulk.ordered = !o.unordered;
+  return r;
+}
+
 int RunLookup(const LookupOptions& o) {
+  if (o.file_option->count() > 0) {
+    const BatchRequest batch = ReadBatchRequest(o);
+    return Guarded("lookup", [&] { return RunBatch(batch); });
+  }
   const Request r = ReadRequest(o);
   std::optional<std::string> no_reply;
   for (const DnsServer& server : r.servers) {
@@ -283,6 +358,22 @@ Command AddLookup(CLI::App& app) {
   cmd->add_flag("--records", o->records, "object mode with type A, class IN");
   cmd->add_flag("--json", o->json, "print one JSON document");
   AddDnsTransport(*cmd, o->transport);
+  o->file_option = cmd->add_option("-f,--file", o->file,
+                                   "batch mode: the names of FILE, one a line (NAME or NAME TYPE); "
+                                   "- reads standard input");
+  o->file_option->excludes(o->reverse_option)->excludes(cmd->get_option("--tcp"));
+  cmd->add_option("--parallel", o->parallel, "batch mode: queries in flight at once")
+      ->check(CLI::Range(1, 65535))
+      ->capture_default_str()
+      ->needs(o->file_option);
+  cmd->add_option("--tries", o->tries,
+                  "batch mode: sends per name; each waits twice as long as the one before, the "
+                  "first --timeout seconds")
+      ->check(CLI::Range(1, 20))
+      ->capture_default_str()
+      ->needs(o->file_option);
+  cmd->add_flag("--unordered", o->unordered, "batch mode: print each name as its answer comes")
+      ->needs(o->file_option);
   return {cmd, [o] { return RunLookup(*o); }};
 }
 

@@ -44,6 +44,7 @@ void AddDnsTransport(CLI::App& cmd, DnsTransport& transport) {
 
 void ApplyDnsTransport(const DnsTransport& transport, NSLookup& ns) {
   ns.AllTypes(true);
+  ns.NameEscapes(true);
   ns.UseTcp(transport.tcp);
   ns.TcpFallback(!transport.no_tcp_fallback);
   ns.EdnsBufferSize(transport.no_edns ? 0 : transport.edns_size);

@@ -37,8 +37,8 @@ struct DnsTransport {
   bool dnssec = false;
 };
 void AddDnsTransport(CLI::App& cmd, DnsTransport& transport);
-// Extended mode (every type and class, an undecodable answer or a refused port told at once)
-// and the transport the options ask for.
+// Extended mode (every type and class, an undecodable answer or a refused port told at once),
+// names read with dig's escapes, and the transport the options ask for.
 void ApplyDnsTransport(const DnsTransport& transport, NSLookup& ns);
 
 }  // namespace corvane::cli

@@ -1,11 +1,15 @@
 #include "record_text.h"
 
+#include <algorithm>
+#include <optional>
+
 #include "corvane/automation/object.h"
 #include "corvane/codec/record_text.h"
 #include "corvane/codec/table_rdata.h"
 #include "mnemonics.h"
 #include "name_text.h"
 #include "record_names.h"
+#include "wire_labels.h"
 
 namespace corvane::cli {
 
@@ -18,16 +22,20 @@ bool IsDataField(const MemberInfo& m) {
 
 std::string TabbedColumns(const std::vector<std::string>& fields,
                           const std::vector<std::size_t>& columns) {
-  // Tabs count to the next multiple of 8; each field starts at its column or one tab later.
+  // As dig lays a line out: tabs (to the next multiple of 8) up to each field's column, and a
+  // field that reaches its column or runs past it is followed by one blank (or by a tab when
+  // that blank would end on a tab stop).
+  constexpr std::size_t kTabWidth = 8;
   std::string line;
   std::size_t width = 0;
   for (std::size_t i = 0; i < fields.size(); ++i) {
     if (i > 0) {
-      const std::size_t column = columns[i - 1];
-      do {
-        line += '\t';
-        width = (width / 8 + 1) * 8;
-      } while (width < column);
+      const std::size_t to = std::max(columns[i - 1], width + 1);
+      const std::size_t tabs = to / kTabWidth - width / kTabWidth;
+      line.append(tabs, '\t');
+      if (tabs > 0) width = to / kTabWidth * kTabWidth;
+      line.append(to - width, ' ');
+      width = to;
     }
     line += fields[i];
     width += fields[i].size();
@@ -49,7 +57,7 @@ bool IsOpt(const RecordRef& r) { return r->R_TYPE() == kTypeOpt; }
 // The EDNS pseudo-record as dig shows it, apart from the sections: its version, its flags (DO)
 // and the UDP payload size the sender takes, which travel in its TTL and CLASS fields.
 void PrintOptPseudosection(std::ostream& out, const NS_ResourceRecord& opt) {
-  const auto ttl = static_cast<std::uint32_t>(opt.TTL());
+  const std::uint32_t ttl = WireTtl(opt);
   out << "\n;; OPT PSEUDOSECTION:\n; EDNS: version: " << ((ttl >> 16) & 0xFF)
       << ", flags:" << ((ttl & 0x8000) != 0 ? " do" : "")
       << "; udp: " << static_cast<std::uint16_t>(opt.R_CLASS()) << '\n';
@@ -84,9 +92,24 @@ std::uint32_t Unsigned(const Value& v) {
   return static_cast<std::uint32_t>(v.ToInt32());
 }
 
+std::uint32_t WireTtl(const NS_ResourceRecord& record) {
+  // After the owner name: TYPE and CLASS, two bytes each, then the TTL.
+  constexpr std::size_t kTtlAfterName = 4, kTtlLength = 4;
+  const std::string raw = record.Raw();
+  const std::optional<std::size_t> name_end = WireNameEnd(raw, 0);
+  if (!name_end || raw.size() - *name_end < kTtlAfterName + kTtlLength) {
+    return Unsigned(record.TTL());
+  }
+  std::uint32_t ttl = 0;
+  for (std::size_t i = 0; i < kTtlLength; ++i) {
+    ttl = ttl << 8 | static_cast<unsigned char>(raw[*name_end + kTtlAfterName + i]);
+  }
+  return ttl;
+}
+
 std::string RecordLine(const NS_ResourceRecord& record, std::string_view message) {
   return TabbedColumns(
-      {OwnerName(record, message, kZoneFileName), std::to_string(Unsigned(record.TTL())),
+      {OwnerName(record, message, kZoneFileName), std::to_string(WireTtl(record)),
        ClassName(static_cast<std::uint16_t>(record.R_CLASS())),
        TypeName(static_cast<std::uint16_t>(record.R_TYPE())), RecordDataText(record)},
       {24, 32, 40, 48});

@@ -25,6 +25,9 @@ std::vector<DataField> DataFields(const NS_ResourceRecord& record);
 std::string DataBytes(const NS_ResourceRecord& record);
 // A wire field read as the unsigned number it is on the wire.
 std::uint32_t Unsigned(const Value& v);
+// The record's TTL as the wire carries it, all 32 bits: the object's TTL drops the top bit, as
+// the record class always has, and dig prints the value as it came.
+std::uint32_t WireTtl(const NS_ResourceRecord& record);
 
 // "owner TTL CLASS TYPE data", tab-separated in dig's columns; the data is the library's
 // RecordDataText, dig's own.

@@ -227,6 +227,16 @@ bool NSLookup::AnswerTruncated() const {
   return answer_truncated_;
 }
 
+bool NSLookup::NameEscapes() const {
+  CheckThread();
+  return name_escapes_;
+}
+
+void NSLookup::NameEscapes(const Value& v) {
+  CheckThread();
+  name_escapes_ = v.ToBool();
+}
+
 // Taken up by the next Query, which connects its socket to Server and this port (looking a name
 // up again).
 void NSLookup::ServerPort(std::uint16_t port) {
@@ -279,8 +289,10 @@ bool NSLookup::Query(const Value& criteria) {
   answer_truncated_ = false;
   const resolver::ReverseForms reverse =
       all_types_ ? resolver::ReverseForms::kIPv4AndIPv6 : resolver::ReverseForms::kIPv4;
+  const resolver::NameForm name_form =
+      name_escapes_ ? resolver::NameForm::kPresentation : resolver::NameForm::kDottedText;
   resolver::QueryMessage message(identifier_, criteria, simple_results_, query_type_, query_class_,
-                                 reverse);
+                                 reverse, name_form);
   const bool edns = edns_buffer_size_ > 0 || dnssec_ok_;
   if (edns) {
     message.Edns({edns_buffer_size_ > 0 ? edns_buffer_size_ : kDefaultEdnsSize, dnssec_ok_});
@@ -305,7 +317,7 @@ bool NSLookup::Query(const Value& criteria) {
     // A server that knows no EDNS is asked as dig asks it then: once more, without OPT.
     identifier_ = next_identifier();
     const resolver::QueryMessage plain(identifier_, criteria, simple_results_, query_type_,
-                                       query_class_, reverse);
+                                       query_class_, reverse, name_form);
     Answer retried;
     if (Ask(plain.Wire(), since, retried)) answer = std::move(retried);
   }
@@ -539,6 +551,13 @@ const TypeInfo& NSLookup::TypeInformation() {
               .Extension()
               .Doc("Whether the answer the last Query accepted is truncated (TC set): without "
                    "TcpFallback, or when asking over TCP failed."),
+          M::Get("NameEscapes", [](NSLookup& n) { return n.NameEscapes(); })
+              .Extension()
+              .Doc("False at first. True: Query reads a host name with dig's escapes (\\. a dot "
+                   "inside a label, \\\\ a backslash, \\DDD any byte), so every name can be "
+                   "asked; a text that is no name raises corvane.Error before anything is sent. "
+                   "Dotted addresses in simple mode are still asked as their PTR."),
+          M::Put("NameEscapes", [](NSLookup& n, const Value& v) { n.NameEscapes(v); }).Extension(),
       }};
   return info;
 }

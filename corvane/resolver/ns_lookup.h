@@ -109,6 +109,13 @@ class CORVANE_EXPORT NSLookup : public Object {
   void DnssecOk(const Value& v);
   // Whether the answer the last Query accepted has TC set: no TcpFallback, or TCP failed.
   bool AnswerTruncated() const;
+  // A host name criteria is read in presentation form, with dig's escapes ("\." a dot inside a
+  // label, "\\" a backslash, "\DDD" any byte; one final dot allowed), so that any name can be
+  // asked, one with a dot inside a label too. Dotted addresses in simple mode are still asked as
+  // their PTR. A criteria that is no name in that form raises kInvalidArgument before anything
+  // is sent. Off, the criteria is the library's dotted text, every dot ending a label.
+  bool NameEscapes() const;
+  void NameEscapes(const Value& v);
 
   // The payload size that DnssecOk advertises when EdnsBufferSize is 0 (DNS flag day 2020).
   static constexpr std::uint16_t kDefaultEdnsSize = 1232;
@@ -209,6 +216,7 @@ class CORVANE_EXPORT NSLookup : public Object {
   std::uint16_t edns_buffer_size_ = 0;
   bool dnssec_ok_ = false;
   bool answer_truncated_ = false;
+  bool name_escapes_ = false;
 };
 
 }  // namespace corvane

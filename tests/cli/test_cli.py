@@ -80,7 +80,8 @@ class WithKnot(unittest.TestCase):
 
     def lookup(self, *args, **kwargs):
         patience = [] if "--timeout" in args else ["--timeout", PATIENCE]
-        return run("lookup", *args, *self.server, *patience, **kwargs)
+        # The server first, so that args may end with "--" and a name.
+        return run("lookup", *self.server, *patience, *args, **kwargs)
 
 
 def parse_question(query):
@@ -332,16 +333,17 @@ class DigHabitsTest(unittest.TestCase):
 
     def test_reverse_lookups_of_both_families(self):
         for server in (f"@127.0.0.1#{self.v4.port}", f"@[::1]:{self.v6.port}"):
-            cases = [("192.0.2.7", self.V4_NAME, "v4.corvane.test"),
-                     (self.V6_ADDRESS, self.V6_NAME, "v6.corvane.test")]
-            for address, name, host in cases:
+            # dig's columns: a field that runs past its column is followed by one blank.
+            cases = [("192.0.2.7", self.V4_NAME, "v4.corvane.test", "\t60\tIN\tPTR\t"),
+                     (self.V6_ADDRESS, self.V6_NAME, "v6.corvane.test", " 60 IN\tPTR ")]
+            for address, name, host, gaps in cases:
                 with self.subTest(server=server, address=address):
                     self.assertEqual(self.lookup("-x", address, server), (0, host + "\n", ""))
                     asked = self.v6.questions if "::1" in server else self.v4.questions
                     self.assertEqual(asked, [(name, 12, 1)])
                     status, out, _ = self.lookup(server, "-x", address, "--records")
                     self.assertEqual((status, answer_lines(out)),
-                                     (0, [f"{name}.\t60\tIN\tPTR\t{host}."]))
+                                     (0, [f"{name}.{gaps}{host}."]))
 
     def test_type_and_class_short_forms(self):
         status, out, err = self.lookup("www.corvane.test", "-t", "a", "-c", "CS",
@@ -592,6 +594,33 @@ class TodaysDnsTest(WithKnot):
         finally:
             responder.stop()
 
+    def test_ttls_and_preferences_as_the_wire_carries_them(self):
+        # A TTL with its top bit set beside an ordinary one, and an MX preference past the
+        # signed 16-bit field: printed as the unsigned values on the wire, as dig prints them.
+        def mx(ttl, preference):
+            data = struct.pack(">H", preference) + b"\x04mail\xc0\x0c"
+            return b"\xc0\x0c" + struct.pack(">HHIH", 15, 1, ttl, len(data)) + data
+        records = mx(0x80000001, 40000) + mx(60, 10)
+        responder = RawResponder(lambda q: answer_to(q, 0, records, 2))
+        server = [f"@127.0.0.1#{responder.port}", "-w", PATIENCE]
+        try:
+            status, out, err = run("lookup", "ttl.corvane.test", "-t", "MX", *server)
+            self.assertEqual((status, err), (0, ""))
+            self.assertEqual(answer_lines(out), [
+                "ttl.corvane.test.\t2147483649 IN\tMX\t40000 mail.ttl.corvane.test.",
+                "ttl.corvane.test.\t60\tIN\tMX\t10 mail.ttl.corvane.test."])
+            if DIG is not None:
+                dig = subprocess.run([DIG, "+noall", "+answer", "+nocookie", "-p",
+                                      str(responder.port), "@127.0.0.1", "ttl.corvane.test",
+                                      "MX"], capture_output=True, text=True, timeout=30)
+                self.assertEqual(answer_lines(out), dig.stdout.splitlines())
+            status, out, _ = run("lookup", "ttl.corvane.test", "-t", "MX", "--json", *server)
+            answer = json.loads(out)["answer"]
+            self.assertEqual([(r["TTL"], r["RDATA"]["PREFERENCE"]) for r in answer],
+                             [(0x80000001, 40000), (60, 10)])
+        finally:
+            responder.stop()
+
     def test_options_that_contradict_each_other(self):
         for options in (["--dnssec", "--no-edns"], ["--edns", "1232", "--no-edns"],
                         ["--tcp", "--no-tcp-fallback"], ["--edns", "511"],
@@ -836,6 +865,128 @@ class SimpleNamesTest(unittest.TestCase):
                     self.assertEqual(names_of_line(doc["result"]),
                                      [PtrResponder.EXPECTED[0].replace(",", "\\,"),
                                       "plain.test"])
+
+
+def section_lines(output):
+    """The record lines of the answer, authority and additional sections of object-mode
+    output (dig's +noall +answer +authority +additional)."""
+    return [line for line in output.splitlines() if line and not line.startswith(";")]
+
+
+class TypesZoneTest(WithKnot):
+    """Every type of the signed types.corvane.test, through the command in object mode with
+    --dnssec, prints the lines dig prints for the same question."""
+
+    QUESTIONS = [("", "SOA"), ("", "NS"), ("", "DNSKEY"), ("", "CDS"), ("", "CDNSKEY"),
+                 ("", "NSEC3PARAM"), ("aaaa", "AAAA"), ("_sip._tcp", "SRV"), ("naptr", "NAPTR"),
+                 ("child", "DS"), ("child", "NS"), ("sshfp", "SSHFP"), ("_443._tcp.www", "TLSA"),
+                 ("svcb", "SVCB"), ("https", "HTTPS"), ("caa", "CAA"), ("txt", "TXT"),
+                 ("wks", "WKS"), ("null", "NULL"), ("unknown", "TYPE65280"), ("nothere", "A"),
+                 ("aaaa", "MX")]
+
+    def test_every_type_prints_the_lines_dig_prints(self):
+        if DIG is None:
+            self.fail("dig is not installed (bind9-dnsutils)") if IN_CI else self.skipTest("no dig")
+        for label, rtype in self.QUESTIONS:
+            name = f"{label}.types.corvane.test" if label else "types.corvane.test"
+            with self.subTest(name=name, type=rtype):
+                _, out, _ = self.lookup("-t", rtype, "--dnssec", name)
+                # +nosplit: dig would put spaces into long base64 and hex, the command does not.
+                dig = subprocess.run([DIG, "+nocookie", "+noall", "+answer", "+authority",
+                                      "+additional", "+dnssec", "+nosplit", "-p",
+                                      str(self.knot.port), "@127.0.0.1", name, rtype],
+                                     capture_output=True, text=True, timeout=30)
+                self.assertEqual(dig.returncode, 0, dig.stderr)
+                self.assertNotEqual(dig.stdout, "")
+                self.assertEqual(section_lines(out), dig.stdout.splitlines())
+
+    def test_sixty_addresses_come_over_tcp_after_a_truncated_answer(self):
+        # Without EDNS the UDP answer is truncated (TC): what the command prints is the whole
+        # answer that TCP brought, which is not truncated.
+        status, out, _ = self.lookup("--records", "--no-edns", "big.types.corvane.test")
+        self.assertEqual(status, 0)
+        self.assertRegex(out, r";; flags: qr aa rd; QUERY: 1, ANSWER: 60,")
+        self.assertEqual([line.split()[-1] for line in answer_lines(out)],
+                         [f"198.51.100.{i}" for i in range(1, 61)])
+        status, out, _ = self.lookup("--records", "--no-edns", "--no-tcp-fallback",
+                                     "big.types.corvane.test")
+        self.assertEqual(status, 1)
+        self.assertRegex(out, r";; flags: qr aa tc rd; QUERY: 1, ANSWER: \d+,")
+        self.assertLess(len(answer_lines(out)), 60)
+
+
+def first_label(name):
+    """The bytes of the first label of a name in presentation form (dig's escapes)."""
+    label, at = bytearray(), 0
+    while at < len(name) and name[at] != ".":
+        if name[at] == "\\" and name[at + 1:at + 4].isdigit():
+            label.append(int(name[at + 1:at + 4]))
+            at += 4
+        elif name[at] == "\\":
+            label.append(ord(name[at + 1]))
+            at += 2
+        else:
+            label.append(ord(name[at]))
+            at += 1
+    return bytes(label)
+
+
+class EscapesRoundTripTest(WithKnot):
+    """escapes.corvane.test holds a name for every byte value, "\\DDD-B" with a TXT record "B",
+    and "list" PTRs to all of them: every name as the command prints it names its own record
+    when it is asked again."""
+
+    ZONE = "escapes.corvane.test"
+
+    def listed_names(self, *mode):
+        status, out, err = self.lookup("list." + self.ZONE, "-t", "PTR", *mode)
+        self.assertEqual((status, err), (0, ""))
+        return out
+
+    def test_every_printed_name_can_be_asked_again(self):
+        # 256 PTR records: the answer comes over TCP after a truncated one. The server sends
+        # them in its own order, letters in lower case (the same names to DNS).
+        names = [line.split("\t")[-1].split(" ")[-1]
+                 for line in answer_lines(self.listed_names())]
+        self.assertTrue(all(0x20 < ord(c) < 0x7f for name in names for c in name), names)
+        numbers = [int(first_label(name).rsplit(b"-", 1)[1]) for name in names]
+        self.assertEqual(sorted(numbers), list(range(256)))
+        for byte, name in zip(numbers, names):
+            with self.subTest(byte=byte, name=name):
+                self.assertEqual(first_label(name).lower(), f"{chr(byte)}-{byte}".encode(
+                    "latin-1").lower())
+                # After "--", a name that starts with a dash is no option.
+                status, out, err = self.lookup("-t", "TXT", "--", name)
+                self.assertEqual((status, err), (0, ""))
+                [line] = answer_lines(out)
+                self.assertEqual(line.split(), [name, "3600", "IN", "TXT", f'"{byte}"'])
+
+    def test_the_names_are_the_ones_dig_prints_and_json_holds(self):
+        if DIG is None:
+            self.fail("dig is not installed (bind9-dnsutils)") if IN_CI else self.skipTest("no dig")
+        ours = [line.split("\t")[-1].split(" ")[-1] for line in answer_lines(self.listed_names())]
+        dig = subprocess.run([DIG, "+noall", "+answer", "+nocookie", "+noidnout", "-p",
+                              str(self.knot.port), "@127.0.0.1", "list." + self.ZONE, "PTR"],
+                             capture_output=True, text=True, timeout=30)
+        self.assertEqual(dig.returncode, 0, dig.stderr)
+        self.assertEqual(answer_lines(self.listed_names()), dig.stdout.splitlines())
+        doc = json.loads(self.listed_names("--json"))
+        self.assertEqual([r["RDATA"]["PTRDNAME"] + "." for r in doc["answer"]], ours)
+        # Without its final dot a name is the same name.
+        for byte in (0, 46, 92, 255):
+            with self.subTest(byte=byte):
+                [name] = [n for n in ours if n.endswith(f"-{byte}.{self.ZONE}.")]
+                status, out, _ = self.lookup("-t", "TXT", "--json", name[:-1])
+                self.assertEqual(status, 0)
+                [txt] = json.loads(out)["answer"]
+                self.assertEqual(txt["text"], f'"{byte}"')
+
+    def test_names_that_are_no_names_are_bad_arguments(self):
+        for name in ("a..b.test", "\\256.test", "\\12.test", "x\\", "x" * 64 + ".test"):
+            with self.subTest(name=name):
+                status, out, err = self.lookup(name)
+                self.assertEqual((status, out), (2, ""))
+                self.assertIn("is no domain name", err)
 
 
 class ServerArgumentTest(unittest.TestCase):

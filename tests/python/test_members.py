@@ -296,7 +296,7 @@ class StubsTest(unittest.TestCase):
                          ["ServerPort", "ServerPort", "LocalPort", "AnswerHeader",
                           "AnswerDatagram", "AllTypes", "AllTypes", "TcpFallback", "TcpFallback",
                           "UseTcp", "UseTcp", "EdnsBufferSize", "EdnsBufferSize", "DnssecOk",
-                          "DnssecOk", "AnswerTruncated"])
+                          "DnssecOk", "AnswerTruncated", "NameEscapes", "NameEscapes"])
 
     def mypy(self, path):
         mypy = shutil.which("mypy")

@@ -7,6 +7,7 @@
 
 #include "corvane/automation/error.h"
 #include "corvane/codec/internal/record_types.h"
+#include "corvane/codec/presentation_name.h"
 
 namespace corvane::resolver {
 
@@ -111,8 +112,8 @@ std::string_view HeaderAndQuestion(std::string_view wire) noexcept {
 }
 
 QueryMessage::QueryMessage(std::int32_t identifier, const Value& criteria, bool simple_results,
-                           std::int16_t query_type, std::int16_t query_class,
-                           ReverseForms reverse) {
+                           std::int16_t query_type, std::int16_t query_class, ReverseForms reverse,
+                           NameForm name_form) {
   // The field is signed; the wire carries the same 16 bits.
   header_.ID(static_cast<std::int16_t>(static_cast<std::uint16_t>(identifier)));
   header_.RD(1);
@@ -133,6 +134,11 @@ QueryMessage::QueryMessage(std::int32_t identifier, const Value& criteria, bool 
     question_.QTYPE(query_type);
     question_.QCLASS(query_class);
   }
+  if (name_form == NameForm::kPresentation) {
+    // Presentation form has its own final dot, which an escape may keep from being one.
+    presented_name_ = WireNameFromPresentation(text);
+    return;
+  }
   question_.QNAME(std::string(WithoutTrailingDot(text)));
 }
 
@@ -142,13 +148,20 @@ void QueryMessage::Edns(const EdnsOptions& options) {
 }
 
 std::string QueryMessage::Wire() const {
-  CheckSendableName(question_.QNAME());
+  if (presented_name_ && !*presented_name_) errors::RaiseInvalidArgument();
+  if (!presented_name_) CheckSendableName(question_.QNAME());
   // One buffer for every part: the header's 12 bytes, the question, and the OPT record if any.
   std::string wire;
   wire.reserve(kHeaderLength + question_.QNAME().size() + kQuestionOverhead +
-               (edns_ ? kOptLength : 0));
+               (presented_name_ ? (*presented_name_)->size() : 0) + (edns_ ? kOptLength : 0));
   header_.AppendRaw(wire);
-  question_.AppendRaw(wire);
+  if (presented_name_) {
+    wire.append(**presented_name_);
+    AppendWord16(wire, static_cast<std::uint16_t>(question_.QTYPE()));
+    AppendWord16(wire, static_cast<std::uint16_t>(question_.QCLASS()));
+  } else {
+    question_.AppendRaw(wire);
+  }
   if (edns_) {
     wire.push_back('\0');  // the root
     AppendWord16(wire, kTypeOpt);

@@ -46,6 +46,11 @@ struct EdnsOptions {
 // always has, or textual IPv6 addresses too (extended mode).
 enum class ReverseForms { kIPv4, kIPv4AndIPv6 };
 
+// How a host name criteria is read: the library's dotted text, in which every dot ends a label,
+// or the presentation form with dig's escapes ("\." a dot inside a label, "\DDD" any byte),
+// which can name every name.
+enum class NameForm { kDottedText, kPresentation };
+
 // The header (identifier, RD set, one question) and the question of one query, their fields
 // written at construction. Simple mode asks for A records of a name, or for the PTR record of a
 // reverse name (`reverse` says which addresses have one), in class IN, whatever the query type
@@ -58,20 +63,24 @@ class QueryMessage {
   // `identifier` is the 16-bit header ID, 0-65535.
   QueryMessage(std::int32_t identifier, const Value& criteria, bool simple_results,
                std::int16_t query_type, std::int16_t query_class,
-               ReverseForms reverse = ReverseForms::kIPv4);
+               ReverseForms reverse = ReverseForms::kIPv4,
+               NameForm name_form = NameForm::kDottedText);
 
   // From now on the query carries an OPT pseudo-record with these options, in its additional
   // section (ARCOUNT 1). Without it the query is exactly the header and the question.
   void Edns(const EdnsOptions& options);
 
   // The one datagram: the header's bytes followed by the question's, then the OPT record when
-  // EDNS was asked for. A name that cannot be sent (CheckSendableName) raises kInvalidArgument
-  // here.
+  // EDNS was asked for. A name that cannot be sent (CheckSendableName, or presentation text
+  // that is no name) raises kInvalidArgument here.
   std::string Wire() const;
 
  private:
   NS_MessageHeader header_;
   NS_Question question_;
+  // A host name read in presentation form: its labels in wire form, or nothing when the text
+  // is no name. The question's QNAME is then unused.
+  std::optional<std::optional<std::string>> presented_name_;
   std::optional<EdnsOptions> edns_;
 };
 

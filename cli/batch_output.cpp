@@ -1,0 +1,145 @@
+#include "batch_output.h"
+
+#include <memory>
+#include <vector>
+
+#include "corvane/codec/record_text.h"
+#include "corvane/codec/record_types.h"
+#include "corvane/resolver/message_decoder.h"
+#include "json_output.h"
+#include "message_view.h"
+#include "mnemonics.h"
+#include "record_text.h"
+#include "simple_result.h"
+
+namespace corvane::cli {
+
+namespace {
+
+constexpr std::string_view kNoReply = "TIMEOUT";
+constexpr std::string_view kProblem = "ERROR";
+constexpr std::int16_t kTypeOpt = 41;
+
+std::string JsonLine(const Json& document) {
+  constexpr int kOneLine = -1;
+  constexpr bool kAsciiOnly = true;
+  return document.dump(kOneLine, ' ', kAsciiOnly) + '\n';
+}
+
+std::string Status(const resolver::BulkResult& result) {
+  return RcodeName(static_cast<std::uint16_t>(result.rcode));
+}
+
+// The answers of the type asked, as simple mode lists them.
+std::vector<std::string> Answers(const MessageView& view, std::uint16_t type) {
+  if (type == codec::kTypeA || type == codec::kTypePTR) {
+    return SimpleAnswers(view, kPresentedName);
+  }
+  std::vector<std::string> answers;
+  for (const RecordRef& record : view.answer) {
+    if (static_cast<std::uint16_t>(record->R_TYPE()) == type) {
+      answers.push_back(RecordDataText(*record));
+    }
+  }
+  return answers;
+}
+
+std::string RecordLines(const MessageView& view) {
+  std::string lines;
+  const std::string_view bytes = view.datagram ? std::string_view(*view.datagram) : "";
+  for (const std::vector<RecordRef>* section : {&view.answer, &view.authority, &view.additional}) {
+    for (const RecordRef& record : *section) {
+      if (record->R_TYPE() == kTypeOpt) continue;  // no record: the answer's EDNS options
+      lines += RecordLine(*record, bytes);
+      lines += '\n';
+    }
+  }
+  return lines;
+}
+
+std::string Joined(const std::vector<std::string>& items) {
+  std::string text;
+  for (const std::string& item : items) text += (text.empty() ? "" : " ") + item;
+  return text;
+}
+
+BatchOutcome Answered(BatchFormat format, bool object_mode, const std::string& name,
+                      const resolver::BulkResult& result) {
+  BatchOutcome outcome{BatchOutcome::Kind::kReplied, Status(result), {}, {}};
+  const MessageView view = ViewMessage(std::make_shared<const std::string>(result.message),
+                                       DecodeOptions{.all_types = true});
+  switch (format) {
+    case BatchFormat::kSimple:
+      outcome.text =
+          name + '\t' + outcome.status + '\t' + Joined(Answers(view, result.question.type)) + '\n';
+      break;
+    case BatchFormat::kObject:
+      outcome.text = ";; " + name + ' ' + outcome.status + '\n' + RecordLines(view);
+      break;
+    case BatchFormat::kJsonLines: {
+      Json j = {{"name", name}};
+      if (object_mode) {
+        j.update(MessageJson(view));
+      } else {
+        j["status"] = outcome.status;
+        j["answers"] = Answers(view, result.question.type);
+      }
+      if (result.truncated) j["truncated"] = true;
+      outcome.text = JsonLine(j);
+      break;
+    }
+  }
+  return outcome;
+}
+
+std::string StatusText(BatchFormat format, const std::string& name, std::string_view status,
+                       const std::string& problem) {
+  switch (format) {
+    case BatchFormat::kSimple:
+      return name + '\t' + std::string(status) + "\t\n";
+    case BatchFormat::kObject:
+      return ";; " + name + ' ' + std::string(status) + '\n';
+    case BatchFormat::kJsonLines: {
+      Json j = {{"name", name}, {"status", status}};
+      if (!problem.empty()) j["error"] = problem;
+      return JsonLine(j);
+    }
+  }
+  return {};
+}
+
+}  // namespace
+
+BatchOutcome ResultOutcome(BatchFormat format, bool object_mode, const std::string& name,
+                           const resolver::BulkResult& result) {
+  using Outcome = resolver::BulkResult::Outcome;
+  if (result.outcome == Outcome::kNoReply) {
+    return {BatchOutcome::Kind::kNoReply,
+            std::string(kNoReply),
+            StatusText(format, name, kNoReply, {}),
+            {}};
+  }
+  std::string problem;
+  if (result.outcome == Outcome::kAnswer) {
+    try {
+      return Answered(format, object_mode, name, result);
+    } catch (const Error& e) {
+      problem = "answer could not be decoded: " + e.description() + " (error " +
+                std::to_string(e.number()) + ")";
+    }
+  } else if (result.error) {
+    problem =
+        result.error->description() + " (error " + std::to_string(result.error->number()) + ")";
+  } else {
+    problem = "the question could not be asked";
+  }
+  return ProblemOutcome(format, name, problem);
+}
+
+BatchOutcome ProblemOutcome(BatchFormat format, const std::string& name,
+                            const std::string& problem) {
+  return {BatchOutcome::Kind::kError, std::string(kProblem),
+          StatusText(format, name, kProblem, problem), problem};
+}
+
+}  // namespace corvane::cli
