@@ -57,16 +57,21 @@ struct Settings {
 struct Tally {
   std::string row;
   std::size_t names = 0, answered = 0, unanswered = 0, wrong = 0, retries = 0;
-  double wall_s = 0, cpu_s = 0;
+  double wall_s = 0, cpu_s = 0, system_s = 0;
 };
 
-double CpuSeconds() {
+// The process's CPU time so far, and the part of it spent in the kernel.
+struct Cpu {
+  double total, system;
+};
+
+Cpu CpuSeconds() {
   rusage usage{};
   ::getrusage(RUSAGE_SELF, &usage);
   auto seconds = [](const timeval& t) {
     return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
   };
-  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+  return {seconds(usage.ru_utime) + seconds(usage.ru_stime), seconds(usage.ru_stime)};
 }
 
 std::vector<std::string> ReadNames(const std::string& path) {
@@ -295,18 +300,21 @@ int main(int argc, char** argv) {
     const std::vector<std::string> names = ReadNames(settings.names_file);
     Tally tally;
     tally.names = names.size();
-    const double cpu_before = CpuSeconds();
+    const Cpu cpu_before = CpuSeconds();
     const auto wall_before = std::chrono::steady_clock::now();
     run->second(settings, names, tally);
     tally.wall_s =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - wall_before).count();
-    tally.cpu_s = CpuSeconds() - cpu_before;
+    const Cpu cpu_after = CpuSeconds();
+    tally.cpu_s = cpu_after.total - cpu_before.total;
+    tally.system_s = cpu_after.system - cpu_before.system;
     std::printf(
         "{\"row\": \"%s\", \"names\": %zu, \"answered\": %zu, \"unanswered\": %zu, \"wrong\": %zu,"
-        " \"retries\": %zu, \"window\": %zu, \"wall_s\": %.6f, \"cpu_s\": %.6f}\n",
+        " \"retries\": %zu, \"window\": %zu, \"wall_s\": %.6f, \"cpu_s\": %.6f,"
+        " \"system_s\": %.6f}\n",
         tally.row.c_str(), tally.names, tally.answered, tally.unanswered, tally.wrong,
         tally.retries, settings.mode == "bulk" ? settings.window : std::size_t{1}, tally.wall_s,
-        tally.cpu_s);
+        tally.cpu_s, tally.system_s);
     return tally.answered == tally.names ? 0 : 3;
   } catch (const std::exception& e) {
     std::fprintf(stderr, "bulk_bench: %s\n", e.what());

@@ -216,10 +216,25 @@ def client_share(row):
     return row["cpu_s"] / row["wall_s"]
 
 
+def us_per_query(row, key="cpu_s"):
+    return row[key] * 1e6 / row["names"]
+
+
+def cpu_text(row):
+    """CPU per 1,000 queries, and the kernel's part of it when the row has it."""
+    text = "%.1f ms" % cpu_per_1000_ms(row)
+    if "system_s" in row:
+        text += " (%.1f kernel)" % (row["system_s"] * 1e6 / row["names"])
+    return text
+
+
 def limit_of(row):
     """What the run shows holds a row back: the client's core, the Knot thread it talks to, or
     waiting (for time-outs, or for the server's answers)."""
     share, server = client_share(row), row.get("knot_busiest_thread_share", 0)
+    if share >= 0.9 and server >= 0.9:
+        return "the client's own CPU (%.0f %% of a core) and the Knot thread it talks to " \
+            "(%.0f %%) alike" % (share * 100, server * 100)
     if share >= 0.9:
         return "the client's own CPU (%.0f %% of a core over the run)" % (share * 100)
     if server >= 0.9:
@@ -249,16 +264,26 @@ def bulk_target_rows(bulk):
         rows.append((work_qps, "%.0f q/s" % qps(ours), "%.0f q/s (c-ares)" % qps(cares),
                      "%.2fx" % ratio, target_qps, judged(ratio >= 1.5)))
         if ratio < 1.5:
-            limits.append("%s: Corvane is held by %s; c-ares by %s" % (
-                work_qps, limit_of(ours), limit_of(cares)))
+            ceiling = 1e6 / us_per_query(ours)
+            limits.append("%s: Corvane is held by %s; c-ares by %s. One core at Corvane's %.1f us "
+                          "of CPU a query carries at most %.0f q/s, %.2fx c-ares's rate" % (
+                              work_qps, limit_of(ours), limit_of(cares), us_per_query(ours),
+                              ceiling, ceiling / qps(cares)))
         ratio = cpu_per_1000_ms(ours) / cpu_per_1000_ms(cares)
-        rows.append((work_cpu, "%.1f ms" % cpu_per_1000_ms(ours),
-                     "%.1f ms (c-ares)" % cpu_per_1000_ms(cares), "%.2fx" % ratio, target_cpu,
-                     judged(ratio <= 0.5)))
-        if ratio > 0.5:
-            limits.append("%s: the bulk resolver's own work per query, %.1f us of CPU against "
-                          "c-ares's %.1f us (perf record shows where)" % (
-                              work_cpu, cpu_per_1000_ms(ours), cpu_per_1000_ms(cares)))
+        rows.append((work_cpu, cpu_text(ours), cpu_text(cares) + " (c-ares)", "%.2fx" % ratio,
+                     target_cpu, judged(ratio <= 0.5)))
+        if ratio > 0.5 and "system_s" in ours and "system_s" in cares:
+            kernel = us_per_query(ours, "system_s")
+            limits.append(
+                "%s: the kernel's work per datagram: of Corvane's %.1f us a query %.1f are in "
+                "the kernel (sending, which on loopback also delivers into Knot's socket and "
+                "wakes its thread, and receiving), %.2fx c-ares's whole %.1f us; c-ares spends "
+                "%.1f us there" % (work_cpu, us_per_query(ours), kernel,
+                                   kernel / us_per_query(cares), us_per_query(cares),
+                                   us_per_query(cares, "system_s")))
+        elif ratio > 0.5:
+            limits.append("%s: the bulk resolver's work per query, %.1f us of CPU against "
+                          "c-ares's %.1f us" % (work_cpu, us_per_query(ours), us_per_query(cares)))
     else:
         why = "not measured" + (" (%s)" % ours["error"] if ours and "error" in ours else "")
         rows.append((work_qps, "-", "-", "-", target_qps, why))
@@ -323,7 +348,7 @@ def print_bulk_section(bulk, limits):
                 continue
             table.append((r["row"], "%d %%" % bulk["loss_percent"] if loss else "-",
                           format(r["names"], ","), "%.0f" % qps(r),
-                          "%.1f ms" % cpu_per_1000_ms(r), "%.0f %%" % (client_share(r) * 100),
+                          cpu_text(r), "%.0f %%" % (client_share(r) * 100),
                           "%.0f %% (%.0f %%)" % (r["knot_cpu_share"] * 100,
                                                  r["knot_busiest_thread_share"] * 100),
                           "%d" % r["unanswered"] + (" (%d wrong)" % r["wrong"] if r["wrong"] else ""),

@@ -71,11 +71,12 @@ static void ask_next(struct run* run) {
   ares_query(run->channel, name, 1 /* IN */, 1 /* A */, on_answer, run);
 }
 
-static double cpu_seconds(void) {
+/* The process's CPU time so far; `system` gets the part of it spent in the kernel. */
+static double cpu_seconds(double* system) {
   struct rusage usage;
   getrusage(RUSAGE_SELF, &usage);
-  return (double)usage.ru_utime.tv_sec + (double)usage.ru_utime.tv_usec / 1e6 +
-         (double)usage.ru_stime.tv_sec + (double)usage.ru_stime.tv_usec / 1e6;
+  *system = (double)usage.ru_stime.tv_sec + (double)usage.ru_stime.tv_usec / 1e6;
+  return (double)usage.ru_utime.tv_sec + (double)usage.ru_utime.tv_usec / 1e6 + *system;
 }
 
 static double wall_seconds(void) {
@@ -186,17 +187,18 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  const double cpu_before = cpu_seconds(), wall_before = wall_seconds();
+  double system_before, system_after;
+  const double cpu_before = cpu_seconds(&system_before), wall_before = wall_seconds();
   for (long i = 0; i < window; ++i) ask_next(&run);
   while (run.finished < run.names.count) pump(run.channel);
-  const double cpu = cpu_seconds() - cpu_before, wall = wall_seconds() - wall_before;
+  const double cpu = cpu_seconds(&system_after) - cpu_before, wall = wall_seconds() - wall_before;
 
   printf(
       "{\"row\": \"c-ares %s, %ld in flight, one thread\", \"names\": %zu, \"answered\": %zu,"
       " \"unanswered\": %zu, \"wrong\": %zu, \"retries\": %zu, \"window\": %ld,"
-      " \"wall_s\": %.6f, \"cpu_s\": %.6f}\n",
+      " \"wall_s\": %.6f, \"cpu_s\": %.6f, \"system_s\": %.6f}\n",
       ares_version(NULL), window, run.names.count, run.answered, run.unanswered, run.wrong,
-      run.retries, window, wall, cpu);
+      run.retries, window, wall, cpu, system_after - system_before);
   ares_destroy(run.channel);
   ares_library_cleanup();
   bulk_names_free(&run.names);

@@ -66,7 +66,7 @@ def main():
                       "names": len(names), "answered": answered,
                       "unanswered": len(names) - answered - wrong, "wrong": wrong,
                       "retries": None, "window": 1, "wall_s": wall,
-                      "cpu_s": usage.ru_utime + usage.ru_stime,
+                      "cpu_s": usage.ru_utime + usage.ru_stime, "system_s": usage.ru_stime,
                       # What to look at when a name is missing.
                       "missing": [n for n in names if n not in found][:5], "other": other[:5]}))
     return 0 if answered == len(names) else 3

@@ -32,8 +32,9 @@ def expected(name):
 
 
 def cpu_seconds():
+    """(CPU seconds so far, the part of them in the kernel)."""
     usage = resource.getrusage(resource.RUSAGE_SELF)
-    return usage.ru_utime + usage.ru_stime
+    return usage.ru_utime + usage.ru_stime, usage.ru_stime
 
 
 async def ask_all(args, names, tally):
@@ -83,10 +84,11 @@ def main():
     tally = {"answered": 0, "unanswered": 0, "wrong": 0, "retries": 0}
     cpu_before, wall_before = cpu_seconds(), time.perf_counter()
     asyncio.run(ask_all(args, names, tally))
-    wall, cpu = time.perf_counter() - wall_before, cpu_seconds() - cpu_before
+    wall, cpu_after = time.perf_counter() - wall_before, cpu_seconds()
     print(json.dumps(dict(row="dnspython %s, asyncio, %d in flight, one thread"
                           % (dns.version.version, args.window),
-                          names=len(names), window=args.window, wall_s=wall, cpu_s=cpu, **tally)))
+                          names=len(names), window=args.window, wall_s=wall, cpu_s=cpu_after[0] - cpu_before[0],
+                          system_s=cpu_after[1] - cpu_before[1], **tally)))
     return 0 if tally["answered"] == len(names) else 3
 
 
