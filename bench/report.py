@@ -308,8 +308,9 @@ def bulk_target_rows(bulk):
     if "peak_rss" in memory:
         peak, growth = memory["peak_rss"] / MIB, memory["growth_after_2s"] / MIB
         flat = growth <= 2
-        rows.append((work_memory, "peak %.1f MiB, %+.1f MiB after 2 s" % (peak, growth), "-", "-",
-                     target_memory, "yes" if peak < 64 and flat else "NO"))
+        rows.append((work_memory, "peak %.1f MiB, %+.1f MiB after 2 s, %s answered in %.1f s" % (
+            peak, growth, format(memory.get("answered", 0), ","), memory["wall_s"]), "-", "-",
+            target_memory, "yes" if peak < 64 and flat else "NO"))
         if not (peak < 64 and flat):
             limits.append("%s: peak %.1f MiB, growing %.1f MiB after the first 2 s" % (
                 work_memory, peak, growth))
