@@ -220,11 +220,17 @@ def us_per_query(row, key="cpu_s"):
     return row[key] * 1e6 / row["names"]
 
 
+def kernel_us(row):
+    """The kernel's part of a query's CPU, by perf's samples of the row (getrusage's split is
+    counted in scheduler ticks, too few over a run of tens of milliseconds)."""
+    return us_per_query(row) * row["kernel_share"]
+
+
 def cpu_text(row):
-    """CPU per 1,000 queries, and the kernel's part of it when the row has it."""
+    """CPU per 1,000 queries, and the kernel's part of it when perf measured it."""
     text = "%.1f ms" % cpu_per_1000_ms(row)
-    if "system_s" in row:
-        text += " (%.1f kernel)" % (row["system_s"] * 1e6 / row["names"])
+    if row.get("kernel_share") is not None:
+        text += " (%.1f kernel)" % kernel_us(row)
     return text
 
 
@@ -272,15 +278,16 @@ def bulk_target_rows(bulk):
         ratio = cpu_per_1000_ms(ours) / cpu_per_1000_ms(cares)
         rows.append((work_cpu, cpu_text(ours), cpu_text(cares) + " (c-ares)", "%.2fx" % ratio,
                      target_cpu, judged(ratio <= 0.5)))
-        if ratio > 0.5 and "system_s" in ours and "system_s" in cares:
-            kernel = us_per_query(ours, "system_s")
+        if ratio > 0.5 and ours.get("kernel_share") is not None and \
+                cares.get("kernel_share") is not None:
+            kernel = kernel_us(ours)
             limits.append(
                 "%s: the kernel's work per datagram: of Corvane's %.1f us a query %.1f are in "
                 "the kernel (sending, which on loopback also delivers into Knot's socket and "
                 "wakes its thread, and receiving), %.2fx c-ares's whole %.1f us; c-ares spends "
                 "%.1f us there" % (work_cpu, us_per_query(ours), kernel,
                                    kernel / us_per_query(cares), us_per_query(cares),
-                                   us_per_query(cares, "system_s")))
+                                   kernel_us(cares)))
         elif ratio > 0.5:
             limits.append("%s: the bulk resolver's work per query, %.1f us of CPU against "
                           "c-ares's %.1f us" % (work_cpu, us_per_query(ours), us_per_query(cares)))
