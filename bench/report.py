@@ -276,7 +276,7 @@ def bulk_target_rows(bulk):
                               work_qps, limit_of(ours), limit_of(cares), us_per_query(ours),
                               ceiling, ceiling / qps(cares)))
         ratio = cpu_per_1000_ms(ours) / cpu_per_1000_ms(cares)
-        rows.append((work_cpu, cpu_text(ours), cpu_text(cares) + " (c-ares)", "%.2fx" % ratio,
+        rows.append((work_cpu, cpu_text(ours), "c-ares " + cpu_text(cares), "%.2fx" % ratio,
                      target_cpu, judged(ratio <= 0.5)))
         if ratio > 0.5 and ours.get("kernel_share") is not None and \
                 cares.get("kernel_share") is not None:
