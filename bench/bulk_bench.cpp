@@ -33,13 +33,11 @@
 #include "corvane/automation/error.h"
 #include "corvane/codec/ns_message_header.h"
 #include "corvane/codec/ns_question.h"
+#include "corvane/resolver/bulk_resolver.h"
 #include "corvane/resolver/errors.h"
 #include "corvane/resolver/message_decoder.h"
 #include "corvane/resolver/ns_lookup.h"
 #include "peers/bulk_names.h"
-#if CORVANE_BENCH_HAS_BULK
-#include "corvane/resolver/bulk_resolver.h"
-#endif
 
 namespace {
 
@@ -74,13 +72,11 @@ Cpu CpuSeconds() {
   return {seconds(usage.ru_utime) + seconds(usage.ru_stime), seconds(usage.ru_stime)};
 }
 
-std::vector<std::string> ReadNames(const std::string& path) {
-  bulk_names list{};
-  if (bulk_names_read(path.c_str(), &list) != 0) throw std::runtime_error("cannot read " + path);
-  std::vector<std::string> names(list.names, list.names + list.count);
-  bulk_names_free(&list);
-  return names;
-}
+// The names to ask, and beside each the address text its answer must hold (made before the
+// clock starts, as c-ares's row compares binary addresses made beforehand).
+struct Work {
+  std::vector<std::string> names, expected;
+};
 
 std::string ExpectedText(const std::string& name) {
   const long number = bulk_name_number(name.c_str());
@@ -90,25 +86,34 @@ std::string ExpectedText(const std::string& name) {
          std::to_string((address >> 8) & 0xFF) + "." + std::to_string(address & 0xFF);
 }
 
+Work ReadWork(const std::string& path) {
+  bulk_names list{};
+  if (bulk_names_read(path.c_str(), &list) != 0) throw std::runtime_error("cannot read " + path);
+  Work work;
+  work.names.assign(list.names, list.names + list.count);
+  bulk_names_free(&list);
+  for (const std::string& name : work.names) work.expected.push_back(ExpectedText(name));
+  return work;
+}
+
 // Counts one answer, its addresses read as NSLookup's simple mode gives them.
-void Check(Tally& tally, const std::string& name, const std::string& addresses) {
-  if (addresses == ExpectedText(name)) {
+void Check(Tally& tally, const std::string& expected, const std::string& addresses) {
+  if (addresses == expected) {
     ++tally.answered;
   } else {
     ++tally.wrong;
   }
 }
 
-void CheckMessage(Tally& tally, const std::string& name, std::string_view message) {
+void CheckMessage(Tally& tally, const std::string& expected, std::string_view message) {
   try {
-    Check(tally, name, corvane::DecodeSimpleResult(message));
+    Check(tally, expected, corvane::DecodeSimpleResult(message));
   } catch (const corvane::Error&) {
     ++tally.wrong;
   }
 }
 
-#if CORVANE_BENCH_HAS_BULK
-void RunBulk(const Settings& settings, const std::vector<std::string>& names, Tally& tally) {
+void RunBulk(const Settings& settings, const Work& work, Tally& tally) {
   using corvane::resolver::BulkResult;
   corvane::resolver::BulkOptions options;
   options.servers = {{settings.server, settings.port}};
@@ -125,13 +130,13 @@ void RunBulk(const Settings& settings, const std::vector<std::string>& names, Ta
     while (auto result = bulk.Take()) {
       tally.retries += static_cast<std::size_t>(result->tries > 1 ? result->tries - 1 : 0);
       if (result->outcome == BulkResult::Outcome::kAnswer) {
-        CheckMessage(tally, result->question.name, result->message);
+        CheckMessage(tally, work.expected[result->index], result->message);
       } else {
         ++tally.unanswered;
       }
     }
   };
-  for (const std::string& name : names) {
+  for (const std::string& name : work.names) {
     while (!bulk.HasRoom()) {
       bulk.Pump();
       take();
@@ -144,9 +149,8 @@ void RunBulk(const Settings& settings, const std::vector<std::string>& names, Ta
     take();
   }
 }
-#endif
 
-void RunNSLookup(const Settings& settings, const std::vector<std::string>& names, Tally& tally) {
+void RunNSLookup(const Settings& settings, const Work& work, Tally& tally) {
   corvane::NSLookup ns;
   ns.Server(settings.server);
   ns.ServerPort(settings.port);
@@ -154,7 +158,8 @@ void RunNSLookup(const Settings& settings, const std::vector<std::string>& names
   ns.Timeout(static_cast<std::int16_t>((settings.timeout_ms + 999) / 1000));
   ns.EdnsBufferSize(static_cast<std::int32_t>(settings.edns));
   tally.row = "NSLookup, blocking, one name at a time";
-  for (const std::string& name : names) {
+  for (std::size_t i = 0; i < work.names.size(); ++i) {
+    const std::string& name = work.names[i];
     bool answered = false;
     for (int attempt = 0; attempt < settings.tries && !answered; ++attempt) {
       if (attempt > 0) ++tally.retries;
@@ -165,7 +170,7 @@ void RunNSLookup(const Settings& settings, const std::vector<std::string>& names
       }
     }
     if (answered) {
-      Check(tally, name, ns.Result().ToText());
+      Check(tally, work.expected[i], ns.Result().ToText());
     } else {
       ++tally.unanswered;
     }
@@ -195,7 +200,7 @@ std::string QueryDatagram(const std::string& name, std::uint16_t id, std::uint16
   return wire;
 }
 
-void RunRaw(const Settings& settings, const std::vector<std::string>& names, Tally& tally) {
+void RunRaw(const Settings& settings, const Work& work, Tally& tally) {
   const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
   sockaddr_in server{};
   server.sin_family = AF_INET;
@@ -207,7 +212,8 @@ void RunRaw(const Settings& settings, const std::vector<std::string>& names, Tal
   tally.row = "raw blocking UDP client, one socket, one name at a time";
   std::vector<char> buffer(65536);
   std::uint16_t id = 0;
-  for (const std::string& name : names) {
+  for (std::size_t i = 0; i < work.names.size(); ++i) {
+    const std::string& name = work.names[i];
     bool answered = false;
     int wait_ms = settings.timeout_ms;
     for (int attempt = 0; attempt < settings.tries && !answered; ++attempt, wait_ms *= 2) {
@@ -224,7 +230,8 @@ void RunRaw(const Settings& settings, const std::vector<std::string>& names, Tal
         const auto answer_id = static_cast<std::uint16_t>(
             (static_cast<unsigned char>(buffer[0]) << 8) | static_cast<unsigned char>(buffer[1]));
         if (answer_id != id) continue;  // a late answer to an earlier try
-        CheckMessage(tally, name, std::string_view(buffer.data(), static_cast<std::size_t>(n)));
+        CheckMessage(tally, work.expected[i],
+                     std::string_view(buffer.data(), static_cast<std::size_t>(n)));
         answered = true;
         break;
       }
@@ -283,26 +290,23 @@ int main(int argc, char** argv) {
   } catch (const std::exception&) {
     return Usage();
   }
-  using Run = std::function<void(const Settings&, const std::vector<std::string>&, Tally&)>;
+  using Run = std::function<void(const Settings&, const Work&, Tally&)>;
   const std::map<std::string, Run> runs = {
-#if CORVANE_BENCH_HAS_BULK
-    {"bulk", RunBulk},
-#endif
-    {"nslookup", RunNSLookup},
-    {"raw", RunRaw},
+      {"bulk", RunBulk},
+      {"nslookup", RunNSLookup},
+      {"raw", RunRaw},
   };
   const auto run = runs.find(settings.mode);
   if (run == runs.end()) {
-    std::fprintf(stderr, "bulk_bench: no %s row in this build\n", settings.mode.c_str());
-    return 2;
+    return Usage();
   }
   try {
-    const std::vector<std::string> names = ReadNames(settings.names_file);
+    const Work work = ReadWork(settings.names_file);
     Tally tally;
-    tally.names = names.size();
+    tally.names = work.names.size();
     const Cpu cpu_before = CpuSeconds();
     const auto wall_before = std::chrono::steady_clock::now();
-    run->second(settings, names, tally);
+    run->second(settings, work, tally);
     tally.wall_s =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - wall_before).count();
     const Cpu cpu_after = CpuSeconds();
