@@ -6,7 +6,7 @@
 
 namespace corvane::resolver {
 
-class BulkResolver::Impl : public BulkEngine {
+class BulkResolver::Impl final : public BulkEngine {
  public:
   using BulkEngine::BulkEngine;
 };

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -26,23 +27,26 @@
 namespace corvane::resolver {
 
 // A server to ask: a numeric IPv4 or IPv6 address, and its port.
-struct BulkServer {
+struct CORVANE_EXPORT BulkServer {
   std::string address;
   std::uint16_t port = 53;
 };
 
-struct BulkOptions {
+struct BulkResult;
+
+struct CORVANE_EXPORT BulkOptions {
   // Asked round-robin; a server that stops answering is passed over while others answer.
   std::vector<BulkServer> servers;
-  // Most queries in flight at once (at least 1). In input order, results that wait behind the
+  // Most queries in flight at once (1 to 1,000,000). In input order, results that wait behind the
   // oldest unfinished question count toward it, so memory stays bounded by the window.
   std::size_t window = 100;
   // Queries one UDP socket carries before a fresh socket on a fresh port replaces it (1-65536).
   std::size_t queries_per_socket = 64;
-  // Sockets per server that take queries at once (at least 1): a server that hands each client
+  // Sockets per server that take queries at once (1-1024): a server that hands each client
   // port to one of its threads (Knot does) spreads the load over as many.
   std::size_t sockets_per_server = 4;
-  // Sends per question (at least 1); the first waits first_timeout_ms, each next twice as long.
+  // Sends per question (1-32); the first waits first_timeout_ms (at least 1), each next twice as
+  // long, up to a day.
   int tries = 3;
   int first_timeout_ms = 1000;
   // EDNS(0) UDP size advertised in every query (0: no OPT record), and the DO bit.
@@ -52,16 +56,19 @@ struct BulkOptions {
   bool tcp_fallback = true;
   // Results come out in the order questions were submitted; false: as they finish.
   bool ordered = true;
+  // When set, Pump() hands every result to it as soon as Take() would give it (in the same
+  // order), instead of leaving it for Take(). It may Submit further questions.
+  std::function<void(BulkResult)> on_result;
 };
 
-struct BulkQuestion {
+struct CORVANE_EXPORT BulkQuestion {
   // The name as dotted text, with dig's escapes (\. \\ \DDD); one trailing dot is dropped.
   std::string name;
   std::uint16_t type = 1;   // A
   std::uint16_t klass = 1;  // IN
 };
 
-struct BulkResult {
+struct CORVANE_EXPORT BulkResult {
   enum class Outcome {
     kAnswer,   // `message` holds the answer that passed every check
     kNoReply,  // no acceptable answer after every try
@@ -104,6 +111,8 @@ class CORVANE_EXPORT BulkResolver {
   std::optional<BulkResult> Take();
   // Lets this thread's events run once (sends, receives, retries and time-outs of this resolver,
   // and every other event source of the thread), waiting up to `max_wait_ms` for one.
+  // Answers are received whenever the thread's pump runs (another object's wait included);
+  // questions go out, and tries are retried or given up, only here.
   void Pump(int max_wait_ms = 50);
   // No question submitted and not yet taken.
   bool Idle() const noexcept;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -78,6 +79,31 @@ TEST_F(BulkKnotTest, EveryNameOfTheZoneAsAnswersFinish) {
   ExpectEveryAddress(results);
 }
 
+TEST_F(BulkKnotTest, ResultsThroughAHandlerThatSubmitsTheNextNames) {
+  constexpr std::size_t kNames = 3000;
+  std::vector<BulkQuestion> names = test::BulkNames(kNames);
+  std::size_t submitted = 0;
+  std::vector<BulkResult> results;
+  std::unique_ptr<BulkResolver> bulk;
+  BulkOptions options = Options();
+  options.window = 50;
+  options.on_result = [&](BulkResult r) {
+    results.push_back(std::move(r));
+    // Each result makes room for one more name.
+    if (submitted < kNames) bulk->Submit(std::move(names[submitted++]));
+  };
+  bulk = std::make_unique<BulkResolver>(options);
+  while (submitted < options.window) bulk->Submit(std::move(names[submitted++]));
+  while (!bulk->Idle()) {
+    EXPECT_LE(bulk->Pending(), options.window);
+    bulk->Pump();
+  }
+  EXPECT_FALSE(bulk->Take().has_value());
+  ASSERT_EQ(results.size(), kNames);
+  for (std::size_t i = 0; i < results.size(); ++i) ASSERT_EQ(results[i].index, i);
+  ExpectEveryAddress(results);
+}
+
 TEST_F(BulkKnotTest, WindowsAndSocketSharesOfEverySize) {
   struct Case {
     std::size_t window, queries_per_socket, sockets_per_server;
@@ -119,6 +145,18 @@ TEST_F(BulkKnotTest, NamesTheZoneLacksAreNameErrors) {
   EXPECT_EQ(results[3].rcode, 0);
   EXPECT_EQ(DecodeSimpleResult(results[3].message), "198.18.0.7");
   for (const BulkResult& r : results) EXPECT_EQ(r.outcome, Outcome::kAnswer);
+}
+
+TEST_F(BulkKnotTest, NamesWithDigsEscapes) {
+  BulkResolver bulk(Options());
+  // \049 is the digit 1; \. a dot inside a label, so that name is not in the zone.
+  std::vector<BulkQuestion> questions = {{"n\\0497.bulk.corvane.test"},
+                                         {"n1\\.7.bulk.corvane.test"}};
+  const std::vector<BulkResult> results = test::ResolveAll(bulk, questions);
+  ASSERT_EQ(results.size(), 2U);
+  EXPECT_EQ(DecodeSimpleResult(results[0].message), "198.18.0.17");
+  EXPECT_EQ(results[1].rcode, kNameError);
+  EXPECT_EQ(results[0].question.name, "n\\0497.bulk.corvane.test");
 }
 
 TEST_F(BulkKnotTest, QuestionsOfOtherTypes) {

@@ -23,6 +23,12 @@ namespace {
 using std::chrono::milliseconds;
 
 constexpr std::size_t kMostQueriesPerSocket = 65536;  // every identifier once
+// Far beyond any server's patience, and bounded so that no option makes memory run out.
+constexpr std::size_t kLargestWindow = 1000000;
+constexpr std::size_t kMostSocketsPerServer = 1024;
+constexpr int kMostTries = 32;
+// Slots made at once; a larger window makes the rest as it fills.
+constexpr std::size_t kSlotsAhead = 4096;
 constexpr std::size_t kIdentifierWords = 65536 / 64;
 constexpr int kBindAttempts = 32;
 constexpr std::uint16_t kDefaultEdnsSize = 1232;
@@ -45,9 +51,10 @@ std::vector<automation::WaitClock::duration> TryWaits(const BulkOptions& options
 }
 
 void CheckOptions(const BulkOptions& options) {
-  if (options.servers.empty() || options.window < 1 || options.queries_per_socket < 1 ||
-      options.queries_per_socket > kMostQueriesPerSocket || options.tries < 1 ||
-      options.first_timeout_ms < 1 || options.sockets_per_server < 1) {
+  if (options.servers.empty() || options.window < 1 || options.window > kLargestWindow ||
+      options.queries_per_socket < 1 || options.queries_per_socket > kMostQueriesPerSocket ||
+      options.tries < 1 || options.tries > kMostTries || options.first_timeout_ms < 1 ||
+      options.sockets_per_server < 1 || options.sockets_per_server > kMostSocketsPerServer) {
     errors::RaiseInvalidArgument();
   }
 }
@@ -69,7 +76,7 @@ BulkEngine::BulkEngine(BulkOptions options)
     : options_((CheckOptions(options), std::move(options))),
       opt_(OptRecord(options_)),
       probe_interval_(milliseconds(options_.first_timeout_ms)),
-      table_(options_.window * static_cast<std::size_t>(std::min(options_.tries, 4))),
+      table_(std::min(options_.window, kSlotsAhead) * static_cast<std::size_t>(options_.tries)),
       deadlines_(TryWaits(options_)) {
   for (const BulkServer& named : options_.servers) {
     Server server;
@@ -79,8 +86,7 @@ BulkEngine::BulkEngine(BulkOptions options)
     }
     servers_.push_back(std::move(server));
   }
-  slots_.reserve(options_.window);
-  deadlines_.Reserve(options_.window);
+  slots_.reserve(std::min(options_.window, kSlotsAhead));
 }
 
 BulkEngine::~BulkEngine() {
@@ -124,6 +130,7 @@ void BulkEngine::Start(std::uint32_t id) {
   Slot& slot = slots_[id];
   slot.sends = 0;
   slot.rank = 0;
+  slot.server = 0;
   slot.has_kept = false;
   slot.error.reset();
   slot.message.clear();
@@ -384,8 +391,8 @@ void BulkEngine::OnDatagram(BulkUdpSocket& io, std::string_view datagram) {
   Accept(id, *answered, datagram);
 }
 
-void BulkEngine::Accept(std::uint32_t id, const Registration& try_answered,
-                        std::string_view answer) {
+// The try is taken by value: asking again changes the slot's list of tries.
+void BulkEngine::Accept(std::uint32_t id, Registration try_answered, std::string_view answer) {
   Slot& slot = slots_[id];
   slot.server = sockets_[try_answered.socket].server;
   if (try_answered.edns && RefusesEdns(answer)) {
@@ -394,6 +401,7 @@ void BulkEngine::Accept(std::uint32_t id, const Registration& try_answered,
     if (!slot.edns) return;  // already asked so: a late answer to an earlier try
     slot.kept.assign(answer);
     slot.has_kept = true;
+    slot.kept_from = slot.server;
     slot.edns = false;
     DropOpt(slot.query, slot.checked_length);
     deadlines_.Remove(id);
@@ -404,6 +412,7 @@ void BulkEngine::Accept(std::uint32_t id, const Registration& try_answered,
   if (options_.tcp_fallback && IsTruncated(answer)) {
     slot.kept.assign(answer);
     slot.has_kept = true;
+    slot.kept_from = slot.server;
     StartTcp(id);
     return;
   }
@@ -475,6 +484,7 @@ void BulkEngine::FinishKept(std::uint32_t id) {
   Slot& slot = slots_[id];
   slot.message = std::move(slot.kept);
   slot.kept.clear();
+  slot.server = slot.kept_from;
   Finish(id, BulkResult::Outcome::kAnswer);
 }
 
@@ -597,6 +607,10 @@ void BulkEngine::Pump(int max_wait_ms) {
   StartQueued();
   Flush();
   CloseIdleSockets();
+  if (options_.on_result) {
+    // A question the handler submits goes out with the next pump's batch.
+    while (std::optional<BulkResult> result = Take()) options_.on_result(std::move(*result));
+  }
 }
 
 }  // namespace corvane::resolver

@@ -77,6 +77,7 @@ class BulkEngine : private BulkDatagramSink, private BulkTcpSink {
     // FORMERR/NOTIMP to EDNS while the question is asked without it.
     std::string kept;
     bool has_kept = false;
+    std::size_t kept_from = 0;  // the server that sent it
     // The result.
     BulkResult::Outcome outcome = BulkResult::Outcome::kNoReply;
     std::string message;
@@ -129,7 +130,7 @@ class BulkEngine : private BulkDatagramSink, private BulkTcpSink {
   void Expire(TimePoint now);
   // The current try has failed (no answer in time, or refused): the next, or the end.
   void TryFailed(std::uint32_t slot, TimePoint now);
-  void Accept(std::uint32_t slot, const Registration& try_answered, std::string_view answer);
+  void Accept(std::uint32_t slot, Registration try_answered, std::string_view answer);
   void StartTcp(std::uint32_t slot);
   void FinishAnswer(std::uint32_t slot, std::string_view answer);
   void FinishKept(std::uint32_t slot);

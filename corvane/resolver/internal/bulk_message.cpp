@@ -18,11 +18,6 @@ constexpr unsigned kCompressionMark = 0xC0;
 // A record after its owner: TYPE, CLASS, TTL, RDLENGTH.
 constexpr std::size_t kRecordFixed = 10;
 
-void AppendWord16(std::string& out, unsigned v) {
-  out.push_back(static_cast<char>((v >> 8) & 0xFF));
-  out.push_back(static_cast<char>(v & 0xFF));
-}
-
 unsigned Byte(std::string_view bytes, std::size_t at) noexcept {
   return static_cast<unsigned char>(bytes[at]);
 }
@@ -48,17 +43,20 @@ std::size_t SkipName(std::string_view bytes, std::size_t at) noexcept {
 
 void WriteQuery(std::string& out, std::string_view wire_name, std::uint16_t type,
                 std::uint16_t klass, std::string_view opt) {
+  // Every query of a stream passes here: whole pieces are appended, not byte by byte. The
+  // header: the identifier (set per try), a standard query with recursion desired, one question,
+  // no answer or authority record, and the OPT record when there is one.
+  const char header[kDnsHeaderLength] = {0, 0, static_cast<char>(kRdBit),
+                                         0, 0, 1,
+                                         0, 0, 0,
+                                         0, 0, static_cast<char>(opt.empty() ? 0 : 1)};
+  const char type_and_class[4] = {static_cast<char>(type >> 8), static_cast<char>(type & 0xFF),
+                                  static_cast<char>(klass >> 8), static_cast<char>(klass & 0xFF)};
   out.clear();
-  AppendWord16(out, 0);                      // the identifier, set per try
-  out.push_back(static_cast<char>(kRdBit));  // a standard query, recursion desired
-  out.push_back('\0');
-  AppendWord16(out, 1);  // QDCOUNT
-  AppendWord16(out, 0);  // ANCOUNT
-  AppendWord16(out, 0);  // NSCOUNT
-  AppendWord16(out, opt.empty() ? 0 : 1);
+  out.reserve(sizeof header + wire_name.size() + sizeof type_and_class + opt.size());
+  out.append(header, sizeof header);
   out.append(wire_name);
-  AppendWord16(out, type);
-  AppendWord16(out, klass);
+  out.append(type_and_class, sizeof type_and_class);
   out.append(opt);
 }
 
