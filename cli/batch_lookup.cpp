@@ -163,6 +163,7 @@ class Batch {
   }
 
   void Problem(BatchLine line) {
+    progress_.Clear();
     Note("line " + std::to_string(line_number_), line.name + ": " + line.problem);
     BatchOutcome outcome = ProblemOutcome(request_.format, line.name, line.problem);
     if (request_.bulk.ordered && !waiting_.empty()) {
@@ -185,6 +186,7 @@ class Batch {
     }
     const BatchOutcome outcome = ResultOutcome(request_.format, request_.object_mode, name, result);
     if (outcome.kind == BatchOutcome::Kind::kError) {
+      progress_.Clear();
       Note(name, outcome.problem);
     }
     Emit(outcome);

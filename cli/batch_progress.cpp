@@ -65,6 +65,12 @@ void BatchProgress::Show(bool now_or_never) {
   WriteAll("\r" + Text(done_, total_, seconds, failures_) + "\x1b[K");
 }
 
+void BatchProgress::Clear() {
+  if (!shown_ || last_shown_ == Clock::time_point{}) return;
+  WriteAll("\r\x1b[K");
+  last_shown_ = {};  // shown again at the next chance
+}
+
 void BatchProgress::Finish() {
   if (!shown_) return;
   Show(true);

@@ -22,6 +22,9 @@ class BatchProgress {
   void Show(bool now_or_never = false);
   // The last state, and the line ended, so that what follows starts on a line of its own.
   void Finish();
+  // Takes the line away until it is next shown, so that a note on standard error starts at the
+  // beginning of a line of its own.
+  void Clear();
 
   // The line's text for these figures (without the carriage return that starts it).
   static std::string Text(std::size_t done, std::optional<std::size_t> total, double seconds,

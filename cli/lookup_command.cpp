@@ -335,7 +335,11 @@ Command AddLookup(CLI::App& app) {
       "Queries carry EDNS (1232 bytes) and a truncated answer is asked again over TCP,\n"
       "unless --no-edns or --no-tcp-fallback say otherwise.\n"
       "Exit status: 0 records, 1 error, 2 usage, 3 no such name, 4 no records of the type,\n"
-      "5 another error status from the server, 9 no reply.");
+      "5 another error status from the server, 9 no reply.\n"
+      "With -f FILE (- for standard input), batch mode: a line is NAME or NAME TYPE, and each\n"
+      "name's result goes to standard output with its status (NAME<TAB>STATUS<TAB>ANSWERS,\n"
+      "';; NAME STATUS' and its records, or JSON Lines); exit status 0 when every name got a\n"
+      "reply, 9 when some got none, otherwise 1 when some line was no name.");
   cmd->add_option("NAME", o->words,
                   "the name (or, in simple mode, a dotted address), and @SERVER, in any order");
   o->server_option = cmd->add_option("-s,--server", o->server,

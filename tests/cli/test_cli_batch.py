@@ -1,0 +1,316 @@
+"""`corvane lookup -f`, the batch mode, as a user runs it: the names of a file or of standard
+input asked of the Knot fixture's bulk.corvane.test (n0 ... n9999, each an A record 198.18.H.L,
+an AAAA 2001:db8::N on every tenth), in each output form, with its exit statuses, its progress
+line on a terminal and a reader that goes away."""
+
+import json
+import os
+import pty
+import select
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
+from test_cli import CLI, WithKnot, run, silent_udp_port  # noqa: E402
+
+COUNT = 10000
+# The first try's wait: a datagram lost on a busy loopback is asked again after it, and later
+# tries wait longer still, so this bounds what a loss costs, not whether a name is answered.
+FIRST_WAIT = "5"
+
+
+def bulk_name(n):
+    return f"n{n}.bulk.corvane.test"
+
+
+def bulk_address(n):
+    return f"198.18.{n >> 8}.{n & 255}"
+
+
+def names_text(numbers):
+    return "".join(bulk_name(n) + "\n" for n in numbers)
+
+
+class BatchTest(WithKnot):
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
+        cls.work = tempfile.TemporaryDirectory()
+        cls.names = os.path.join(cls.work.name, "names.txt")
+        with open(cls.names, "w") as f:
+            f.write(names_text(range(COUNT)))
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.work.cleanup()
+        super().tearDownClass()
+
+    def batch(self, *args, **kwargs):
+        return self.lookup("--timeout", FIRST_WAIT, "-f", *args, **kwargs)
+
+    def test_ten_thousand_names_in_input_order(self):
+        status, out, err = self.batch(self.names)
+        self.assertEqual((status, err), (0, ""))
+        self.assertEqual(out.splitlines(),
+                         [f"{bulk_name(n)}\tNOERROR\t{bulk_address(n)}" for n in range(COUNT)])
+
+    def test_ten_thousand_names_in_object_mode(self):
+        status, out, err = self.batch(self.names, "--records")
+        self.assertEqual((status, err), (0, ""))
+        expected = []
+        for n in range(COUNT):
+            expected += [[";;", bulk_name(n), "NOERROR"],
+                         [bulk_name(n) + ".", "3600", "IN", "A", bulk_address(n)]]
+        self.assertEqual([line.split() for line in out.splitlines()], expected)
+        self.assertEqual(out.splitlines()[1], f"{bulk_name(0)}.\t3600\tIN\tA\t198.18.0.0")
+
+    def test_unordered_gives_every_answer_once(self):
+        status, out, err = self.batch(self.names, "--unordered")
+        self.assertEqual((status, err), (0, ""))
+        lines = out.splitlines()
+        self.assertEqual(len(lines), COUNT)
+        self.assertEqual(sorted(lines), sorted(f"{bulk_name(n)}\tNOERROR\t{bulk_address(n)}"
+                                               for n in range(COUNT)))
+
+    def test_standard_input_json_lines_and_a_type_per_line(self):
+        lines = ["# a comment, then a blank line", "",
+                 f"{bulk_name(10)} AAAA", f"{bulk_name(11)} AAAA", bulk_name(12),
+                 "nothere.bulk.corvane.test", "192.0.2.1", f"  {bulk_name(13)}\tA  ",
+                 "corvane.test MX", "a..b", f"{bulk_name(14)} NOSUCHTYPE",
+                 f"{bulk_name(15)} A extra", "\\046-46.escapes.corvane.test TXT"]
+        status, out, err = self.batch("-", "--json", stdin="\n".join(lines).encode())
+        self.assertEqual(status, 1)  # lines that are no questions, every name answered
+        docs = [json.loads(line) for line in out.splitlines()]
+        self.assertEqual([(d["name"], d["status"], d.get("answers")) for d in docs], [
+            (bulk_name(10), "NOERROR", ["2001:db8::a"]),
+            (bulk_name(11), "NOERROR", []),
+            (bulk_name(12), "NOERROR", [bulk_address(12)]),
+            ("nothere.bulk.corvane.test", "NXDOMAIN", []),
+            ("192.0.2.1", "NOERROR", ["www.corvane.test"]),  # an address asks its PTR
+            (bulk_name(13), "NOERROR", [bulk_address(13)]),
+            ("corvane.test", "NOERROR", ["10 mail.corvane.test."]),
+            ("a..b", "ERROR", None),
+            (bulk_name(14), "ERROR", None),
+            (bulk_name(15), "ERROR", None),
+            ("\\.-46.escapes.corvane.test", "NOERROR", ['"46"']),
+        ])
+        self.assertEqual([d["error"] for d in docs if d["status"] == "ERROR"], [
+            "no domain name (an empty label, a label over 63 bytes, a name over 255 bytes, or "
+            "a bad escape)", "unknown type NOSUCHTYPE", "more than NAME and TYPE on the line"])
+        # Each reason on standard error too, with its line.
+        self.assertEqual(err.splitlines(), [
+            "corvane: line 10: a..b: no domain name (an empty label, a label over 63 bytes, a "
+            "name over 255 bytes, or a bad escape)",
+            "corvane: line 11: n14.bulk.corvane.test: unknown type NOSUCHTYPE",
+            "corvane: line 12: n15.bulk.corvane.test: more than NAME and TYPE on the line"])
+
+    def test_object_mode_json_lines_hold_the_sections(self):
+        status, out, _ = self.batch("-", "--json", "-t", "MX",
+                                    stdin=b"corvane.test\nnothere.corvane.test\n")
+        self.assertEqual(status, 0)
+        first, second = [json.loads(line) for line in out.splitlines()]
+        self.assertEqual((first["name"], first["status"]), ("corvane.test", "NOERROR"))
+        self.assertEqual([r["text"] for r in first["answer"]], ["10 mail.corvane.test."])
+        # As a single lookup's JSON has it: the server's OPT record last.
+        self.assertEqual([r["TYPE"] for r in first["additional"]], ["A", "AAAA", "OPT"])
+        self.assertEqual((second["status"], [r["TYPE"] for r in second["authority"]]),
+                         ("NXDOMAIN", ["SOA"]))
+
+    def test_a_line_too_long_and_a_last_line_without_its_end(self):
+        text = f"{bulk_name(1)}\n{'x' * 100000}\n{bulk_name(2)}".encode()
+        status, out, err = self.batch("-", stdin=text)
+        self.assertEqual(status, 1)
+        self.assertEqual(out.splitlines(), [f"{bulk_name(1)}\tNOERROR\t{bulk_address(1)}",
+                                            "-\tERROR\t",
+                                            f"{bulk_name(2)}\tNOERROR\t{bulk_address(2)}"])
+        self.assertEqual(err, "corvane: line 2: -: line longer than 2048 bytes\n")
+
+    def test_the_configured_nameservers_are_asked(self):
+        with tempfile.NamedTemporaryFile("w", suffix=".conf") as conf:
+            conf.write("nameserver 127.0.0.1\n")
+            conf.flush()
+            status, out, err = run("lookup", "-f", "-", "--port", str(self.knot.port),
+                                   "-w", FIRST_WAIT, stdin=names_text(range(3)).encode(),
+                                   env={"CORVANE_RESOLV_CONF": conf.name})
+        self.assertEqual((status, err), (0, ""))
+        self.assertEqual(out.splitlines(),
+                         [f"{bulk_name(n)}\tNOERROR\t{bulk_address(n)}" for n in range(3)])
+
+
+class BatchExitStatusTest(WithKnot):
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
+        cls.silent, cls.silent_port = silent_udp_port()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.silent.close()
+        super().tearDownClass()
+
+    def silent_batch(self, text, *args):
+        return run("lookup", "-f", "-", f"@127.0.0.1#{self.silent_port}", "-w", "1", "--tries",
+                   "1", *args, stdin=text.encode())
+
+    def test_every_name_replied_whatever_its_status(self):
+        status, out, _ = self.lookup("--timeout", FIRST_WAIT, "-f", "-",
+                                     stdin=b"nothere.bulk.corvane.test\nwww.corvane.test TXT\n")
+        self.assertEqual((status, out), (0, "nothere.bulk.corvane.test\tNXDOMAIN\t\n"
+                                            "www.corvane.test\tNOERROR\t\n"))
+
+    def test_a_silent_server_is_no_reply(self):
+        for args, lines in (([], [f"{bulk_name(1)}\tTIMEOUT\t", f"{bulk_name(2)}\tTIMEOUT\t"]),
+                            (["--records"], [f";; {bulk_name(1)} TIMEOUT",
+                                             f";; {bulk_name(2)} TIMEOUT"])):
+            with self.subTest(args=args):
+                status, out, err = self.silent_batch(names_text([1, 2]), *args)
+                self.assertEqual((status, out.splitlines(), err), (9, lines, ""))
+        status, out, _ = self.silent_batch(names_text([1]), "--json")
+        self.assertEqual((status, json.loads(out)), (9, {"name": bulk_name(1),
+                                                         "status": "TIMEOUT"}))
+        # A silent name outweighs a line that is no name.
+        status, out, _ = self.silent_batch(names_text([1]) + "a..b\n")
+        self.assertEqual((status, out.splitlines()), (9, [f"{bulk_name(1)}\tTIMEOUT\t",
+                                                          "a..b\tERROR\t"]))
+
+    def test_a_silent_server_beside_one_that_answers(self):
+        # Asked in turn; a server that does not answer is passed over while the other does.
+        status, out, err = run("lookup", "-f", "-", f"@127.0.0.1#{self.silent_port}",
+                               f"@127.0.0.1#{self.knot.port}", "-w", "1",
+                               stdin=names_text(range(20)).encode())
+        self.assertEqual((status, err), (0, ""))
+        self.assertEqual(out.splitlines(),
+                         [f"{bulk_name(n)}\tNOERROR\t{bulk_address(n)}" for n in range(20)])
+
+    def test_usage_errors(self):
+        with tempfile.TemporaryDirectory() as directory:
+            cases = [
+                ["-f", "-", "www.corvane.test"],  # a NAME beside the file
+                ["-f", "-", "-x", "192.0.2.1"],
+                ["-f", "-", "--tcp"],
+                ["--parallel", "10", "www.corvane.test"],  # batch options without -f
+                ["--unordered", "www.corvane.test"],
+                ["--tries", "2", "www.corvane.test"],
+                ["-f", "-", "--parallel", "0"],
+                ["-f", "-", "--tries", "0"],
+                ["-f", os.path.join(directory, "not-there.txt")],
+                ["-f", directory],
+                ["-f", "-", "@localhost"],  # servers by address only
+            ]
+            for args in cases:
+                with self.subTest(args=args):
+                    status, out, err = run("lookup", *args, stdin=b"")
+                    self.assertEqual((status, out), (2, ""), err)
+                    self.assertIn("Run 'corvane lookup --help' for usage.", err)
+
+
+class BatchSessionTest(WithKnot):
+    """What a person at a terminal sees, and a pipeline that stops reading."""
+
+    def command(self, *args):
+        return [CLI, "lookup", *self.server, "--timeout", FIRST_WAIT, "-f", *args]
+
+    def with_stderr_on_a_terminal(self, args, stdin):
+        """Runs the command with standard error on a pseudo-terminal: (status, stdout, what the
+        terminal showed)."""
+        master, slave = pty.openpty()
+        out = tempfile.TemporaryFile()  # read only at the end: a pipe would fill and block it
+        try:
+            p = subprocess.Popen(self.command(*args), stdin=stdin, stdout=out, stderr=slave)
+            os.close(slave)
+            shown = b""
+            deadline = time.monotonic() + 120
+            while time.monotonic() < deadline:
+                ready, _, _ = select.select([master], [], [], 1)
+                if not ready:
+                    if p.poll() is not None:
+                        break
+                    continue
+                try:
+                    data = os.read(master, 65536)
+                except OSError:  # the other side closed
+                    break
+                if not data:
+                    break
+                shown += data
+            p.wait(timeout=60)
+            out.seek(0)
+            printed = out.read()
+        finally:
+            os.close(master)
+            out.close()
+        # The terminal writes each line end as CR LF.
+        return p.returncode, printed, shown.decode("latin-1").replace("\r\n", "\n")
+
+    def test_progress_on_a_terminal(self):
+        with tempfile.NamedTemporaryFile("w", suffix=".txt") as names:
+            names.write(names_text(range(COUNT)))
+            names.flush()
+            status, out, shown = self.with_stderr_on_a_terminal([names.name], subprocess.DEVNULL)
+        self.assertEqual(status, 0)
+        self.assertEqual(len(out.splitlines()), COUNT)
+        # Rewritten in place, and at the end the whole count with no failure, on a line ended.
+        self.assertTrue(shown.startswith("\r"), shown[:200])
+        last = shown.rsplit("\r", 1)[1]
+        self.assertRegex(last, r"^10000/10000 names, \d+/s, 0 failed, 0:00 left\x1b\[K\r?\n$")
+
+    def test_progress_of_a_pipe_has_no_total(self):
+        r, w = os.pipe()
+        writer = subprocess.Popen(["cat"], stdin=subprocess.PIPE, stdout=w)
+        os.close(w)
+        try:
+            writer.stdin.write(names_text(range(100)).encode())
+            writer.stdin.close()
+            status, out, shown = self.with_stderr_on_a_terminal(["-"], r)
+        finally:
+            os.close(r)
+            writer.wait(timeout=60)
+        self.assertEqual((status, len(out.splitlines())), (0, 100))
+        last = shown.rsplit("\r", 1)[1]
+        self.assertRegex(last, r"^100 names, \d+/s, 0 failed\x1b\[K\r?\n$")
+
+    def test_no_progress_when_standard_error_is_no_terminal(self):
+        status, out, err = self.lookup("--timeout", FIRST_WAIT, "-f", "-",
+                                       stdin=names_text(range(100)).encode())
+        self.assertEqual((status, err, len(out.splitlines())), (0, "", 100))
+
+    def test_a_reader_that_goes_away_ends_it_quietly(self):
+        with tempfile.NamedTemporaryFile("w", suffix=".txt") as names:
+            names.write(names_text(range(COUNT)))
+            names.flush()
+            for mode in ([], ["--records"], ["--json"]):
+                with self.subTest(mode=mode):
+                    command = subprocess.Popen(self.command(names.name, *mode),
+                                               stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+                    head = subprocess.Popen(["head", "-1"], stdin=command.stdout,
+                                            stdout=subprocess.PIPE)
+                    command.stdout.close()
+                    out, _ = head.communicate(timeout=60)
+                    _, err = command.communicate(timeout=60)
+                    self.assertEqual((command.returncode, err), (0, b""))
+                    self.assertIn(bulk_name(0).encode(), out)
+
+    def test_a_long_stream_in_bounded_memory(self):
+        # The input is read as it comes, never whole: ten times as many names through a pipe
+        # take no more memory than a short list, beyond a small allowance.
+        def peak_kib(count):
+            p = subprocess.Popen(self.command("-", "--parallel", "200"), stdin=subprocess.PIPE,
+                                 stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+            for start in range(0, count, COUNT):
+                p.stdin.write(names_text(range(min(COUNT, count - start))).encode())
+            p.stdin.close()
+            err = p.stderr.read()
+            _, _, usage = os.wait4(p.pid, 0)
+            p.returncode = 0
+            self.assertEqual(err, b"")
+            return usage.ru_maxrss
+        small, large = peak_kib(COUNT), peak_kib(10 * COUNT)
+        self.assertLess(large, small + 16 * 1024, (small, large))
+
+
+if __name__ == "__main__":
+    unittest.main()
