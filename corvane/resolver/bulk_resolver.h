@@ -110,9 +110,10 @@ class CORVANE_EXPORT BulkResolver {
   // unordered, any finished one. Nothing when none is ready.
   std::optional<BulkResult> Take();
   // Lets this thread's events run once (sends, receives, retries and time-outs of this resolver,
-  // and every other event source of the thread), waiting up to `max_wait_ms` for one.
-  // Answers are received whenever the thread's pump runs (another object's wait included);
-  // questions go out, and tries are retried or given up, only here.
+  // and every other event source of the thread), waiting up to `max_wait_ms` for one. The same
+  // work is done whenever the thread's pump runs (PumpEvents(), another object's wait), so the
+  // resolver goes on beside other objects; this call also waits no longer than its next deadline
+  // and hands results to on_result.
   void Pump(int max_wait_ms = 50);
   // No question submitted and not yet taken.
   bool Idle() const noexcept;

@@ -9,12 +9,14 @@
 #include <thread>
 #include <vector>
 
+#include "corvane/automation/event_pump.h"
 #include "corvane/codec/record_text.h"
 #include "corvane/resolver/bulk_resolver.h"
 #include "corvane/resolver/errors.h"
 #include "corvane/resolver/message_decoder.h"
 #include "corvane/resolver/ns_lookup.h"
 #include "fixtures/bulk_run.h"
+#include "fixtures/dns_responder.h"
 #include "fixtures/knot_suite.h"
 
 namespace corvane {
@@ -223,23 +225,35 @@ TEST_F(BulkKnotTest, EdnsIsAdvertisedByDefault) {
   EXPECT_EQ(decoded.additional.back()->R_TYPE(), kTypeOpt);  // the server's OPT record
 }
 
-TEST_F(BulkKnotTest, AnUnreadableNameIsAnErrorResultAndTheOthersGoOn) {
+TEST_F(BulkKnotTest, AQuestionThatCannotBeAskedIsAnErrorResultAndTheOthersGoOn) {
   BulkResolver bulk(Options());
-  std::vector<BulkQuestion> questions = {{"n1.bulk.corvane.test"},
-                                         {"a..b"},
-                                         {std::string(64, 'x') + ".test"},
-                                         {"n2\\.x\\999"},
-                                         {"n2.bulk.corvane.test"}};
+  struct Case {
+    BulkQuestion question;
+    ErrorCode error;
+  };
+  const Case cases[] = {
+      {{"a..b"}, errors::kInvalidArgument},
+      {{std::string(64, 'x') + ".test"}, errors::kInvalidArgument},
+      {{"n2\\.x\\999"}, errors::kInvalidArgument},
+      {{"n1.bulk.corvane.test", 0}, errors::kUnsupportedQueryType},
+      {{"n1.bulk.corvane.test", kTypeA, 0}, errors::kUnsupportedQueryClass},
+  };
+  std::vector<BulkQuestion> questions = {{"n1.bulk.corvane.test"}};
+  for (const Case& c : cases) questions.push_back(c.question);
+  questions.push_back({"n2.bulk.corvane.test"});
   const std::vector<BulkResult> results = test::ResolveAll(bulk, questions);
-  ASSERT_EQ(results.size(), 5U);
-  EXPECT_EQ(results[0].outcome, Outcome::kAnswer);
-  for (std::size_t i = 1; i <= 3; ++i) {
-    EXPECT_EQ(results[i].outcome, Outcome::kError) << results[i].question.name;
-    ASSERT_TRUE(results[i].error.has_value());
-    EXPECT_TRUE(*results[i].error == errors::kInvalidArgument);
-    EXPECT_EQ(results[i].tries, 0);
+  ASSERT_EQ(results.size(), questions.size());
+  EXPECT_EQ(DecodeSimpleResult(results.front().message), "198.18.0.1");
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const BulkResult& r = results[i + 1];
+    SCOPED_TRACE(r.question.name);
+    EXPECT_EQ(r.outcome, Outcome::kError);
+    ASSERT_TRUE(r.error.has_value());
+    EXPECT_TRUE(*r.error == cases[i].error) << r.error->description();
+    EXPECT_EQ(r.tries, 0);
+    EXPECT_TRUE(r.message.empty());
   }
-  EXPECT_EQ(DecodeSimpleResult(results[4].message), "198.18.0.2");
+  EXPECT_EQ(DecodeSimpleResult(results.back().message), "198.18.0.2");
 }
 
 TEST_F(BulkKnotTest, LivesBesideAnNSLookupOnTheSameThread) {
@@ -259,6 +273,31 @@ TEST_F(BulkKnotTest, LivesBesideAnNSLookupOnTheSameThread) {
   EXPECT_EQ(lookups, 20);
   ASSERT_EQ(results.size(), 2000U);
   ExpectEveryAddress(results);
+}
+
+TEST_F(BulkKnotTest, GoesOnWhoeverPumpsTheThread) {
+  // No Pump() at all: the thread's pump alone sends, receives and retries. A silent server
+  // beside Knot makes its questions time out and go to Knot.
+  test::DnsResponder silent([](std::string_view) { return std::vector<test::ScriptedReply>{}; });
+  BulkOptions options = Options();
+  options.servers.insert(options.servers.begin(), {"127.0.0.1", silent.Port()});
+  options.first_timeout_ms = 20;
+  options.ordered = false;
+  BulkResolver bulk(options);
+  std::vector<BulkQuestion> names = test::BulkNames(2000);
+  std::vector<BulkResult> results;
+  std::size_t next = 0;
+  while (results.size() < names.size()) {
+    while (next < names.size() && bulk.HasRoom()) bulk.Submit(std::move(names[next++]));
+    PumpEvents();
+    while (auto r = bulk.Take()) results.push_back(std::move(*r));
+  }
+  EXPECT_TRUE(bulk.Idle());
+  for (const BulkResult& r : results) {
+    ASSERT_EQ(r.outcome, Outcome::kAnswer) << r.question.name;
+    EXPECT_EQ(r.server, 1U);
+    EXPECT_EQ(DecodeSimpleResult(r.message), test::BulkAddress(r.index));
+  }
 }
 
 TEST_F(BulkKnotTest, ServesOnlyTheThreadThatMadeIt) {

@@ -135,9 +135,19 @@ void BulkEngine::Start(std::uint32_t id) {
   slot.error.reset();
   slot.message.clear();
   std::fill(slot.refused_by.begin(), slot.refused_by.end(), false);
+  // A question that cannot be asked ends at once, as the one-at-a-time resolver refuses it: a
+  // TYPE or CLASS of 0 (reserved), or a name that is none.
+  slot.phase = Phase::kSending;  // so that finishing finds it in flight
+  if (slot.question.type == 0) {
+    FinishError(id, Error(errors::kUnsupportedQueryType));
+    return;
+  }
+  if (slot.question.klass == 0) {
+    FinishError(id, Error(errors::kUnsupportedQueryClass));
+    return;
+  }
   const std::optional<std::string> name = WireNameFromPresentation(slot.question.name);
   if (!name) {
-    slot.phase = Phase::kSending;  // so that finishing finds it in flight
     FinishError(id, Error(errors::kInvalidArgument));
     return;
   }
@@ -270,6 +280,8 @@ void BulkEngine::SendTry(std::uint32_t id, std::size_t server) {
   if (!socket.listed) {
     socket.listed = true;
     due_sockets_.push_back(socket_id);
+    // Sent by the next pump pass, whoever pumps.
+    timer_.NoLaterThan(TimePoint::min());
   }
 }
 
@@ -504,6 +516,7 @@ void BulkEngine::Finish(std::uint32_t id, BulkResult::Outcome outcome) {
   }
   slot.outcome = outcome;
   slot.phase = Phase::kDone;
+  if (options_.on_result) timer_.NoLaterThan(TimePoint::min());
   if (!options_.ordered) {
     slot.next_ready = kNone;
     if (ready_back_ != kNone) {
@@ -586,13 +599,41 @@ std::optional<BulkResult> BulkEngine::Take() {
   return result;
 }
 
-void BulkEngine::Pump(int max_wait_ms) {
-  automation::CheckOwningThread(owner_);
-  TimePoint now = automation::WaitClock::now();
+void BulkEngine::Advance(TimePoint now) {
   Expire(now);
   StartQueued();
   Flush();
   CloseIdleSockets();
+}
+
+void BulkEngine::Deliver() {
+  if (!options_.on_result) return;
+  // A question the handler submits goes out with the next pass.
+  while (std::optional<BulkResult> result = Take()) options_.on_result(std::move(*result));
+}
+
+void BulkEngine::Rearm() noexcept {
+  const bool due = !due_sockets_.empty() || (!queued_.empty() && active_ < options_.window) ||
+                   (options_.on_result && ReadyToTake());
+  const TimePoint wanted = due ? TimePoint::min() : deadlines_.Earliest();
+  // A timer set for a deadline since met may stay: it fires once for nothing, which costs less
+  // than setting it anew at every pass.
+  if (wanted < timer_.Armed() || timer_.Armed() == TimePoint::min()) timer_.At(wanted);
+}
+
+void BulkEngine::OnTimer() {
+  // Another object's wait pumps the thread: the resolver's work goes on meanwhile.
+  Advance(automation::WaitClock::now());
+  Deliver();
+  Rearm();
+}
+
+void BulkEngine::Pump(int max_wait_ms) {
+  automation::CheckOwningThread(owner_);
+  TimePoint now = automation::WaitClock::now();
+  Advance(now);
+  // The timer need not wake this pass for what was just done.
+  Rearm();
   int wait = std::max(max_wait_ms, 0);
   if (ReadyToTake()) {
     wait = 0;
@@ -603,14 +644,9 @@ void BulkEngine::Pump(int max_wait_ms) {
   }
   automation::EventPump::ThisThread().PumpOnce(wait);
   now = automation::WaitClock::now();
-  Expire(now);
-  StartQueued();
-  Flush();
-  CloseIdleSockets();
-  if (options_.on_result) {
-    // A question the handler submits goes out with the next pump's batch.
-    while (std::optional<BulkResult> result = Take()) options_.on_result(std::move(*result));
-  }
+  Advance(now);
+  Deliver();
+  Rearm();
 }
 
 }  // namespace corvane::resolver

@@ -16,6 +16,7 @@
 #include "corvane/resolver/internal/bulk_id_table.h"
 #include "corvane/resolver/internal/bulk_random.h"
 #include "corvane/resolver/internal/bulk_tcp.h"
+#include "corvane/resolver/internal/bulk_timer.h"
 #include "corvane/resolver/internal/bulk_udp_socket.h"
 
 namespace corvane::resolver {
@@ -24,7 +25,7 @@ namespace corvane::resolver {
 // once the window is full, beyond the answer's own bytes), their tries on sockets that each carry
 // a bounded number of queries, deadlines in lists per try, and answers found by socket and
 // identifier.
-class BulkEngine : private BulkDatagramSink, private BulkTcpSink {
+class BulkEngine : private BulkDatagramSink, private BulkTcpSink, private BulkTimerSink {
  public:
   explicit BulkEngine(BulkOptions options);
   ~BulkEngine();
@@ -109,10 +110,19 @@ class BulkEngine : private BulkDatagramSink, private BulkTcpSink {
     bool listed = false;  // in due_sockets_
   };
 
-  // BulkDatagramSink, BulkTcpSink
+  // BulkDatagramSink, BulkTcpSink, BulkTimerSink
   void OnDatagram(BulkUdpSocket& socket, std::string_view datagram) override;
   void OnRefused(BulkUdpSocket& socket) override;
   void OnTcpEnded(BulkTcp& exchange, std::string_view answer, int system_error) override;
+  void OnTimer() override;
+
+  // Sends what is due, retries or gives up what has expired, and closes idle sockets.
+  void Advance(TimePoint now);
+  // Hands ready results to on_result.
+  void Deliver();
+  // Sets the timer to the next time there is work: at once when something is due, else the
+  // earliest deadline.
+  void Rearm() noexcept;
 
   std::uint32_t NewSlot();
   void Start(std::uint32_t slot);
@@ -179,6 +189,7 @@ class BulkEngine : private BulkDatagramSink, private BulkTcpSink {
   BulkIdTable table_;
   BulkDeadlines deadlines_;
   BulkReceiveBatch receive_batch_;
+  BulkTimer timer_{static_cast<BulkTimerSink&>(*this)};
 };
 
 }  // namespace corvane::resolver
