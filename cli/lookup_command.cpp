@@ -286,6 +286,8 @@ BatchRequest ReadBatchRequest(const LookupOptions& o) {
   bulk.servers = BatchServers(o, at);
   bulk.window = o.parallel;
   bulk.tries = o.tries;
+  // A name's first try has to wait for something: 0 would give up before any answer can come.
+  if (o.timeout < 1) throw UsageError("-f: --timeout is at least 1 second, the first try's wait");
   constexpr int kMillisecondsPerSecond = 1000;
   bulk.first_timeout_ms = o.timeout * kMillisecondsPerSecond;
   bulk.edns_buffer_size =
@@ -364,7 +366,8 @@ Command AddLookup(CLI::App& app) {
   AddDnsTransport(*cmd, o->transport);
   o->file_option = cmd->add_option("-f,--file", o->file,
                                    "batch mode: the names of FILE, one a line (NAME or NAME TYPE); "
-                                   "- reads standard input");
+                                   "- reads standard input")
+                       ->type_name("FILE");
   o->file_option->excludes(o->reverse_option)->excludes(cmd->get_option("--tcp"));
   cmd->add_option("--parallel", o->parallel, "batch mode: queries in flight at once")
       ->check(CLI::Range(1, 65535))

@@ -121,7 +121,7 @@ class BatchTest(WithKnot):
                          ("NXDOMAIN", ["SOA"]))
 
     def test_a_line_too_long_and_a_last_line_without_its_end(self):
-        text = f"{bulk_name(1)}\n{'x' * 100000}\n{bulk_name(2)}".encode()
+        text = f"{bulk_name(1)}\r\n{'x' * 100000}\n{bulk_name(2)}".encode()  # CR LF too
         status, out, err = self.batch("-", stdin=text)
         self.assertEqual(status, 1)
         self.assertEqual(out.splitlines(), [f"{bulk_name(1)}\tNOERROR\t{bulk_address(1)}",
@@ -188,23 +188,27 @@ class BatchExitStatusTest(WithKnot):
 
     def test_usage_errors(self):
         with tempfile.TemporaryDirectory() as directory:
+            missing = os.path.join(directory, "not-there.txt")
             cases = [
-                ["-f", "-", "www.corvane.test"],  # a NAME beside the file
-                ["-f", "-", "-x", "192.0.2.1"],
-                ["-f", "-", "--tcp"],
-                ["--parallel", "10", "www.corvane.test"],  # batch options without -f
-                ["--unordered", "www.corvane.test"],
-                ["--tries", "2", "www.corvane.test"],
-                ["-f", "-", "--parallel", "0"],
-                ["-f", "-", "--tries", "0"],
-                ["-f", os.path.join(directory, "not-there.txt")],
-                ["-f", directory],
-                ["-f", "-", "@localhost"],  # servers by address only
+                (["-f", "-", "www.corvane.test"], "-f takes the place of NAME"),
+                (["-f", "-", "-x", "192.0.2.1"], "excludes"),
+                (["-f", "-", "--tcp"], "excludes"),
+                (["--parallel", "10", "www.corvane.test"], "requires"),  # batch options need -f
+                (["--unordered", "www.corvane.test"], "requires"),
+                (["--tries", "2", "www.corvane.test"], "requires"),
+                (["-f", "-", "--parallel", "0"], "--parallel"),
+                (["-f", "-", "--tries", "0"], "--tries"),
+                (["-f", "-", "--timeout", "0"], "at least 1 second"),
+                (["-f", missing], f"{missing}: No such file or directory"),
+                (["-f", directory], f"{directory}: is a directory"),
+                (["-f", "-", "@localhost"], "servers given by address only, not localhost"),
             ]
-            for args in cases:
+            for args, message in cases:
                 with self.subTest(args=args):
-                    status, out, err = run("lookup", *args, stdin=b"")
+                    server = [] if any(a.startswith("@") for a in args) else ["@127.0.0.1"]
+                    status, out, err = run("lookup", *args, *server, stdin=b"")
                     self.assertEqual((status, out), (2, ""), err)
+                    self.assertIn(message, err)
                     self.assertIn("Run 'corvane lookup --help' for usage.", err)
 
 
@@ -294,12 +298,39 @@ class BatchSessionTest(WithKnot):
                     self.assertEqual((command.returncode, err), (0, b""))
                     self.assertIn(bulk_name(0).encode(), out)
 
+    def test_answers_come_while_the_input_is_still_open(self):
+        # A slow writer: each name is answered as soon as it has come, not once input ends.
+        p = subprocess.Popen(self.command("-"), stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                             stderr=subprocess.PIPE)
+        try:
+            for n in range(3):
+                p.stdin.write((bulk_name(n) + "\n").encode())
+                p.stdin.flush()
+                ready, _, _ = select.select([p.stdout], [], [], 60)
+                self.assertTrue(ready, f"no answer for {bulk_name(n)} while the input is open")
+                self.assertEqual(p.stdout.readline().decode(),
+                                 f"{bulk_name(n)}\tNOERROR\t{bulk_address(n)}\n")
+            p.stdin.close()
+            self.assertEqual(p.stdout.read(), b"")
+            self.assertEqual((p.wait(timeout=60), p.stderr.read()), (0, b""))
+        finally:
+            p.kill()
+            p.wait()
+            p.stdout.close()
+            p.stderr.close()
+
     def test_a_long_stream_in_bounded_memory(self):
         # The input is read as it comes, never whole: ten times as many names through a pipe
         # take no more memory than a short list, beyond a small allowance.
+        # A sanitizer build holds freed memory back for a while, by volume; without that hold
+        # its figures are comparable too.
+        asan = os.environ.get("ASAN_OPTIONS", "")
+        env = {**os.environ, "ASAN_OPTIONS": (asan + ":" if asan else "")
+               + "quarantine_size_mb=0:thread_local_quarantine_size_kb=0"}
+
         def peak_kib(count):
             p = subprocess.Popen(self.command("-", "--parallel", "200"), stdin=subprocess.PIPE,
-                                 stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+                                 stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, env=env)
             for start in range(0, count, COUNT):
                 p.stdin.write(names_text(range(min(COUNT, count - start))).encode())
             p.stdin.close()
