@@ -4,10 +4,12 @@
     report.py RESULTS_DIR
 
 RESULTS_DIR holds codec_bench.json, crowd_bench.json, resolver_bench.json, telnet_bench.json
-(Google Benchmark's JSON output) and dnspython.json (bench/peers/dnspython_peer.py). Every row is
-work, Corvane's figure, the peer's figure, the ratio, the target and whether it is met; a row
-whose figures are missing says so instead of guessing, and a row whose sides did not decode the
-same records says that it waits.
+(Google Benchmark's JSON output), dnspython.json (bench/peers/dnspython_peer.py) and bulk.json
+(scripts/bench-bulk). Every row is work, Corvane's figure, the peer's figure, the ratio, the
+target and whether it is met; a row whose figures are missing says so instead of guessing, and a
+row whose sides did not decode the same records says that it waits. The bulk rows follow in a
+section of their own: every client's figures, with and without loss, and for each missed target
+what the run shows limits it.
 """
 
 import json
@@ -170,13 +172,208 @@ def main():
     else:
         missing("5-second Query against a silent server", "< 0.5 %")
 
-    header = ("work", "Corvane", "peer", "ratio", "target", "met")
+    bulk = load(directory, "bulk.json")
+    bulk_rows, bulk_limits = bulk_target_rows(bulk)
+    rows.extend(bulk_rows)
+
+    print_table(("work", "Corvane", "peer", "ratio", "target", "met"), rows)
+    print_bulk_section(bulk, bulk_limits)
+
+
+def print_table(header, rows):
     widths = [max(len(str(r[i])) for r in rows + [header]) for i in range(len(header))]
     line = lambda cells: "| " + " | ".join(str(c).ljust(w) for c, w in zip(cells, widths)) + " |"
     print(line(header))
     print("|" + "|".join("-" * (w + 2) for w in widths) + "|")
     for r in rows:
         print(line(r))
+
+
+# The bulk benchmark (scripts/bench-bulk): every client asks the same names, A, of one Knot.
+
+BULK_TARGETS = (
+    ("bulk: queries/s, one thread, vs c-ares 100 in flight", ">= 1.5x"),
+    ("bulk: CPU per 1,000 queries vs c-ares", "<= 0.5x"),
+    ("bulk: names unanswered with 1 % loss", "0"),
+    ("bulk: resident memory, corvane lookup -f - over 1,000,000 names", "< 64 MiB, flat"),
+)
+MIB = 2**20
+
+
+def usable(row):
+    return bool(row) and "error" not in row
+
+
+def qps(row):
+    return row["names"] / row["wall_s"]
+
+
+def cpu_per_1000_ms(row):
+    return row["cpu_s"] * 1e3 * 1000 / row["names"]
+
+
+def client_share(row):
+    return row["cpu_s"] / row["wall_s"]
+
+
+def us_per_query(row, key="cpu_s"):
+    return row[key] * 1e6 / row["names"]
+
+
+def kernel_us(row):
+    """The kernel's part of a query's CPU, by perf's samples of the row (getrusage's split is
+    counted in scheduler ticks, too few over a run of tens of milliseconds)."""
+    return us_per_query(row) * row["kernel_share"]
+
+
+def cpu_text(row):
+    """CPU per 1,000 queries, and the kernel's part of it when perf measured it."""
+    text = "%.1f ms" % cpu_per_1000_ms(row)
+    if row.get("kernel_share") is not None:
+        text += " (%.1f kernel)" % kernel_us(row)
+    return text
+
+
+def limit_of(row):
+    """What the run shows holds a row back: the client's core, the Knot thread it talks to, or
+    waiting (for time-outs, or for the server's answers)."""
+    share, server = client_share(row), row.get("knot_busiest_thread_share", 0)
+    if share >= 0.9 and server >= 0.9:
+        return "the client's own CPU (%.0f %% of a core) and the Knot thread it talks to " \
+            "(%.0f %%) alike" % (share * 100, server * 100)
+    if share >= 0.9:
+        return "the client's own CPU (%.0f %% of a core over the run)" % (share * 100)
+    if server >= 0.9:
+        return "the busiest Knot thread (%.0f %% of a core), not the client (%.0f %%)" % (
+            server * 100, share * 100)
+    return "waiting (client %.0f %% of a core, busiest Knot thread %.0f %%)" % (
+        share * 100, server * 100)
+
+
+def bulk_target_rows(bulk):
+    """The bulk targets as rows of the main table, and for each missed one what limits it."""
+    rows, limits = [], []
+    if not bulk:
+        return [(work, "-", "-", "-", target, "not measured") for work, target in BULK_TARGETS], []
+    small = bulk["cores"] < bulk["cores_needed"]
+    ours, cares = bulk["rows"].get("corvane_bulk"), bulk["rows"].get("cares")
+
+    def judged(met):
+        if small:
+            return "not judged: %d cores (needs %d)" % (bulk["cores"], bulk["cores_needed"])
+        return "yes" if met else "NO"
+
+    (work_qps, target_qps), (work_cpu, target_cpu), (work_loss, target_loss), \
+        (work_memory, target_memory) = BULK_TARGETS
+    if usable(ours) and usable(cares):
+        ratio = qps(ours) / qps(cares)
+        rows.append((work_qps, "%.0f q/s" % qps(ours), "%.0f q/s (c-ares)" % qps(cares),
+                     "%.2fx" % ratio, target_qps, judged(ratio >= 1.5)))
+        if ratio < 1.5:
+            ceiling = 1e6 / us_per_query(ours)
+            limits.append("%s: Corvane is held by %s; c-ares by %s. One core at Corvane's %.1f us "
+                          "of CPU a query carries at most %.0f q/s, %.2fx c-ares's rate" % (
+                              work_qps, limit_of(ours), limit_of(cares), us_per_query(ours),
+                              ceiling, ceiling / qps(cares)))
+        ratio = cpu_per_1000_ms(ours) / cpu_per_1000_ms(cares)
+        rows.append((work_cpu, cpu_text(ours), "c-ares " + cpu_text(cares), "%.2fx" % ratio,
+                     target_cpu, judged(ratio <= 0.5)))
+        if ratio > 0.5 and ours.get("kernel_share") is not None and \
+                cares.get("kernel_share") is not None:
+            kernel = kernel_us(ours)
+            limits.append(
+                "%s: the kernel's work per datagram: of Corvane's %.1f us a query %.1f are in "
+                "the kernel (sending, which on loopback also delivers into Knot's socket and "
+                "wakes its thread, and receiving), %.2fx c-ares's whole %.1f us; c-ares spends "
+                "%.1f us there" % (work_cpu, us_per_query(ours), kernel,
+                                   kernel / us_per_query(cares), us_per_query(cares),
+                                   kernel_us(cares)))
+        elif ratio > 0.5:
+            limits.append("%s: the bulk resolver's work per query, %.1f us of CPU against "
+                          "c-ares's %.1f us" % (work_cpu, us_per_query(ours), us_per_query(cares)))
+    else:
+        why = "not measured" + (" (%s)" % ours["error"] if ours and "error" in ours else "")
+        rows.append((work_qps, "-", "-", "-", target_qps, why))
+        rows.append((work_cpu, "-", "-", "-", target_cpu, why))
+
+    lossy = bulk.get("loss_rows", {})
+    ours_lossy, cares_lossy = lossy.get("corvane_bulk"), lossy.get("cares")
+    if "loss_skipped" in bulk:
+        rows.append((work_loss, "-", "-", "-", target_loss, "skipped: " + bulk["loss_skipped"]))
+    elif usable(ours_lossy):
+        peer = "%d (c-ares)" % cares_lossy["unanswered"] if usable(cares_lossy) else "-"
+        missed = ours_lossy["unanswered"] + ours_lossy["wrong"]
+        rows.append(("%s, %s names" % (work_loss, format(ours_lossy["names"], ",")),
+                     "%d" % missed, peer, "-", target_loss, "yes" if missed == 0 else "NO"))
+        if missed:
+            limits.append("%s: %d names had no answer after %d sends each" % (
+                work_loss, missed, bulk["tries"]))
+    else:
+        rows.append((work_loss, "-", "-", "-", target_loss, "not measured"))
+
+    memory = bulk.get("memory", {})
+    if "peak_rss" in memory:
+        peak, growth = memory["peak_rss"] / MIB, memory["growth_after_2s"] / MIB
+        flat = growth <= 2
+        rows.append((work_memory, "peak %.1f MiB, %+.1f MiB after 2 s, %s answered in %.1f s" % (
+            peak, growth, format(memory.get("answered", 0), ","), memory["wall_s"]), "-", "-",
+            target_memory, "yes" if peak < 64 and flat else "NO"))
+        if not (peak < 64 and flat):
+            limits.append("%s: peak %.1f MiB, growing %.1f MiB after the first 2 s" % (
+                work_memory, peak, growth))
+    else:
+        rows.append((work_memory, "-", "-", "-", target_memory,
+                     "not measured" + (" (%s)" % memory["skipped"] if "skipped" in memory
+                                       else "")))
+    return rows, limits
+
+
+def print_bulk_section(bulk, limits):
+    if not bulk:
+        return
+    print()
+    print("Bulk: %s names of bulk.corvane.test, A, against one Knot with %d UDP threads on a "
+          "%d-core machine (load average %.1f before, %.1f after); %d sends per question, the "
+          "first waiting %d ms, each next twice as long; EDNS %d; the median of %d rounds." % (
+              format(next((r["names"] for r in bulk["rows"].values() if usable(r)), 0), ","),
+              bulk["udp_workers"], bulk["cores"], bulk["load_before"], bulk["load_after"],
+              bulk["tries"], bulk["first_timeout_ms"], bulk["edns"],
+              max([r.get("rounds", 1) for r in bulk["rows"].values() if usable(r)] or [0])))
+    if bulk["cores"] < bulk["cores_needed"]:
+        print("This machine has %d cores: the bulk targets need %d or more (the client, the "
+              "server's threads and the rest each a core), so they are not judged here." % (
+                  bulk["cores"], bulk["cores_needed"]))
+    print()
+    header = ("client", "loss", "names", "queries/s", "CPU per 1,000", "client CPU",
+              "Knot CPU (busiest thread)", "unanswered (wrong)", "retries")
+    table = []
+    for loss, rows in ((False, bulk["rows"]), (True, bulk.get("loss_rows", {}))):
+        for key, r in rows.items():
+            if not usable(r):
+                table.append(("%s: %s" % (key, (r or {}).get("error", "not measured")),
+                              "%d %%" % bulk["loss_percent"] if loss else "-", "-", "-", "-", "-",
+                              "-", "-", "-"))
+                continue
+            table.append((r["row"], "%d %%" % bulk["loss_percent"] if loss else "-",
+                          format(r["names"], ","), "%.0f" % qps(r),
+                          cpu_text(r), "%.0f %%" % (client_share(r) * 100),
+                          "%.0f %% (%.0f %%)" % (r["knot_cpu_share"] * 100,
+                                                 r["knot_busiest_thread_share"] * 100),
+                          "%d" % r["unanswered"] + (" (%d wrong)" % r["wrong"] if r["wrong"] else ""),
+                          "-" if r.get("retries") is None else "%d" % r["retries"]))
+    print_table(header, table)
+    if "loss_dropped" in bulk:
+        print()
+        print("With loss: nftables on lo dropped %d datagrams at random (queries and answers)."
+              % bulk["loss_dropped"])
+    elif "loss_skipped" in bulk:
+        print()
+        print("Loss rows skipped: " + bulk["loss_skipped"])
+    if limits:
+        print()
+        print("What limits each missed target:")
+        for limit in limits:
+            print("- " + limit)
 
 
 if __name__ == "__main__":
