@@ -6,6 +6,7 @@
 #include "corvane/automation/object.h"
 #include "corvane/codec/record_layout.h"
 #include "corvane/codec/record_types.h"
+#include "corvane/codec/response_codes.h"
 
 namespace corvane::cli {
 
@@ -15,11 +16,6 @@ namespace {
 constexpr std::array<std::string_view, codec::kLastClass + 1> kClasses = {"", "IN", "CS", "CH",
                                                                           "HS"};
 static_assert(kClasses[codec::kFirstClass] == "IN" && kClasses.back() == "HS");
-// Those of RFC 1035, then those of dynamic update (RFC 2136) and DSO (RFC 8490), which a server
-// may send whatever it was asked.
-constexpr std::array<std::string_view, 12> kRcodes = {
-    "NOERROR",  "FORMERR", "SERVFAIL", "NXDOMAIN", "NOTIMP",  "REFUSED",
-    "YXDOMAIN", "YXRRSET", "NXRRSET",  "NOTAUTH",  "NOTZONE", "DSOTYPENI"};
 constexpr std::array<std::string_view, 3> kOpcodes = {"QUERY", "IQUERY", "STATUS"};
 
 template <std::size_t N>
@@ -58,7 +54,10 @@ std::string TypeName(std::uint16_t type) {
   return mnemonic.empty() ? "TYPE" + std::to_string(type) : std::string(mnemonic);
 }
 std::string ClassName(std::uint16_t klass) { return NameOf(kClasses, klass, "CLASS"); }
-std::string RcodeName(std::uint16_t rcode) { return NameOf(kRcodes, rcode, ""); }
+std::string RcodeName(std::uint16_t rcode) {
+  const std::string_view mnemonic = rdata::RcodeMnemonic(rcode);
+  return mnemonic.empty() ? std::to_string(rcode) : std::string(mnemonic);
+}
 std::string OpcodeName(std::uint16_t opcode) { return NameOf(kOpcodes, opcode, "OPCODE"); }
 
 std::optional<std::uint16_t> ParseType(std::string_view text) {
