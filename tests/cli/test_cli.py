@@ -68,15 +68,11 @@ def silent_udp_port():
     return s, s.getsockname()[1]
 
 
-class WithKnot(unittest.TestCase):
+class WithKnot(servers.KnotTestCase):
     @classmethod
     def setUpClass(cls):
-        cls.knot = servers.knot_for_tests()
+        super().setUpClass()
         cls.server = ["--server", "127.0.0.1", "--port", str(cls.knot.port)]
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.knot.stop()
 
     def lookup(self, *args, **kwargs):
         patience = [] if "--timeout" in args else ["--timeout", PATIENCE]

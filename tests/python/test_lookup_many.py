@@ -83,15 +83,7 @@ class PickyServer:
         self.socket.close()
 
 
-class WithKnot(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.knot = servers.knot_for_tests()
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.knot.stop()
-
+class WithKnot(servers.KnotTestCase):
     def many(self, names, **options):
         options.setdefault("server", "127.0.0.1")
         options.setdefault("port", self.knot.port)

@@ -68,15 +68,7 @@ class ExtensionMembersTest(unittest.TestCase):
                          (1, "Server port refused the query."))
 
 
-class WithKnotTest(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.knot = servers.knot_for_tests()
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.knot.stop()
-
+class WithKnotTest(servers.KnotTestCase):
     def resolver(self, **extensions):
         ns = corvane.NSLookup()
         ns.Server, ns.ServerPort, ns.Timeout = "127.0.0.1", self.knot.port, PATIENCE

@@ -40,15 +40,7 @@ def holds_udp_port(port):
     return any(f"socket:[{inode}]" in held for inode in inodes)
 
 
-class NSLookupTest(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.knot = servers.knot_for_tests()
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.knot.stop()
-
+class NSLookupTest(servers.KnotTestCase):
     def resolver(self):
         ns = corvane.CreateObject("Corvane.NSLookup")
         ns.Server = "127.0.0.1"
