@@ -15,12 +15,16 @@ namespace corvane {
 
 std::string NS_ResourceRecord::NAME() const {
   std::string out;
+  AppendNAME(out);
+  return out;
+}
+
+void NS_ResourceRecord::AppendNAME(std::string& out) const {
   if (name_wire_) {
     wire::ReadName(raw_.View(), 0, ReferenceView(), &out);
   } else if (name_text_) {
-    out = *name_text_;
+    out += *name_text_;
   }
-  return out;
 }
 
 void NS_ResourceRecord::SetName(std::string text) {

@@ -19,6 +19,8 @@ class CORVANE_EXPORT NS_ResourceRecord : public Object {
   const TypeInfo& Type() const override { return TypeInformation(); }
 
   std::string NAME() const;
+  // Appends the same text to `out`, so a reader of many records can reuse one buffer.
+  void AppendNAME(std::string& out) const;
   // At most 255 characters: a longer name empties NAME and raises kNAMETooLong.
   void NAME(const Value& v);
   std::int16_t R_TYPE() const noexcept { return type_; }
@@ -36,6 +38,11 @@ class CORVANE_EXPORT NS_ResourceRecord : public Object {
 
   // The record-data object itself (not a copy), or the reference to none.
   Value RDATA() const;
+  // The same object without a reference of its own (null for none), for C++ readers that hold
+  // the record while they read it.
+  const Object* RDATAObject() const noexcept {
+    return inline_in_use_ ? static_cast<const Object*>(inline_rdata_) : rdata_.get();
+  }
   void RDATA(const Value& v) {
     rdata_ = v.ToObject();
     inline_in_use_ = false;
