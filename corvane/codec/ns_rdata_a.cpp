@@ -20,12 +20,6 @@ constexpr std::size_t kParts = 4;
 // kOverflow when it cannot).
 std::int16_t PartValue(std::string_view part) { return Value(part).ToInt16(); }
 
-void AppendOctet(std::string& out, std::uint8_t octet) {
-  char digits[3];
-  auto [end, ec] = std::to_chars(digits, digits + sizeof digits, octet);
-  out.append(digits, end);
-}
-
 }  // namespace
 
 std::string NS_RDATA_A::ADDRESS() const {
@@ -39,10 +33,14 @@ void NS_RDATA_A::AppendAddress(std::string& out) const {
     out += *text_;
     return;
   }
+  // Made in a buffer of its own and appended once: the text grows once, not part by part.
+  char text[16];
+  char* end = text;
   for (std::size_t i = 0; i < kParts; ++i) {
-    if (i != 0) out.push_back('.');
-    AppendOctet(out, octets_[i]);
+    if (i != 0) *end++ = '.';
+    end = std::to_chars(end, text + sizeof text, octets_[i]).ptr;
   }
+  out.append(text, end);
 }
 
 void NS_RDATA_A::ADDRESS(const Value& v) {

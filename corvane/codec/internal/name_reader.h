@@ -85,11 +85,47 @@ namespace corvane::wire {
 //
 // With a memo of the same reference (and no text wanted), names already decoded need no second
 // walk, and the names decoded here are remembered.
-NameRead ReadName(std::string_view bytes, std::size_t at, std::string_view reference,
+//
+// The work is done by ReadNameInto, which stores the result where the caller keeps it: a result
+// returned whole is put together in memory a field at a time and then loaded at once, which
+// stalls the processor on every name.
+void ReadNameInto(NameRead& out, std::string_view bytes, std::size_t at, std::string_view reference,
                   std::string* text = nullptr, rdata::NameMemo* memo = nullptr);
+inline NameRead ReadName(std::string_view bytes, std::size_t at, std::string_view reference,
+                         std::string* text = nullptr, rdata::NameMemo* memo = nullptr) {
+  NameRead r;
+  ReadNameInto(r, bytes, at, reference, text, memo);
+  return r;
+}
+
+// A measure is a signed 16-bit length.
+inline constexpr std::size_t kMeasureLimit = 0x7FFF;
 
 // The wire length of the name at `at` without decoding it (pointers not followed): the
 // measure_fault and wire_length of ReadName.
-NameRead MeasureName(std::string_view bytes, std::size_t at) noexcept;
+inline NameRead MeasureName(std::string_view bytes, std::size_t at) noexcept {
+  NameRead r;
+  std::size_t p = at, total = 0;
+  for (;;) {
+    if (p >= bytes.size()) {
+      r.measure_fault = rdata::Fault::kInvalidArgument;
+      return r;
+    }
+    const auto b = static_cast<std::uint8_t>(bytes[p]);
+    if ((b & 0xC0) != 0) {
+      total += 2;
+      break;
+    }
+    if (b == 0) {
+      total += 1;
+      break;
+    }
+    total += b + 1u;
+    p += b + 1u;
+  }
+  if (total > kMeasureLimit) r.measure_fault = rdata::Fault::kOverflow;
+  r.wire_length = static_cast<std::uint32_t>(total);
+  return r;
+}
 
 }  // namespace corvane::wire

@@ -23,7 +23,7 @@ using rdata::Fault;
 using Kind = DecodeStatus::Kind;
 
 constexpr std::size_t kHeaderLength = 12;
-constexpr std::size_t kMeasureLimit = 0x7FFF;  // an entity's measure is a signed 16-bit length
+using wire::kMeasureLimit;                     // an entity's measure is a signed 16-bit length
 constexpr std::size_t kQuestionFixedPart = 4;  // type and class
 constexpr std::size_t kRecordFixedPart = 10;   // type, class, TTL and record-data length
 constexpr std::size_t kSmallestRecord = 1 + kRecordFixedPart;  // the root name, no record data
@@ -36,6 +36,10 @@ struct Counts {
   std::int16_t questions = 0, answers = 0, authority = 0, additional = 0;
 };
 
+// The steps of the walk are small and run for every entity; kept inline, a step's status stays
+// in registers instead of being put together in memory and loaded back whole (a stall each time).
+#define CORVANE_STEP [[gnu::always_inline]] inline
+
 // One pass over the sections of a datagram, from the first byte after the header, with a
 // full-width read position. Every record decoded shares the datagram itself as its bytes and its
 // message reference.
@@ -45,7 +49,7 @@ class SectionWalk {
       : datagram_(datagram), message_(*datagram), memo_(message_) {}
 
   // Steps over one question, checking it as a question object decoding it would, without one.
-  DecodeStatus StepOverQuestion(DecodeOptions options) {
+  CORVANE_STEP DecodeStatus StepOverQuestion(DecodeOptions options) {
     std::size_t length = 0;
     if (DecodeStatus s = Measure(kQuestionFixedPart, false, length); !s.ok()) return s;
     const std::string_view entry = message_.substr(position_, length);
@@ -61,7 +65,7 @@ class SectionWalk {
   }
 
   // Decodes the next question into `question`, in place: the same checks as StepOverQuestion.
-  DecodeStatus DecodeQuestion(NS_Question& question, DecodeOptions options) {
+  CORVANE_STEP DecodeStatus DecodeQuestion(NS_Question& question, DecodeOptions options) {
     std::size_t length = 0;
     if (DecodeStatus s = Measure(kQuestionFixedPart, false, length); !s.ok()) return s;
     if (rdata::Outcome o = question.Decode(datagram_, position_, &memo_, options); !o.ok()) {
@@ -73,7 +77,7 @@ class SectionWalk {
 
   // The bytes of the next record, measured; `type` is read from the wire before anything decodes
   // the record, since records of types without a class are left out.
-  DecodeStatus NextRecord(rdata::SharedBytes& bytes, std::uint32_t& type) {
+  CORVANE_STEP DecodeStatus NextRecord(rdata::SharedBytes& bytes, std::uint32_t& type) {
     std::size_t length = 0, name_length = 0;
     if (DecodeStatus s = Measure(kRecordFixedPart, true, length, &name_length); !s.ok()) return s;
     type = wire::Cursor(message_, position_ + name_length).ReadField(2);
@@ -92,8 +96,8 @@ class SectionWalk {
   // The length of the entity at the read position: its name as it stands, the fixed part and,
   // for a record, its record data. An entity that runs past the end of the datagram means the
   // message was cut short.
-  DecodeStatus Measure(std::size_t fixed_part, bool with_rdata, std::size_t& length,
-                       std::size_t* name_length = nullptr) const {
+  CORVANE_STEP DecodeStatus Measure(std::size_t fixed_part, bool with_rdata, std::size_t& length,
+                                    std::size_t* name_length = nullptr) const {
     if (position_ >= message_.size()) return TooShort();
     const wire::NameRead name = wire::MeasureName(message_, position_);
     if (name.measure_fault != Fault::kNone) return Codec(name.measure_fault);
@@ -116,6 +120,8 @@ class SectionWalk {
   rdata::NameMemo memo_;
   std::size_t position_ = kHeaderLength;
 };
+
+#undef CORVANE_STEP
 
 bool HasRecordClass(std::uint32_t type) {
   return type >= static_cast<std::uint32_t>(codec::kFirstRecordType) &&
