@@ -8,6 +8,7 @@
 #include "corvane/codec/internal/name_reader.h"
 #include "corvane/codec/internal/rdata_factory.h"
 #include "corvane/codec/internal/rdata_fields.h"
+#include "corvane/codec/internal/record_arena.h"
 #include "corvane/codec/internal/record_types.h"
 #include "corvane/codec/internal/wire_cursor.h"
 
@@ -67,6 +68,8 @@ void NS_ResourceRecord::Initialise() {
 
 Value NS_ResourceRecord::RDATA() const {
   if (inline_in_use_) {
+    // Shares the count of what holds the record: its arena, or its own block.
+    if (arena_ != nullptr) return Value(arena_->Share<Object>(inline_rdata_));
     return Value(ObjectRef(std::const_pointer_cast<Object>(shared_from_this()), inline_rdata_));
   }
   return Value(rdata_);

@@ -8,6 +8,10 @@
 #include "corvane/automation/object.h"
 #include "corvane/codec/record_data.h"
 
+namespace corvane::rdata {
+class RecordArena;
+}  // namespace corvane::rdata
+
 namespace corvane {
 
 // One resource record of an answer, authority or additional section. A decoder only: writing Raw
@@ -88,6 +92,9 @@ class CORVANE_EXPORT NS_ResourceRecord : public Object {
     inline_type_ = type;
     inline_spare_ = true;
   }
+  // A record made in a message's arena (record_arena.h) rather than on its own: references to
+  // its record data then share the arena.
+  void PlacedIn(rdata::RecordArena* arena) noexcept { arena_ = arena; }
 
  private:
   rdata::Outcome DecodeRaw(rdata::NameMemo* memo, DecodeOptions options);
@@ -123,6 +130,7 @@ class CORVANE_EXPORT NS_ResourceRecord : public Object {
   std::int32_t ttl_ = 0;
   ObjectRef rdata_;
   rdata::RecordData* inline_rdata_ = nullptr;
+  rdata::RecordArena* arena_ = nullptr;
   rdata::SharedBytes raw_;
   TextRef reference_;
 };

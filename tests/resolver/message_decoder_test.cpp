@@ -8,6 +8,7 @@
 #include "corvane/codec/errors.h"
 #include "corvane/codec/ns_rdata_a.h"
 #include "corvane/codec/ns_rdata_mx.h"
+#include "corvane/codec/ns_rdata_soa.h"
 #include "corvane/codec/record_text.h"
 #include "corvane/codec/table_rdata.h"
 #include "corvane/resolver/errors.h"
@@ -57,6 +58,57 @@ TEST(MessageDecoderTest, TakesTheWholeMessageApart) {
   // The simple form is the resolver's simple result for the same bytes; a copy decodes alike.
   EXPECT_EQ(DecodeSimpleResult(bytes), "192.0.2.7");
   EXPECT_EQ(DecodeMessage(std::string_view(message)).answer[0]->NAME(), "www.corvane.test");
+}
+
+// The objects of a message are made together, yet each lives as long as it is held: what a
+// caller keeps of a message reads as it did after the rest, and the message's bytes, are gone.
+TEST(MessageDecoderTest, WhatACallerKeepsOutlivesTheRestOfTheMessage) {
+  const std::string message = Header(9, kFlagQR, 1, 2, 0, 0) + Question("www.corvane.test", 15) +
+                              Record("\xC0\x0C", 15, 1, 60, Word16(10) + Name("mx.corvane.test")) +
+                              ARecord("\xC0\x0C", "192.0.2.8", 300);
+  std::shared_ptr<NS_MessageHeader> header;
+  std::shared_ptr<NS_ResourceRecord> address;
+  ObjectRef exchange;
+  {
+    DecodedMessage m = DecodeMessage(std::string_view(message));
+    header = m.header;
+    address = m.answer[1];
+    exchange = m.answer[0]->RDATA().ToObject();
+  }
+  EXPECT_EQ(header->ID(), 9);
+  EXPECT_EQ(std::static_pointer_cast<NS_RDATA_MX>(exchange)->EXCHANGE(), "mx.corvane.test");
+  EXPECT_EQ(address->NAME(), "www.corvane.test");
+  const ObjectRef data = address->RDATA().ToObject();
+  address.reset();
+  EXPECT_EQ(std::static_pointer_cast<NS_RDATA_A>(data)->ADDRESS(), "192.0.2.8");
+}
+
+// The C++ readers that fill a caller's buffer give the texts the members give, and a record's
+// data object is the one RDATA holds.
+TEST(MessageDecoderTest, TextsAppendedToABufferAreTheMembersTexts) {
+  const std::string message = Header(9, kFlagQR, 1, 2, 0, 0) + Question("www.corvane.test", 15) +
+                              Record("\xC0\x0C", 15, 1, 60, Word16(10) + Name("mx.corvane.test")) +
+                              Record(Name("a.b"), 6, 1, 60,
+                                     Name("ns1.corvane.test") + "\x0ahostmaster\xC0\x10" +
+                                         Word32(1) + Word32(2) + Word32(3) + Word32(4) + Word32(5));
+  const DecodedMessage m = DecodeMessage(std::string_view(message));
+  std::string out = "x";
+  for (const auto& record : m.answer) {
+    EXPECT_EQ(record->RDATAObject(), record->RDATA().ToObject().get());
+    out.resize(1);
+    record->AppendNAME(out);
+    EXPECT_EQ(out, "x" + record->NAME());
+  }
+  const auto& mx = static_cast<const NS_RDATA_MX&>(*m.answer[0]->RDATAObject());
+  out.resize(1);
+  mx.AppendEXCHANGE(out);
+  EXPECT_EQ(out, "xmx.corvane.test");
+  const auto& soa = static_cast<const NS_RDATA_SOA&>(*m.answer[1]->RDATAObject());
+  out.resize(1);
+  soa.AppendMNAME(out);
+  soa.AppendRNAME(out);
+  EXPECT_EQ(out, "x" + soa.MNAME() + soa.RNAME());
+  EXPECT_EQ(soa.RNAME(), "hostmaster.corvane.test");
 }
 
 TEST(MessageDecoderTest, AnEmptyAnswerHasItsHeaderAndQuestion) {

@@ -8,8 +8,10 @@
 #include "corvane/automation/collection.h"
 #include "corvane/codec/internal/name_reader.h"
 #include "corvane/codec/internal/rdata_factory.h"
+#include "corvane/codec/internal/record_arena.h"
 #include "corvane/codec/internal/record_types.h"
 #include "corvane/codec/internal/wire_cursor.h"
+#include "corvane/codec/ns_message_header.h"
 #include "corvane/codec/ns_rdata_a.h"
 #include "corvane/codec/ns_resource_record.h"
 #include "corvane/codec/single_name_rdata.h"
@@ -35,6 +37,31 @@ constexpr DecodeStatus TooShort() { return {Kind::kMessageTooShort, {}}; }
 struct Counts {
   std::int16_t questions = 0, answers = 0, authority = 0, additional = 0;
 };
+
+// The length of the entity at `position` of `message`: its name as it stands, the fixed part
+// and, for a record, its record data. An entity that runs past the end of the datagram means
+// the message was cut short.
+[[gnu::always_inline]] inline DecodeStatus MeasureEntity(std::string_view message,
+                                                         std::size_t position,
+                                                         std::size_t fixed_part, bool with_rdata,
+                                                         std::size_t& length,
+                                                         std::size_t* name_length = nullptr) {
+  if (position >= message.size()) return TooShort();
+  const wire::NameRead name = wire::MeasureName(message, position);
+  if (name.measure_fault != Fault::kNone) return Codec(name.measure_fault);
+  if (name_length != nullptr) *name_length = name.wire_length;
+  length = name.wire_length + fixed_part;
+  if (length > kMeasureLimit) return Codec(Fault::kOverflow);
+  if (with_rdata) {
+    const std::uint32_t rdlength =
+        wire::Cursor(message, position + name.wire_length + 8).ReadField(2);
+    if (rdlength > kMeasureLimit) return Codec(Fault::kOverflow);
+    length += rdlength;
+    if (length > kMeasureLimit) return Codec(Fault::kOverflow);
+  }
+  if (length > message.size() - position) return TooShort();
+  return {};
+}
 
 // The steps of the walk are small and run for every entity; kept inline, a step's status stays
 // in registers instead of being put together in memory and loaded back whole (a stall each time).
@@ -98,21 +125,7 @@ class SectionWalk {
   // message was cut short.
   CORVANE_STEP DecodeStatus Measure(std::size_t fixed_part, bool with_rdata, std::size_t& length,
                                     std::size_t* name_length = nullptr) const {
-    if (position_ >= message_.size()) return TooShort();
-    const wire::NameRead name = wire::MeasureName(message_, position_);
-    if (name.measure_fault != Fault::kNone) return Codec(name.measure_fault);
-    if (name_length != nullptr) *name_length = name.wire_length;
-    length = name.wire_length + fixed_part;
-    if (length > kMeasureLimit) return Codec(Fault::kOverflow);
-    if (with_rdata) {
-      const std::uint32_t rdlength =
-          wire::Cursor(message_, position_ + name.wire_length + 8).ReadField(2);
-      if (rdlength > kMeasureLimit) return Codec(Fault::kOverflow);
-      length += rdlength;
-      if (length > kMeasureLimit) return Codec(Fault::kOverflow);
-    }
-    if (length > message_.size() - position_) return TooShort();
-    return {};
+    return MeasureEntity(message_, position_, fixed_part, with_rdata, length, name_length);
   }
 
   const TextRef& datagram_;
@@ -171,12 +184,12 @@ DecodeStatus SimpleText(SectionWalk& walk, const Counts& counts, Value& result) 
   return {};
 }
 
-// Decodes the records of the three sections in wire order, handing each to `keep(section,
-// record)` (0 answer, 1 authority, 2 additional). Records of types without a record class are
-// stepped over.
+// Decodes the records of the three sections in wire order, each made in `arena`, handing each to
+// `keep(section, record)` (0 answer, 1 authority, 2 additional). Records of types without a
+// record class are stepped over.
 template <class Keep>
 DecodeStatus WalkRecords(SectionWalk& walk, const Counts& counts, DecodeOptions options,
-                         Keep&& keep) {
+                         rdata::RecordArena& arena, Keep&& keep) {
   const std::int16_t in_section[] = {counts.answers, counts.authority, counts.additional};
   for (int section = 0; section < 3; ++section) {
     for (std::int32_t i = 0; i < in_section[section]; ++i) {
@@ -184,14 +197,14 @@ DecodeStatus WalkRecords(SectionWalk& walk, const Counts& counts, DecodeOptions 
       std::uint32_t type = 0;
       if (DecodeStatus s = walk.NextRecord(bytes, type); !s.ok()) return s;
       if (!options.all_types && !HasRecordClass(type)) continue;
-      std::shared_ptr<NS_ResourceRecord> record =
-          rdata::CreateRecordFor(static_cast<std::uint16_t>(type), options);
+      NS_ResourceRecord* record =
+          rdata::CreateRecordIn(arena, static_cast<std::uint16_t>(type), options);
       if (rdata::Outcome o =
               record->Decode(walk.datagram(), std::move(bytes), walk.memo(), options);
           !o.ok()) {
         return Codec(o);
       }
-      keep(section, std::move(record));
+      keep(section, arena.Share(record));
     }
   }
   return {};
@@ -206,6 +219,35 @@ std::size_t RecordRoom(const SectionWalk& walk, std::int16_t announced_count) {
   return announced < room ? announced : room;
 }
 
+// The arena for the objects of a message, as large as they will be: the records that the
+// datagram holds, as far as it holds them whole, each of its type's size, and `extra` bytes more.
+// A quick look at each record's length and type, no more; decoding finds any fault.
+std::shared_ptr<rdata::RecordArena> ArenaFor(std::string_view message, const Counts& counts,
+                                             DecodeOptions options, std::size_t extra = 0) {
+  std::size_t bytes = extra, at = kHeaderLength;
+  auto step = [&](std::size_t fixed_part, bool record) {
+    std::size_t length = 0, name_length = 0;
+    if (!MeasureEntity(message, at, fixed_part, record, length, &name_length).ok()) return false;
+    if (record) {
+      const std::uint32_t type = wire::Cursor(message, at + name_length).ReadField(2);
+      if (options.all_types || HasRecordClass(type)) {
+        bytes += rdata::RecordSizeInArena(static_cast<std::uint16_t>(type), options);
+      }
+    }
+    at += length;
+    return true;
+  };
+  bool whole = true;
+  for (std::int32_t i = 0; whole && i < counts.questions; ++i) {
+    whole = step(kQuestionFixedPart, false);
+  }
+  for (std::int32_t i = 0; whole && i < counts.answers + counts.authority + counts.additional;
+       ++i) {
+    whole = step(kRecordFixedPart, true);
+  }
+  return std::make_shared<rdata::RecordArena>(bytes);
+}
+
 DecodeStatus RecordCollection(SectionWalk& walk, const Counts& counts, DecodeOptions options,
                               Value& result) {
   auto records = std::make_shared<Collection>();
@@ -215,7 +257,8 @@ DecodeStatus RecordCollection(SectionWalk& walk, const Counts& counts, DecodeOpt
   }
   const std::size_t room = walk.Remaining() / kSmallestRecord;
   records->Reserve(announced < room ? announced : room);
-  if (DecodeStatus s = WalkRecords(walk, counts, options,
+  const std::shared_ptr<rdata::RecordArena> arena = ArenaFor(*walk.datagram(), counts, options);
+  if (DecodeStatus s = WalkRecords(walk, counts, options, *arena,
                                    [&](int, std::shared_ptr<NS_ResourceRecord> record) {
                                      records->Add(Value(std::move(record)));
                                    });
@@ -279,17 +322,22 @@ DecodeStatus TryDecodeSections(const TextRef& datagram, MessageSections& section
   if (datagram->size() < kHeaderLength) return TooShort();
   SectionWalk walk(datagram);
   MessageSections found;
-  found.questions.reserve(RecordRoom(walk, counts.questions));
+  const std::size_t questions = RecordRoom(walk, counts.questions);
+  found.questions.reserve(questions);
+  // The header, the questions and the records all in one arena.
+  found.arena = ArenaFor(*datagram, counts, options,
+                         rdata::RecordArena::SizeOf<NS_MessageHeader>() +
+                             questions * rdata::RecordArena::SizeOf<NS_Question>());
   for (std::int32_t i = 0; i < counts.questions; ++i) {
-    auto question = std::make_shared<NS_Question>();
+    NS_Question* question = found.arena->Make<NS_Question>();
     if (DecodeStatus s = walk.DecodeQuestion(*question, options); !s.ok()) return s;
-    found.questions.push_back(std::move(question));
+    found.questions.push_back(found.arena->Share(question));
   }
   std::vector<std::shared_ptr<NS_ResourceRecord>>* const in_section[] = {
       &found.answer, &found.authority, &found.additional};
   const std::int16_t announced[] = {counts.answers, counts.authority, counts.additional};
   for (int i = 0; i < 3; ++i) in_section[i]->reserve(RecordRoom(walk, announced[i]));
-  if (DecodeStatus s = WalkRecords(walk, counts, options,
+  if (DecodeStatus s = WalkRecords(walk, counts, options, *found.arena,
                                    [&](int section, std::shared_ptr<NS_ResourceRecord> record) {
                                      in_section[section]->push_back(std::move(record));
                                    });
