@@ -13,7 +13,8 @@ DecodedMessage DecodeMessage(const TextRef& message, DecodeOptions options) {
   }
   const Value reference(message);
   DecodedMessage decoded;
-  decoded.header = sections.arena->Share(sections.arena->Make<NS_MessageHeader>());
+  decoded.header =
+      std::shared_ptr<NS_MessageHeader>(sections.arena, sections.arena->Make<NS_MessageHeader>());
   decoded.header->Raw(reference);
   decoded.questions = std::move(sections.questions);
   decoded.answer = std::move(sections.answer);

@@ -123,7 +123,9 @@ std::optional<std::size_t> OffsetIn(std::string_view bytes, std::string_view ref
 bool AppendOrdinaryName(std::string_view bytes, std::size_t at, std::string_view reference,
                         std::string& text, std::size_t& wire_length) {
   constexpr int kMostPointers = 16;
-  char buffer[256];
+  constexpr std::size_t kText = 256;
+  constexpr std::size_t kLabelCopy = 64;  // at least the longest label, copied whole at once
+  char buffer[kText + kLabelCopy];
   std::size_t used = 0, measured = 0;
   bool direct = true;
   int pointers = 0;
@@ -148,9 +150,15 @@ bool AppendOrdinaryName(std::string_view bytes, std::size_t at, std::string_view
       if (direct) measured = p - at + 1;
       break;
     }
-    if (b > cur.size() - p - 1 || used + 1 + b > sizeof buffer || cur[p + b] == '.') return false;
+    if (b > cur.size() - p - 1 || used + 1 + b > kText || cur[p + b] == '.') return false;
     if (used != 0) buffer[used++] = '.';
-    std::memcpy(buffer + used, cur.data() + p + 1, b);
+    // A fixed-size copy is a few vector moves where a copy of the label's own size is a call;
+    // the bytes past the label are overwritten by what follows or left out of the text.
+    if (cur.size() - p - 1 >= kLabelCopy) {
+      std::memcpy(buffer + used, cur.data() + p + 1, kLabelCopy);
+    } else {
+      std::memcpy(buffer + used, cur.data() + p + 1, b);
+    }
     used += b;
     p += 1 + static_cast<std::size_t>(b);
   }

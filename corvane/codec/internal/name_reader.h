@@ -50,22 +50,24 @@ class NameMemo {
 
   std::string_view message() const noexcept { return message_; }
   const Entry* Find(std::size_t offset) const noexcept {
-    const Entry& e = entries_[Slot(offset)];
-    return e.offset == offset ? &e : nullptr;
+    const std::size_t slot = Slot(offset);
+    const Entry& e = entries_[slot];
+    return (used_ >> slot & 1) != 0 && e.offset == offset ? &e : nullptr;
   }
-  void Add(const Entry& e) noexcept { entries_[Slot(e.offset)] = e; }
+  void Add(const Entry& e) noexcept {
+    const std::size_t slot = Slot(e.offset);
+    entries_[slot] = e;
+    used_ |= std::uint32_t{1} << slot;
+  }
 
  private:
-  static constexpr std::size_t kSlots = 32;
-  static constexpr std::uint32_t kEmpty = 0xFFFFFFFF;  // no name starts there
+  static constexpr std::size_t kSlots = 32;  // one bit each in used_
   static std::size_t Slot(std::size_t offset) noexcept { return (offset * 7) % kSlots; }
 
   std::string_view message_;
-  std::array<Entry, kSlots> entries_ = [] {
-    std::array<Entry, kSlots> empty{};
-    for (Entry& e : empty) e.offset = kEmpty;
-    return empty;
-  }();
+  // Which slots hold a name; the others are never read, so a new memo sets no entry.
+  std::uint32_t used_ = 0;
+  std::array<Entry, kSlots> entries_;
 };
 
 }  // namespace corvane::rdata

@@ -30,7 +30,8 @@ class RecordArena : public std::enable_shared_from_this<RecordArena> {
     return &holder->value;
   }
 
-  // A reference to `object`, one of the arena's, that keeps the arena alive.
+  // A reference to `object`, one of the arena's, that keeps the arena alive. (A caller that
+  // holds the arena's own reference makes one cheaper from that: an aliasing copy.)
   template <class T>
   std::shared_ptr<T> Share(T* object) {
     return std::shared_ptr<T>(shared_from_this(), object);

@@ -189,7 +189,7 @@ DecodeStatus SimpleText(SectionWalk& walk, const Counts& counts, Value& result) 
 // record class are stepped over.
 template <class Keep>
 DecodeStatus WalkRecords(SectionWalk& walk, const Counts& counts, DecodeOptions options,
-                         rdata::RecordArena& arena, Keep&& keep) {
+                         const std::shared_ptr<rdata::RecordArena>& arena, Keep&& keep) {
   const std::int16_t in_section[] = {counts.answers, counts.authority, counts.additional};
   for (int section = 0; section < 3; ++section) {
     for (std::int32_t i = 0; i < in_section[section]; ++i) {
@@ -198,13 +198,13 @@ DecodeStatus WalkRecords(SectionWalk& walk, const Counts& counts, DecodeOptions 
       if (DecodeStatus s = walk.NextRecord(bytes, type); !s.ok()) return s;
       if (!options.all_types && !HasRecordClass(type)) continue;
       NS_ResourceRecord* record =
-          rdata::CreateRecordIn(arena, static_cast<std::uint16_t>(type), options);
+          rdata::CreateRecordIn(*arena, static_cast<std::uint16_t>(type), options);
       if (rdata::Outcome o =
               record->Decode(walk.datagram(), std::move(bytes), walk.memo(), options);
           !o.ok()) {
         return Codec(o);
       }
-      keep(section, arena.Share(record));
+      keep(section, std::shared_ptr<NS_ResourceRecord>(arena, record));
     }
   }
   return {};
@@ -258,7 +258,7 @@ DecodeStatus RecordCollection(SectionWalk& walk, const Counts& counts, DecodeOpt
   const std::size_t room = walk.Remaining() / kSmallestRecord;
   records->Reserve(announced < room ? announced : room);
   const std::shared_ptr<rdata::RecordArena> arena = ArenaFor(*walk.datagram(), counts, options);
-  if (DecodeStatus s = WalkRecords(walk, counts, options, *arena,
+  if (DecodeStatus s = WalkRecords(walk, counts, options, arena,
                                    [&](int, std::shared_ptr<NS_ResourceRecord> record) {
                                      records->Add(Value(std::move(record)));
                                    });
@@ -331,13 +331,13 @@ DecodeStatus TryDecodeSections(const TextRef& datagram, MessageSections& section
   for (std::int32_t i = 0; i < counts.questions; ++i) {
     NS_Question* question = found.arena->Make<NS_Question>();
     if (DecodeStatus s = walk.DecodeQuestion(*question, options); !s.ok()) return s;
-    found.questions.push_back(found.arena->Share(question));
+    found.questions.push_back(std::shared_ptr<NS_Question>(found.arena, question));
   }
   std::vector<std::shared_ptr<NS_ResourceRecord>>* const in_section[] = {
       &found.answer, &found.authority, &found.additional};
   const std::int16_t announced[] = {counts.answers, counts.authority, counts.additional};
   for (int i = 0; i < 3; ++i) in_section[i]->reserve(RecordRoom(walk, announced[i]));
-  if (DecodeStatus s = WalkRecords(walk, counts, options, *found.arena,
+  if (DecodeStatus s = WalkRecords(walk, counts, options, found.arena,
                                    [&](int section, std::shared_ptr<NS_ResourceRecord> record) {
                                      in_section[section]->push_back(std::move(record));
                                    });
