@@ -154,11 +154,10 @@ rdata::Outcome NS_ResourceRecord::DecodeRaw(rdata::NameMemo* memo, DecodeOptions
   if (data == nullptr) return {};  // NULL, WKS and TXT records carry no record-data object
   // A row reads to the end of its data, so it gets exactly the RDLENGTH bytes; the hand-written
   // classes read what their layout needs from everything after the fixed part.
-  rdata::SharedBytes rdata = raw_.From(rdata_at);
-  if (rdata::UsesTable(static_cast<std::uint16_t>(type_), options)) {
-    rdata = rdata::SharedBytes(raw_.Text(), raw_.offset() + rdata_at,
-                               static_cast<std::uint16_t>(rdlength_));
-  }
+  const rdata::SharedBytes rdata = rdata::UsesTable(static_cast<std::uint16_t>(type_), options)
+                                       ? rdata::SharedBytes(raw_.Text(), raw_.offset() + rdata_at,
+                                                            static_cast<std::uint16_t>(rdlength_))
+                                       : raw_.From(rdata_at);
   return data->Decode(SharedReference(), rdata, memo, options);
 }
 

@@ -126,7 +126,8 @@ void RecordData::DecodeValue(const Value& v) {
 
 void RecordData::SetReference(TextRef reference) {
   if (reference == reference_) return;
-  Settle();
+  // Without a reference nothing was decoded against one, so there is nothing to settle.
+  if (reference_) Settle();
   reference_ = std::move(reference);
 }
 

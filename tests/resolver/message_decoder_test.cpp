@@ -111,6 +111,28 @@ TEST(MessageDecoderTest, TextsAppendedToABufferAreTheMembersTexts) {
   EXPECT_EQ(soa.RNAME(), "hostmaster.corvane.test");
 }
 
+// A record's name that ends in a pointer to the question's name counts that name against the
+// decoding limit exactly as if it were written out: one character past the limit fails as too
+// long to decode, one short of it reads and fails only as a NAME longer than 255 characters.
+TEST(MessageDecoderTest, ANamePointingAtTheQuestionCountsItAgainstTheLimit) {
+  // The question: three labels of 63 and one of 7, 200 counted (each label and its length).
+  const std::string qname =
+      std::string(63, 'a') + "." + std::string(63, 'b') + "." + std::string(63, 'c') + ".corvane";
+  auto owner = [](std::size_t last) {
+    std::string labels;
+    for (int i = 0; i < 60; ++i) labels += std::string(1, '\x3F') + std::string(63, 'x');
+    return labels + std::string(1, static_cast<char>(last)) + std::string(last, 'y') + "\xC0\x0C";
+  };
+  auto decode = [&](std::size_t last) {
+    const std::string message =
+        Header(1, kFlagQR, 1, 1, 0, 0) + Question(qname, 1) + ARecord(owner(last), "192.0.2.1", 60);
+    return test::DescriptionOf([&] { DecodeMessage(std::string_view(message)); });
+  };
+  // 60 labels of 63 (3840), the last label and its length, and the question's 200: 4097 at most.
+  EXPECT_EQ(decode(56), errors::kNAMETooLong.description);
+  EXPECT_EQ(decode(57), errors::kDecodedNameTooLong.description);
+}
+
 TEST(MessageDecoderTest, AnEmptyAnswerHasItsHeaderAndQuestion) {
   const std::string message = Header(7, kFlagQR | 3, 1, 0, 0, 0) + Question("gone.corvane.test", 1);
   const DecodedMessage m = DecodeMessage(std::string_view(message));

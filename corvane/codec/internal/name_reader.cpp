@@ -121,7 +121,7 @@ std::optional<std::size_t> OffsetIn(std::string_view bytes, std::string_view ref
 // joined by dots, so this is what the general walk would make of it; anything else returns
 // false, having appended nothing, and the general walk decides.
 bool AppendOrdinaryName(std::string_view bytes, std::size_t at, std::string_view reference,
-                        std::string& text, std::size_t& wire_length) {
+                        std::string& text, std::size_t& wire_length, std::size_t& decoded) {
   constexpr int kMostPointers = 16;
   constexpr std::size_t kText = 256;
   constexpr std::size_t kLabelCopy = 64;  // at least the longest label, copied whole at once
@@ -164,6 +164,9 @@ bool AppendOrdinaryName(std::string_view bytes, std::size_t at, std::string_view
   }
   text.append(buffer, used);
   wire_length = measured;
+  // Each label's length and one more, as the decoding limit counts: the text and a dot between
+  // labels, and one for the last.
+  decoded = used == 0 ? 0 : used + 1;
   return true;
 }
 
@@ -171,17 +174,26 @@ bool AppendOrdinaryName(std::string_view bytes, std::size_t at, std::string_view
 
 void ReadNameInto(NameRead& out, std::string_view bytes, std::size_t at, std::string_view reference,
                   std::string* text, rdata::NameMemo* memo) {
+  if (memo != nullptr &&
+      (memo->message().data() != reference.data() || memo->message().size() != reference.size())) {
+    memo = nullptr;  // a memo knows only the names of its own message
+  }
   if (text != nullptr) {
     const std::size_t before = text->size();
-    std::size_t wire_length = 0;
-    if (AppendOrdinaryName(bytes, at, reference, *text, wire_length)) {
-      Store(out, Fault::kNone, Fault::kNone, wire_length, text->size() - before);
+    std::size_t wire_length = 0, decoded = 0;
+    if (AppendOrdinaryName(bytes, at, reference, *text, wire_length, decoded)) {
+      const std::size_t length = text->size() - before;
+      Store(out, Fault::kNone, Fault::kNone, wire_length, length);
+      // A name whose text is read (a question's) is remembered too, for the records that point
+      // at it, when it stands whole in the message (see below).
+      const std::optional<std::size_t> start = memo ? OffsetIn(bytes, reference) : std::nullopt;
+      if (start && at + wire_length <= bytes.size()) {
+        memo->Add({static_cast<std::uint32_t>(*start + at), static_cast<std::uint32_t>(decoded),
+                   static_cast<std::uint32_t>(length), static_cast<std::uint32_t>(length)});
+      }
       return;
     }
-  }
-  if (text != nullptr || (memo != nullptr && (memo->message().data() != reference.data() ||
-                                              memo->message().size() != reference.size()))) {
-    memo = nullptr;  // a memo knows lengths, not text, and only of its own message
+    memo = nullptr;  // a memo knows lengths, not text
   }
   if (memo != nullptr && at + 1 < bytes.size() && (ByteAt(bytes, at) & 0xC0) != 0) {
     // The common name of a record: one pointer, to a name decoded before.

@@ -14,7 +14,11 @@ namespace corvane::rdata {
 
 class RecordArena : public std::enable_shared_from_this<RecordArena> {
  public:
-  // `expected` bytes are made room for at once; more blocks come as they are needed.
+  // An arena with room for `expected` bytes of objects in the same allocation as itself (and its
+  // count); more blocks come as they are needed.
+  static std::shared_ptr<RecordArena> Create(std::size_t expected);
+
+  // Room for `expected` bytes is made when the first object is; more blocks come as needed.
   explicit RecordArena(std::size_t expected) noexcept : next_block_(expected) {}
   RecordArena(const RecordArena&) = delete;
   RecordArena& operator=(const RecordArena&) = delete;

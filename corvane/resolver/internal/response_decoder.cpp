@@ -245,7 +245,7 @@ std::shared_ptr<rdata::RecordArena> ArenaFor(std::string_view message, const Cou
        ++i) {
     whole = step(kRecordFixedPart, true);
   }
-  return std::make_shared<rdata::RecordArena>(bytes);
+  return rdata::RecordArena::Create(bytes);
 }
 
 DecodeStatus RecordCollection(SectionWalk& walk, const Counts& counts, DecodeOptions options,
