@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <memory>
 #include <string>
 
@@ -163,6 +164,35 @@ using namespace test::dns;
 
 // With every type on, nothing is left out and nothing that fits 16 bits overflows; off, the same
 // bytes decode as they always have.
+// A message's objects are made together in room sized for ordinary records; a message of
+// larger ones (AAAA and SOA records here) needs more, and every record still reads as written.
+TEST(MessageDecoderAllTypesTest, RecordsLargerThanOrdinaryAllDecode) {
+  constexpr int kEach = 40;
+  std::string records;
+  for (int i = 0; i < kEach; ++i) {
+    records += Record(
+        "\xC0\x0C", 28, 1, 60,
+        std::string("\x20\x01\x0d\xb8", 4) + std::string(11, '\0') + static_cast<char>(i + 1));
+    records += Record("\xC0\x0C", 6, 1, 60,
+                      Name("ns.corvane.test") + Name("admin.corvane.test") + Word32(i) + Word32(1) +
+                          Word32(2) + Word32(3) + Word32(4));
+  }
+  const std::string message =
+      Header(1, kFlagQR, 1, 2 * kEach, 0, 0) + Question("x.corvane.test", 28) + records;
+  const DecodedMessage m = DecodeMessage(message, DecodeOptions{.all_types = true});
+  ASSERT_EQ(m.answer.size(), 2u * kEach);
+  for (int i = 0; i < kEach; ++i) {
+    char last[8];
+    std::snprintf(last, sizeof last, "%x", i + 1);
+    EXPECT_EQ(RecordDataText(*m.answer[2 * i]), std::string("2001:db8::") + last);
+    const auto soa =
+        std::dynamic_pointer_cast<NS_RDATA_SOA>(m.answer[2 * i + 1]->RDATA().ToObject());
+    ASSERT_TRUE(soa);
+    EXPECT_EQ(soa->SERIAL(), i);
+    EXPECT_EQ(soa->RNAME(), "admin.corvane.test");
+  }
+}
+
 TEST(MessageDecoderAllTypesTest, KeepsEveryRecordOfEverySection) {
   const std::string message =
       Header(1, kFlagQR, 1, 4, 1, 2) + Question("x.corvane.test", 28) +

@@ -38,7 +38,6 @@ class PlacedRecord final : public NS_ResourceRecord {
 };
 
 struct Factory {
-  std::size_t size_in_arena;  // of a record with its record data
   std::shared_ptr<RecordData> (*make)();
   std::shared_ptr<NS_ResourceRecord> (*make_record)(std::int16_t type);
   NS_ResourceRecord* (*make_in)(RecordArena& arena, std::int16_t type);
@@ -67,9 +66,8 @@ Outcome CheckBytes(const TextRef& reference, const SharedBytes& bytes, NameMemo*
 }
 
 template <class C>
-constexpr Factory Make{RecordArena::SizeOf<RecordWithData<C>>(), MakeObject<C>, MakeRecord<C>,
-                       MakeRecordIn<C>, CheckBytes<C>};
-constexpr Factory kNone{0, nullptr, nullptr, nullptr, nullptr};
+constexpr Factory Make{MakeObject<C>, MakeRecord<C>, MakeRecordIn<C>, CheckBytes<C>};
+constexpr Factory kNone{nullptr, nullptr, nullptr, nullptr};
 
 // Indexed by the RFC 1035 type value; NULL (10), WKS (11) and TXT (16) carry no object.
 constexpr std::array<Factory, codec::kLastRecordType + 1> kByType = {
@@ -133,10 +131,8 @@ NS_ResourceRecord* CreateRecordIn(RecordArena& arena, std::uint16_t type, Decode
   return TableFactory(type).make_in(arena, signed_type);
 }
 
-std::size_t RecordSizeInArena(std::uint16_t type, DecodeOptions options) noexcept {
-  if (const Factory* f = HandWritten(type)) return f->size_in_arena;
-  if (!options.all_types) return RecordArena::SizeOf<PlacedRecord>();
-  return TableFactory(type).size_in_arena;
+std::size_t OrdinaryRecordSize() noexcept {
+  return RecordArena::SizeOf<RecordWithData<NS_RDATA_NS>>();
 }
 
 bool UsesTable(std::uint16_t type, DecodeOptions options) noexcept {

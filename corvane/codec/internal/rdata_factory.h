@@ -30,8 +30,9 @@ std::shared_ptr<NS_ResourceRecord> CreateRecordFor(std::uint16_t type,
 // The same record made in `arena`, which owns it (share it through the arena).
 NS_ResourceRecord* CreateRecordIn(RecordArena& arena, std::uint16_t type,
                                   DecodeOptions options = DecodeOptions());
-// The bytes that CreateRecordIn takes of an arena for a record of this type, for sizing one.
-std::size_t RecordSizeInArena(std::uint16_t type, DecodeOptions options = DecodeOptions()) noexcept;
+// The bytes that CreateRecordIn takes of an arena for an ordinary record (one name in its data;
+// an A record takes less, an SOA or AAAA record more), for sizing one.
+std::size_t OrdinaryRecordSize() noexcept;
 
 // Whether the type's record data is decoded through its row (or the generic one) rather than a
 // hand-written class: then it is exactly the RDLENGTH bytes.

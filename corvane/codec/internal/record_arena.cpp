@@ -65,8 +65,7 @@ RecordArena::~RecordArena() {
 void* RecordArena::Grow(std::size_t size, std::size_t alignment) {
   const std::size_t header = (sizeof(Block) + alignof(std::max_align_t) - 1) /
                              alignof(std::max_align_t) * alignof(std::max_align_t);
-  // The first block as large as expected; a message that needs more gets blocks of a reasonable
-  // size, not one per object.
+  // As large as expected (ExpectMore), and never so small that each object needs a block.
   const std::size_t room = next_block_ > size + alignment ? next_block_ : size + alignment;
   auto* block = static_cast<Block*>(::operator new(header + room));
   block->previous = block_;

@@ -34,6 +34,9 @@ class RecordArena : public std::enable_shared_from_this<RecordArena> {
     return &holder->value;
   }
 
+  // How much more is still to come: the size of the next block, should one be needed.
+  void ExpectMore(std::size_t bytes) noexcept { next_block_ = bytes; }
+
   // A reference to `object`, one of the arena's, that keeps the arena alive. (A caller that
   // holds the arena's own reference makes one cheaper from that: an aliasing copy.)
   template <class T>

@@ -191,11 +191,16 @@ template <class Keep>
 DecodeStatus WalkRecords(SectionWalk& walk, const Counts& counts, DecodeOptions options,
                          const std::shared_ptr<rdata::RecordArena>& arena, Keep&& keep) {
   const std::int16_t in_section[] = {counts.answers, counts.authority, counts.additional};
+  std::size_t left = 0;
+  for (std::int16_t count : in_section) left += static_cast<std::size_t>(count);
   for (int section = 0; section < 3; ++section) {
     for (std::int32_t i = 0; i < in_section[section]; ++i) {
       rdata::SharedBytes bytes;
       std::uint32_t type = 0;
       if (DecodeStatus s = walk.NextRecord(bytes, type); !s.ok()) return s;
+      // Should the arena's room run out (larger records than ordinary), its next block is made
+      // for the records still to come.
+      arena->ExpectMore(left-- * rdata::OrdinaryRecordSize());
       if (!options.all_types && !HasRecordClass(type)) continue;
       NS_ResourceRecord* record =
           rdata::CreateRecordIn(*arena, static_cast<std::uint16_t>(type), options);
@@ -219,33 +224,19 @@ std::size_t RecordRoom(const SectionWalk& walk, std::int16_t announced_count) {
   return announced < room ? announced : room;
 }
 
-// The arena for the objects of a message, as large as they will be: the records that the
-// datagram holds, as far as it holds them whole, each of its type's size, and `extra` bytes more.
-// A quick look at each record's length and type, no more; decoding finds any fault.
-std::shared_ptr<rdata::RecordArena> ArenaFor(std::string_view message, const Counts& counts,
-                                             DecodeOptions options, std::size_t extra = 0) {
-  std::size_t bytes = extra, at = kHeaderLength;
-  auto step = [&](std::size_t fixed_part, bool record) {
-    std::size_t length = 0, name_length = 0;
-    if (!MeasureEntity(message, at, fixed_part, record, length, &name_length).ok()) return false;
-    if (record) {
-      const std::uint32_t type = wire::Cursor(message, at + name_length).ReadField(2);
-      if (options.all_types || HasRecordClass(type)) {
-        bytes += rdata::RecordSizeInArena(static_cast<std::uint16_t>(type), options);
-      }
-    }
-    at += length;
-    return true;
-  };
-  bool whole = true;
-  for (std::int32_t i = 0; whole && i < counts.questions; ++i) {
-    whole = step(kQuestionFixedPart, false);
+// The arena for the objects of a message: room for the records the datagram can hold of those
+// announced, each of an ordinary record's size, and `extra` bytes more. Records of other sizes
+// are evened out as they come (see WalkRecords); measuring every record first to size it
+// exactly would cost more than the bytes it saves.
+std::shared_ptr<rdata::RecordArena> ArenaFor(const SectionWalk& walk, const Counts& counts,
+                                             std::size_t extra = 0) {
+  std::size_t records = 0;
+  for (std::int16_t count : {counts.answers, counts.authority, counts.additional}) {
+    records += RecordRoom(walk, count);
   }
-  for (std::int32_t i = 0; whole && i < counts.answers + counts.authority + counts.additional;
-       ++i) {
-    whole = step(kRecordFixedPart, true);
-  }
-  return rdata::RecordArena::Create(bytes);
+  const std::size_t room = walk.Remaining() / kSmallestRecord;
+  return rdata::RecordArena::Create(
+      (records < room ? records : room) * rdata::OrdinaryRecordSize() + extra);
 }
 
 DecodeStatus RecordCollection(SectionWalk& walk, const Counts& counts, DecodeOptions options,
@@ -257,7 +248,7 @@ DecodeStatus RecordCollection(SectionWalk& walk, const Counts& counts, DecodeOpt
   }
   const std::size_t room = walk.Remaining() / kSmallestRecord;
   records->Reserve(announced < room ? announced : room);
-  const std::shared_ptr<rdata::RecordArena> arena = ArenaFor(*walk.datagram(), counts, options);
+  const std::shared_ptr<rdata::RecordArena> arena = ArenaFor(walk, counts);
   if (DecodeStatus s = WalkRecords(walk, counts, options, arena,
                                    [&](int, std::shared_ptr<NS_ResourceRecord> record) {
                                      records->Add(Value(std::move(record)));
@@ -325,7 +316,7 @@ DecodeStatus TryDecodeSections(const TextRef& datagram, MessageSections& section
   const std::size_t questions = RecordRoom(walk, counts.questions);
   found.questions.reserve(questions);
   // The header, the questions and the records all in one arena.
-  found.arena = ArenaFor(*datagram, counts, options,
+  found.arena = ArenaFor(walk, counts,
                          rdata::RecordArena::SizeOf<NS_MessageHeader>() +
                              questions * rdata::RecordArena::SizeOf<NS_Question>());
   for (std::int32_t i = 0; i < counts.questions; ++i) {
