@@ -1,7 +1,6 @@
 #include "corvane/codec/ns_rdata_a.h"
 #include "corvane/automation/identifiers.h"
 
-#include <charconv>
 #include <cstdint>
 #include <string_view>
 #include <vector>
@@ -33,14 +32,7 @@ void NS_RDATA_A::AppendAddress(std::string& out) const {
     out += *text_;
     return;
   }
-  // Made in a buffer of its own and appended once: the text grows once, not part by part.
-  char text[16];
-  char* end = text;
-  for (std::size_t i = 0; i < kParts; ++i) {
-    if (i != 0) *end++ = '.';
-    end = std::to_chars(end, text + sizeof text, octets_[i]).ptr;
-  }
-  out.append(text, end);
+  codec::AppendDottedQuad(out, octets_.data());
 }
 
 void NS_RDATA_A::ADDRESS(const Value& v) {

@@ -22,7 +22,7 @@ std::string NS_ResourceRecord::NAME() const {
 
 void NS_ResourceRecord::AppendNAME(std::string& out) const {
   if (name_wire_) {
-    wire::ReadName(raw_.View(), 0, ReferenceView(), &out);
+    wire::AppendNameText(raw_.View(), 0, ReferenceView(), out);
   } else if (name_text_) {
     out += *name_text_;
   }

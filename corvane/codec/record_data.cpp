@@ -69,7 +69,7 @@ void NameField::AppendText(std::string& out, std::string_view reference) const {
   if (!storage_) return;
   if (wire_) {
     // The name decoded once already; the same bytes decode the same way again.
-    wire::ReadName(*storage_, offset_, reference, &out);
+    wire::AppendNameText(*storage_, offset_, reference, out);
   } else {
     out += *storage_;
   }

@@ -14,4 +14,17 @@ std::vector<std::string_view> SplitAtDots(std::string_view text) {
   return parts;
 }
 
+void AppendDottedQuad(std::string& out, const unsigned char* octets) {
+  char text[16];
+  char* end = text;
+  for (int i = 0; i < 4; ++i) {
+    if (i != 0) *end++ = '.';
+    const unsigned octet = octets[i];
+    if (octet >= 100) *end++ = static_cast<char>('0' + octet / 100);
+    if (octet >= 10) *end++ = static_cast<char>('0' + octet / 10 % 10);
+    *end++ = static_cast<char>('0' + octet % 10);
+  }
+  out.append(text, end);
+}
+
 }  // namespace corvane::codec

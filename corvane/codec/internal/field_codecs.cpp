@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "corvane/automation/collection.h"
+#include "corvane/codec/internal/dotted_text.h"
 #include "corvane/codec/internal/name_reader.h"
 #include "corvane/codec/internal/wire_cursor.h"
 
@@ -179,16 +180,7 @@ void AppendQuoted(std::string& out, std::string_view text) {
 }
 
 void AppendIPv4(std::string& out, std::string_view bytes) {
-  char text[16];
-  char* p = text;
-  for (std::size_t i = 0; i < 4; ++i) {
-    if (i > 0) *p++ = '.';
-    const auto octet = static_cast<std::uint8_t>(bytes[i]);
-    if (octet >= 100) *p++ = static_cast<char>('0' + octet / 100);
-    if (octet >= 10) *p++ = static_cast<char>('0' + octet / 10 % 10);
-    *p++ = static_cast<char>('0' + octet % 10);
-  }
-  out.append(text, p);
+  codec::AppendDottedQuad(out, reinterpret_cast<const unsigned char*>(bytes.data()));
 }
 
 // The text inet_ntop gives (RFC 5952's form: the longest run of two or more zero groups, the

@@ -172,6 +172,14 @@ bool AppendOrdinaryName(std::string_view bytes, std::size_t at, std::string_view
 
 }  // namespace
 
+void AppendNameText(std::string_view bytes, std::size_t at, std::string_view reference,
+                    std::string& out) {
+  std::size_t wire_length = 0, decoded = 0;
+  if (!AppendOrdinaryName(bytes, at, reference, out, wire_length, decoded)) {
+    ReadName(bytes, at, reference, &out);
+  }
+}
+
 void ReadNameInto(NameRead& out, std::string_view bytes, std::size_t at, std::string_view reference,
                   std::string* text, rdata::NameMemo* memo) {
   if (memo != nullptr &&

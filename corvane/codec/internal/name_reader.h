@@ -100,6 +100,12 @@ inline NameRead ReadName(std::string_view bytes, std::size_t at, std::string_vie
   return r;
 }
 
+// Appends the text of a name known to decode (one stored as a place in its message after it
+// decoded there), as ReadName would: ordinary names in a short loop of their own, the rest
+// through ReadName.
+void AppendNameText(std::string_view bytes, std::size_t at, std::string_view reference,
+                    std::string& out);
+
 // A measure is a signed 16-bit length.
 inline constexpr std::size_t kMeasureLimit = 0x7FFF;
 
