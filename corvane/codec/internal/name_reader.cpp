@@ -172,6 +172,59 @@ bool AppendOrdinaryName(std::string_view bytes, std::size_t at, std::string_view
 
 }  // namespace
 
+namespace {
+
+// The other common name of a record, checked without text: labels where it stands, then its
+// zero byte or a pointer to a name the memo knows. That is what the general walk below finds of
+// it, without its bookkeeping for loops, limits and the rest; anything else returns false, with
+// nothing stored, and the general walk decides.
+bool MeasureKnownTail(std::string_view bytes, std::size_t at, std::string_view reference,
+                      rdata::NameMemo& memo, NameRead& out) {
+  std::size_t p = at, decoded = 0, joined = 0, keep = 0, measured = 0;
+  for (;;) {
+    if (p >= bytes.size()) return false;
+    const std::uint8_t b = ByteAt(bytes, p);
+    if ((b & 0xC0) != 0) {
+      if (p + 1 >= bytes.size()) return false;
+      const std::size_t offset = static_cast<std::size_t>(b & 0x3F) << 8 | ByteAt(bytes, p + 1);
+      if (offset >= reference.size()) return false;
+      const rdata::NameMemo::Entry* e = memo.Find(offset);
+      if (e == nullptr || decoded + e->decoded > modBinaryUtilities::kMaxDecodedNameLength + 1) {
+        return false;
+      }
+      decoded += e->decoded;
+      if (e->joined != 0) {
+        const std::size_t start = joined != 0 ? joined + 1 : 0;
+        if (e->kept != 0) keep = start + e->kept;
+        joined = start + e->joined;
+      }
+      measured = p - at + 2;
+      break;
+    }
+    if (b == 0) {
+      measured = p - at + 1;
+      break;
+    }
+    // A label cut short, or one ending in a dot (whose text is trimmed), is left to the walk.
+    if (b > bytes.size() - p - 1 || bytes[p + b] == '.') return false;
+    decoded += b + 1u;
+    if (decoded > modBinaryUtilities::kMaxDecodedNameLength + 1) return false;
+    joined += joined != 0 ? b + 1u : b;
+    keep = joined;
+    p += b + 1u;
+  }
+  if (measured > kMeasureLimit) return false;
+  Store(out, Fault::kNone, Fault::kNone, measured, keep);
+  // Remembered as the general walk remembers a name that stands whole in the message.
+  if (const std::optional<std::size_t> start = OffsetIn(bytes, reference)) {
+    memo.Add({static_cast<std::uint32_t>(*start + at), static_cast<std::uint32_t>(decoded),
+              static_cast<std::uint32_t>(joined), static_cast<std::uint32_t>(keep)});
+  }
+  return true;
+}
+
+}  // namespace
+
 void AppendNameText(std::string_view bytes, std::size_t at, std::string_view reference,
                     std::string& out) {
   std::size_t wire_length = 0, decoded = 0;
@@ -214,6 +267,7 @@ void ReadNameInto(NameRead& out, std::string_view bytes, std::size_t at, std::st
       }
     }
   }
+  if (memo != nullptr && MeasureKnownTail(bytes, at, reference, *memo, out)) return;
   std::size_t jump_decoded = 0, jump_joined = 0, jump_offset = 0;
   bool jumped = false, from_memo = false;
   const std::size_t base = text ? text->size() : 0;
