@@ -44,7 +44,12 @@ struct Corpus {
   std::vector<const std::uint8_t*> bytes;  // the same messages, for the C peers
   std::vector<std::size_t> lengths;
   std::size_t records = 0;  // as the headers count them, which the peers decode
-  std::size_t decoded = 0;  // what DecodeMessage keeps: records of types without a class are not
+  // What DecodeMessage keeps with the default options: records of types without a class are
+  // not. With every type decoded it keeps them all, as the peers do.
+  std::size_t decoded = 0;
+  // What one pass of each side's field walk reads (fields, bytes of text, checksum): the same
+  // on every side, or the walks would not be doing the same work.
+  peer_read corvane_read{}, ldns_read{}, knot_read{};
 };
 
 std::size_t RecordCount(std::string_view m) {
@@ -69,22 +74,42 @@ Corpus LoadCorpus(const char* variable, const char* built) {
     i += 2 + length;
   }
   // Once, outside any timing: what Corvane keeps, and that each record's data is the class its
-  // type says, which the timed field walk relies on. The peers' field walks must add up to the
-  // same sum, and Corvane's to theirs when it keeps every record, or they do not read the same
-  // fields.
+  // type says and a type the field walk reads, which the timed walk relies on. The three field
+  // walks must read as many fields, make as many bytes of text and add up to the same sum, or
+  // they do not do the same work.
   corvane::bench::FieldsRead read;
   for (const TextRef& m : c.messages) {
     c.bytes.push_back(reinterpret_cast<const std::uint8_t*>(m->data()));
     c.lengths.push_back(m->size());
-    corvane::bench::ReadEveryField(corvane::DecodeMessage(m), read, true);
+    const corvane::DecodedMessage d = corvane::DecodeMessage(m);
+    c.decoded += d.answer.size() + d.authority.size() + d.additional.size();
+    corvane::bench::ReadEveryField(corvane::DecodeMessage(m, corvane::bench::kEveryType), read,
+                                   true);
   }
-  c.decoded = read.records;
-  std::uint64_t ldns = 0, knot = 0;
-  if (ldns_peer_read_all(c.bytes.data(), c.lengths.data(), c.messages.size(), &ldns) != c.records ||
-      knot_peer_read_all(c.bytes.data(), c.lengths.data(), c.messages.size(), &knot) != c.records) {
-    throw std::runtime_error("codec_bench: a peer refused the corpus");
+  c.corvane_read = {read.sum, read.fields, read.text};
+  if (read.records != c.records ||
+      ldns_peer_read_all(c.bytes.data(), c.lengths.data(), c.messages.size(), &c.ldns_read) !=
+          c.records ||
+      knot_peer_read_all(c.bytes.data(), c.lengths.data(), c.messages.size(), &c.knot_read) !=
+          c.records) {
+    throw std::runtime_error("codec_bench: a side refused the corpus");
   }
-  if (ldns != knot || (c.decoded == c.records && knot != read.sum)) {
+  auto same = [](const peer_read& a, const peer_read& b) {
+    return a.sum == b.sum && a.fields == b.fields && a.text == b.text;
+  };
+  if (!same(c.corvane_read, c.ldns_read) || !same(c.corvane_read, c.knot_read)) {
+    std::fprintf(stderr,
+                 "fields / text bytes / sum: corvane %llu / %llu / %llu, ldns %llu / %llu / %llu, "
+                 "libknot %llu / %llu / %llu\n",
+                 static_cast<unsigned long long>(c.corvane_read.fields),
+                 static_cast<unsigned long long>(c.corvane_read.text),
+                 static_cast<unsigned long long>(c.corvane_read.sum),
+                 static_cast<unsigned long long>(c.ldns_read.fields),
+                 static_cast<unsigned long long>(c.ldns_read.text),
+                 static_cast<unsigned long long>(c.ldns_read.sum),
+                 static_cast<unsigned long long>(c.knot_read.fields),
+                 static_cast<unsigned long long>(c.knot_read.text),
+                 static_cast<unsigned long long>(c.knot_read.sum));
     throw std::runtime_error("codec_bench: the field walks do not read the same fields");
   }
   return c;
@@ -196,15 +221,17 @@ std::uint64_t WalkAll(const Corpus& c) {
   return sum;
 }
 
-// One pass of Corvane's decoder over the corpus; returns the records kept, in object mode.
-std::size_t DecodeAll(const Corpus& c, bool simple) {
+// One pass of Corvane's decoder over the corpus; returns the records kept, in object mode, where
+// `options` say how it decodes.
+std::size_t DecodeAll(const Corpus& c, bool simple,
+                      corvane::DecodeOptions options = corvane::bench::kEveryType) {
   std::size_t records = 0;
   for (const TextRef& m : c.messages) {
     if (simple) {
       std::string result = corvane::DecodeSimpleResult(m);
       benchmark::DoNotOptimize(result);
     } else {
-      corvane::DecodedMessage result = corvane::DecodeMessage(m);
+      corvane::DecodedMessage result = corvane::DecodeMessage(m, options);
       benchmark::DoNotOptimize(result);
       records += result.answer.size() + result.authority.size() + result.additional.size();
     }
@@ -216,7 +243,7 @@ std::size_t DecodeAll(const Corpus& c, bool simple) {
 std::size_t ReadAll(const Corpus& c) {
   corvane::bench::FieldsRead read;
   for (const TextRef& m : c.messages) {
-    corvane::bench::ReadEveryField(corvane::DecodeMessage(m), read);
+    corvane::bench::ReadEveryField(corvane::DecodeMessage(m, corvane::bench::kEveryType), read);
   }
   benchmark::DoNotOptimize(read.sum);
   benchmark::DoNotOptimize(read.lengths);
@@ -266,12 +293,14 @@ std::vector<double> TakeTurns(benchmark::State& state, const std::vector<Side>& 
 }
 
 // Parsing alone: Corvane's two modes, ldns, libknot and the floor walk. Corvane's object mode
-// leaves names as places in the message until they are read, while ldns and libknot copy each
-// record's data out with its names decompressed; BM_ReadEveryField compares complete work.
+// decodes every type, so it keeps every record, as the peers do; it leaves names as places in
+// the message until they are read, while ldns and libknot copy each record's data out with its
+// names decompressed; BM_ReadEveryField compares complete work. Simple mode reads the answer
+// section as NSLookup does.
 void BM_DecodeCorpus(benchmark::State& state, const Corpus& (*corpus)()) {
   const Corpus& c = corpus();
   const std::vector<Side> sides = {
-      {"objects", c.decoded, [&] { return DecodeAll(c, false); }},
+      {"objects", c.records, [&] { return DecodeAll(c, false); }},
       {"simple", c.decoded,
        [&] {
          DecodeAll(c, true);
@@ -291,7 +320,7 @@ void BM_DecodeCorpus(benchmark::State& state, const Corpus& (*corpus)()) {
   if (ns.empty()) return;
   const double o = ns[0], s = ns[1], l = ns[2], k = ns[3], w = ns[4];
   state.counters["records"] = static_cast<double>(c.records);
-  state.counters["objects_records"] = static_cast<double>(c.decoded);
+  state.counters["objects_records"] = static_cast<double>(c.records);
   state.counters["objects_speed_vs_ldns"] = l / o;
   state.counters["objects_speed_vs_knot"] = k / o;
   state.counters["simple_speed_vs_ldns"] = l / s;
@@ -303,32 +332,40 @@ BENCHMARK_CAPTURE(BM_DecodeCorpus, aaaa_glue, &TheAaaaCorpus)
     ->MinTime(3.0);
 
 // Decoding with every field of every record read (names, addresses, numbers, strings), by
-// Corvane through its typed accessors and by ldns and libknot through theirs, in turns.
+// Corvane through its typed accessors and by ldns and libknot through theirs, in turns. Every
+// record is decoded on every side, and each side's walk reads the same fields and makes the
+// same bytes of text (checked once when the corpus is loaded; the counts are reported).
 void BM_ReadEveryField(benchmark::State& state, const Corpus& (*corpus)()) {
   const Corpus& c = corpus();
   const std::vector<Side> sides = {
-      {"corvane", c.decoded, [&] { return ReadAll(c); }},
+      {"corvane", c.records, [&] { return ReadAll(c); }},
       {"ldns", c.records,
        [&] {
-         std::uint64_t sum = 0;
+         peer_read read{};
          const std::size_t records =
-             ldns_peer_read_all(c.bytes.data(), c.lengths.data(), c.messages.size(), &sum);
-         benchmark::DoNotOptimize(sum);
+             ldns_peer_read_all(c.bytes.data(), c.lengths.data(), c.messages.size(), &read);
+         benchmark::DoNotOptimize(read);
          return records;
        }},
       {"knot", c.records,
        [&] {
-         std::uint64_t sum = 0;
+         peer_read read{};
          const std::size_t records =
-             knot_peer_read_all(c.bytes.data(), c.lengths.data(), c.messages.size(), &sum);
-         benchmark::DoNotOptimize(sum);
+             knot_peer_read_all(c.bytes.data(), c.lengths.data(), c.messages.size(), &read);
+         benchmark::DoNotOptimize(read);
          return records;
        }},
   };
   const std::vector<double> ns = TakeTurns(state, sides);
   if (ns.empty()) return;
   state.counters["records"] = static_cast<double>(c.records);
-  state.counters["corvane_records"] = static_cast<double>(c.decoded);
+  state.counters["corvane_records"] = static_cast<double>(c.records);
+  for (const auto& [side, read] :
+       {std::pair{"corvane", &c.corvane_read}, std::pair{"ldns", &c.ldns_read},
+        std::pair{"knot", &c.knot_read}}) {
+    state.counters[std::string(side) + "_fields"] = static_cast<double>(read->fields);
+    state.counters[std::string(side) + "_text_bytes"] = static_cast<double>(read->text);
+  }
   state.counters["speed_vs_ldns"] = ns[1] / ns[0];
   state.counters["speed_vs_knot"] = ns[2] / ns[0];
 }

@@ -9,7 +9,9 @@
 #include "corvane/codec/ns_rdata_minfo.h"
 #include "corvane/codec/ns_rdata_mx.h"
 #include "corvane/codec/ns_rdata_soa.h"
+#include "corvane/codec/record_layout.h"
 #include "corvane/codec/single_name_rdata.h"
+#include "corvane/codec/table_rdata.h"
 
 namespace corvane::bench {
 
@@ -24,71 +26,122 @@ const C& As(const Object& data, bool checked) {
 }
 
 // The numbers are added as the unsigned values they stand for on the wire.
-std::uint64_t Number(std::int16_t v) { return static_cast<std::uint16_t>(v); }
-std::uint64_t Number(std::int32_t v) { return static_cast<std::uint32_t>(v); }
+std::uint64_t Unsigned(std::int16_t v) { return static_cast<std::uint16_t>(v); }
+std::uint64_t Unsigned(std::int32_t v) { return static_cast<std::uint32_t>(v); }
 
-std::uint64_t ReadData(std::int16_t type, const Object& data, bool checked) {
-  switch (type) {
-    case 1:
-      return As<NS_RDATA_A>(data, checked).ADDRESS().size();
-    case 2:
-      return As<NS_RDATA_NS>(data, checked).NSDNAME().size();
-    case 3:
-      return As<NS_RDATA_MD>(data, checked).MADNAME().size();
-    case 4:
-      return As<NS_RDATA_MF>(data, checked).MADNAME().size();
-    case 5:
-      return As<NS_RDATA_CNAME>(data, checked).CNAME().size();
-    case 6: {
-      const auto& soa = As<NS_RDATA_SOA>(data, checked);
-      return soa.MNAME().size() + soa.RNAME().size() + Number(soa.SERIAL()) +
-             Number(soa.REFRESH()) + Number(soa.RETRY()) + Number(soa.EXPIRE()) +
-             Number(soa.MINIMUM());
-    }
-    case 7:
-      return As<NS_RDATA_MB>(data, checked).MADNAME().size();
-    case 8:
-      return As<NS_RDATA_MG>(data, checked).MADNAME().size();
-    case 9:
-      return As<NS_RDATA_MR>(data, checked).NEWNAME().size();
-    case 12:
-      return As<NS_RDATA_PTR>(data, checked).PTRDNAME().size();
-    case 13: {
-      const auto& hinfo = As<NS_RDATA_HINFO>(data, checked);
-      return hinfo.CPU().size() + hinfo.OS().size();
-    }
-    case 14: {
-      const auto& minfo = As<NS_RDATA_MINFO>(data, checked);
-      return minfo.RMAILBX().size() + minfo.EMAILBX().size();
-    }
-    case 15: {
-      const auto& mx = As<NS_RDATA_MX>(data, checked);
-      return Number(mx.PREFERENCE()) + mx.EXCHANGE().size();
-    }
-    default:
-      if (checked) throw std::logic_error("every_field: RDATA for a type that has no class");
-      return 0;
+class Reader {
+ public:
+  Reader(FieldsRead& read, bool checked) : read_(read), checked_(checked) {}
+
+  template <class V>
+  void Number(V v) {
+    read_.sum += Unsigned(v);
+    ++read_.fields;
   }
-}
+
+  // A text made by `append` into the reused buffer.
+  template <class F>
+  void Text(F&& append) {
+    read_.buffer.clear();
+    append(read_.buffer);
+    Counted(read_.buffer.size());
+  }
+
+  // A text that the accessor hands out by reference, held already.
+  void Held(const std::string& text) { Counted(text.size()); }
+
+  void Data(std::int16_t type, const Object& data) {
+    switch (type) {
+      case 1:
+        return Text([&](std::string& out) { As<NS_RDATA_A>(data, checked_).AppendAddress(out); });
+      case 2:
+        return Name<NS_RDATA_NS>(data);
+      case 3:
+        return Name<NS_RDATA_MD>(data);
+      case 4:
+        return Name<NS_RDATA_MF>(data);
+      case 5:
+        return Name<NS_RDATA_CNAME>(data);
+      case 6: {
+        const auto& soa = As<NS_RDATA_SOA>(data, checked_);
+        Text([&](std::string& out) { soa.AppendMNAME(out); });
+        Text([&](std::string& out) { soa.AppendRNAME(out); });
+        Number(soa.SERIAL());
+        Number(soa.REFRESH());
+        Number(soa.RETRY());
+        Number(soa.EXPIRE());
+        return Number(soa.MINIMUM());
+      }
+      case 7:
+        return Name<NS_RDATA_MB>(data);
+      case 8:
+        return Name<NS_RDATA_MG>(data);
+      case 9:
+        return Name<NS_RDATA_MR>(data);
+      case 12:
+        return Name<NS_RDATA_PTR>(data);
+      case 13: {
+        const auto& hinfo = As<NS_RDATA_HINFO>(data, checked_);
+        Held(hinfo.CPU());
+        return Held(hinfo.OS());
+      }
+      case 14: {
+        const auto& minfo = As<NS_RDATA_MINFO>(data, checked_);
+        Text([&](std::string& out) { minfo.AppendRMAILBX(out); });
+        return Text([&](std::string& out) { minfo.AppendEMAILBX(out); });
+      }
+      case 15: {
+        const auto& mx = As<NS_RDATA_MX>(data, checked_);
+        Number(mx.PREFERENCE());
+        return Text([&](std::string& out) { mx.AppendEXCHANGE(out); });
+      }
+      case 28:
+        return Text(
+            [&](std::string& out) { As<NS_RDATA_AAAA>(data, checked_).AppendFieldText(0, out); });
+      default:
+        // Another type of the corpus would need a reading here, field by field, on every side.
+        if (checked_) throw std::logic_error("every_field: a type the walk does not read");
+        return;
+    }
+  }
+
+ private:
+  void Counted(std::size_t length) {
+    read_.sum += length;
+    read_.text += length;
+    ++read_.fields;
+  }
+
+  template <class C>
+  void Name(const Object& data) {
+    Text([&](std::string& out) { As<C>(data, checked_).AppendName(out); });
+  }
+
+  FieldsRead& read_;
+  bool checked_;
+};
 
 }  // namespace
 
 void ReadEveryField(const DecodedMessage& message, FieldsRead& read, bool checked) {
+  Reader reader(read, checked);
   for (int f = 0; f < NS_MessageHeader::kFieldCount; ++f) {
-    read.sum += Number(message.header->FieldValue(static_cast<NS_MessageHeader::Field>(f)));
+    reader.Number(message.header->FieldValue(static_cast<NS_MessageHeader::Field>(f)));
   }
   for (const auto& q : message.questions) {
-    read.sum += q->QNAME().size() + Number(q->QTYPE()) + Number(q->QCLASS());
+    reader.Held(q->QNAME());
+    reader.Number(q->QTYPE());
+    reader.Number(q->QCLASS());
   }
   for (const auto* section : {&message.answer, &message.authority, &message.additional}) {
     for (const auto& r : *section) {
-      const std::string name = r->NAME();
-      read.sum += name.size() + Number(r->R_TYPE()) + Number(r->R_CLASS()) + Number(r->TTL());
-      read.lengths += Number(r->RDLENGTH());
-      // RDATA is an object reference, empty for the types that carry no object.
-      if (const ObjectRef data = r->RDATA().ToObject()) {
-        read.sum += ReadData(r->R_TYPE(), *data, checked);
-      }
+      reader.Text([&](std::string& out) { r->AppendNAME(out); });
+      reader.Number(r->R_TYPE());
+      reader.Number(r->R_CLASS());
+      reader.Number(r->TTL());
+      read.lengths += Unsigned(r->RDLENGTH());
+      // Null for the types that carry no object.
+      if (const Object* data = r->RDATAObject()) reader.Data(r->R_TYPE(), *data);
       ++read.records;
     }
   }

@@ -6,10 +6,10 @@
 RESULTS_DIR holds codec_bench.json, crowd_bench.json, resolver_bench.json, telnet_bench.json
 (Google Benchmark's JSON output), dnspython.json (bench/peers/dnspython_peer.py) and bulk.json
 (scripts/bench-bulk). Every row is work, Corvane's figure, the peer's figure, the ratio, the
-target and whether it is met; a row whose figures are missing says so instead of guessing, and a
-row whose sides did not decode the same records says that it waits. The bulk rows follow in a
-section of their own: every client's figures, with and without loss, and for each missed target
-what the run shows limits it.
+target and whether it is met; a row whose figures are missing says so instead of guessing, and an
+every-field row whose sides did not read the same fields is not judged. The bulk rows follow in
+a section of their own: every client's figures, with and without loss, and for each missed
+target what the run shows limits it.
 """
 
 import json
@@ -79,26 +79,27 @@ def main():
                              ("simple-mode decode of the corpus vs ldns", ">= 4x faster")):
             missing(work, target)
 
-    # Every field read: like for like, each side's names and addresses made text. Over the AAAA
-    # corpus Corvane keeps no AAAA record yet, so each side is counted by the records it decoded
-    # and the row is not judged until the decoder keeps every type.
+    # Every field read: like for like, every record of every type decoded on each side, names
+    # and addresses (AAAA too) made text. Each side counts the fields it read and the bytes of
+    # text it made; a row whose sides did not do the same work is not judged.
     for variant, work_of in (("a_glue", "decode corpus, every field read, vs %s"),
                              ("aaaa_glue", "decode corpus with AAAA glue, every field read, vs %s")):
         e = find(codec, "BM_ReadEveryField/" + variant)
-        skips = e is not None and e["corvane_records"] != e["records"]
-        for peer, key in (("ldns", "ldns_ns"), ("libknot", "knot_ns")):
+        for peer, side in (("ldns", "ldns"), ("libknot", "knot")):
             work = work_of % peer
             if not e:
                 missing(work, ">= 2x faster")
                 continue
-            c, p = e["corvane_ns"], e[key]
+            c, p = e["corvane_ns"], e[side + "_ns"]
+            same = e["corvane_records"] == e["records"] and all(
+                e.get("corvane_" + k) == e.get(side + "_" + k) for k in ("fields", "text_bytes"))
             ours = "%.0f ns/record" % c
-            if skips:
-                ours += " (%s of %s records)" % (format(int(e["corvane_records"]), ","),
-                                                 format(int(e["records"]), ","))
-            rows.append((work, ours, "%.0f ns/record" % p, "%.2fx faster" % (p / c),
-                         ">= 2x faster",
-                         "waits: AAAA skipped" if skips else ("yes" if p / c >= 2 else "NO")))
+            theirs = "%.0f ns/record" % p
+            if same:
+                theirs += " (same %s fields, %s text bytes)" % (
+                    format(int(e[side + "_fields"]), ","), format(int(e[side + "_text_bytes"]), ","))
+            rows.append((work, ours, theirs, "%.2fx faster" % (p / c), ">= 2x faster",
+                         ("yes" if p / c >= 2 else "NO") if same else "NO: not the same work"))
 
     a = find(codec, "BM_AllocationsPerRecord")
     if a:

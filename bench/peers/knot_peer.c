@@ -16,34 +16,55 @@
 #include <string.h>
 #include <sys/socket.h>
 
-/* The text of a name, made where a program would keep it. What is read is its length without
-   the final dot, which Corvane's names do not carry, so that the three sides' sums agree. */
-static size_t name_text(const knot_dname_t* name, char* text, size_t size) {
-  if (knot_dname_to_str(text, name, size) == NULL) return 0;
-  const size_t length = strlen(text);
-  return length > 0 && text[length - 1] == '.' ? length - 1 : length;
+/* One number read, and one text of `length` bytes made. */
+static void number(struct peer_read* read, uint64_t value) {
+  read->sum += value;
+  ++read->fields;
 }
 
-/* A run of character-strings (HINFO, TXT), each copied out. */
-static size_t copy_strings(const uint8_t* data, size_t length, char* out) {
-  size_t copied = 0;
+static void text_made(struct peer_read* read, size_t length) {
+  read->sum += length;
+  read->text += length;
+  ++read->fields;
+}
+
+/* The text of a name, made where a program would keep it. What is read is its length without
+   the final dot, which Corvane's names do not carry, so that the three sides' sums agree. */
+static void name_text(struct peer_read* read, const knot_dname_t* name, char* text, size_t size) {
+  size_t length = 0;
+  if (knot_dname_to_str(text, name, size) != NULL) {
+    length = strlen(text);
+    if (length > 0 && text[length - 1] == '.') --length;
+  }
+  text_made(read, length);
+}
+
+static void address_text(struct peer_read* read, int family, const uint8_t* bytes, char* text,
+                         size_t size) {
+  text_made(read, inet_ntop(family, bytes, text, (socklen_t)size) ? strlen(text) : 0);
+}
+
+/* A run of character-strings (HINFO, TXT), each copied out: a field each. */
+static void copy_strings(struct peer_read* read, const uint8_t* data, size_t length, char* out) {
   for (size_t at = 0; at < length;) {
     const size_t n = data[at];
     if (at + 1 + n > length) break;
     memcpy(out, data + at + 1, n);
     out[n] = '\0';
-    copied += n;
+    text_made(read, n);
     at += 1 + n;
   }
-  return copied;
 }
 
-static uint64_t read_rdata(uint16_t type, const knot_rdata_t* rdata, char* text, size_t size) {
+static void read_rdata(struct peer_read* read, uint16_t type, const knot_rdata_t* rdata, char* text,
+                       size_t size) {
   switch (type) {
     case KNOT_RRTYPE_A:
-      return inet_ntop(AF_INET, rdata->data, text, (socklen_t)size) ? strlen(text) : 0;
+      address_text(read, AF_INET, rdata->data, text, size);
+      return;
     case KNOT_RRTYPE_AAAA:
-      return inet_ntop(AF_INET6, rdata->data, text, (socklen_t)size) ? strlen(text) : 0;
+      address_text(read, AF_INET6, rdata->data, text, size);
+      return;
     case KNOT_RRTYPE_NS:
     case KNOT_RRTYPE_MD:
     case KNOT_RRTYPE_MF:
@@ -52,53 +73,81 @@ static uint64_t read_rdata(uint16_t type, const knot_rdata_t* rdata, char* text,
     case KNOT_RRTYPE_MG:
     case KNOT_RRTYPE_MR:
     case KNOT_RRTYPE_PTR:
-      return name_text(knot_ns_name(rdata), text, size);
+      name_text(read, knot_ns_name(rdata), text, size);
+      return;
     case KNOT_RRTYPE_MX:
-      return knot_wire_read_u16(rdata->data) + name_text(knot_mx_name(rdata), text, size);
+      number(read, knot_wire_read_u16(rdata->data));
+      name_text(read, knot_mx_name(rdata), text, size);
+      return;
     case KNOT_RRTYPE_MINFO: {
       const knot_dname_t* first = rdata->data;
-      return name_text(first, text, size) + name_text(first + knot_dname_size(first), text, size);
+      name_text(read, first, text, size);
+      name_text(read, first + knot_dname_size(first), text, size);
+      return;
     }
     case KNOT_RRTYPE_SOA:
-      return name_text(knot_soa_primary(rdata), text, size) +
-             name_text(knot_soa_mailbox(rdata), text, size) + knot_soa_serial(rdata) +
-             knot_soa_refresh(rdata) + knot_soa_retry(rdata) + knot_soa_expire(rdata) +
-             knot_soa_minimum(rdata);
+      name_text(read, knot_soa_primary(rdata), text, size);
+      name_text(read, knot_soa_mailbox(rdata), text, size);
+      number(read, knot_soa_serial(rdata));
+      number(read, knot_soa_refresh(rdata));
+      number(read, knot_soa_retry(rdata));
+      number(read, knot_soa_expire(rdata));
+      number(read, knot_soa_minimum(rdata));
+      return;
     case KNOT_RRTYPE_HINFO:
     case KNOT_RRTYPE_TXT:
-      return copy_strings(rdata->data, rdata->len, text);
+      copy_strings(read, rdata->data, rdata->len, text);
+      return;
     default:
+      /* The data as its bytes, copied out: one field. */
       memcpy(text, rdata->data, rdata->len < size ? rdata->len : size);
-      return rdata->len;
+      number(read, rdata->len);
+      return;
   }
 }
 
-static uint64_t read_header(const uint8_t* wire) {
-  return (uint64_t)knot_wire_get_id(wire) + (knot_wire_get_qr(wire) != 0) +
-         knot_wire_get_opcode(wire) + (knot_wire_get_aa(wire) != 0) +
-         (knot_wire_get_tc(wire) != 0) + (knot_wire_get_rd(wire) != 0) +
-         (knot_wire_get_ra(wire) != 0) + (knot_wire_get_z(wire) != 0) + knot_wire_get_rcode(wire) +
-         knot_wire_get_qdcount(wire) + knot_wire_get_ancount(wire) + knot_wire_get_nscount(wire) +
-         knot_wire_get_arcount(wire);
+/* The thirteen fields of the header; Z as the three bits after RA, as Corvane's header holds
+   it. */
+static void read_header(struct peer_read* read, const uint8_t* wire) {
+  number(read, knot_wire_get_id(wire));
+  number(read, knot_wire_get_qr(wire) != 0);
+  number(read, knot_wire_get_opcode(wire));
+  number(read, knot_wire_get_aa(wire) != 0);
+  number(read, knot_wire_get_tc(wire) != 0);
+  number(read, knot_wire_get_rd(wire) != 0);
+  number(read, knot_wire_get_ra(wire) != 0);
+  number(read, 4u * (knot_wire_get_z(wire) != 0) + 2u * (knot_wire_get_ad(wire) != 0) +
+                   (knot_wire_get_cd(wire) != 0));
+  number(read, knot_wire_get_rcode(wire));
+  number(read, knot_wire_get_qdcount(wire));
+  number(read, knot_wire_get_ancount(wire));
+  number(read, knot_wire_get_nscount(wire));
+  number(read, knot_wire_get_arcount(wire));
 }
 
 /* Every field of a parsed packet; returns the records read. */
-static size_t read_packet(const knot_pkt_t* packet, uint64_t* sum) {
+static size_t read_packet(const knot_pkt_t* packet, struct peer_read* read) {
   knot_dname_txt_storage_t text;
-  *sum += read_header(packet->wire);
+  read_header(read, packet->wire);
   if (knot_pkt_qname(packet) != NULL) {
-    *sum += name_text(knot_pkt_qname(packet), text, sizeof text) + knot_pkt_qtype(packet) +
-            knot_pkt_qclass(packet);
+    name_text(read, knot_pkt_qname(packet), text, sizeof text);
+    number(read, knot_pkt_qtype(packet));
+    number(read, knot_pkt_qclass(packet));
   }
   size_t records = 0;
   for (int s = KNOT_ANSWER; s <= KNOT_ADDITIONAL; ++s) {
     const knot_pktsection_t* section = knot_pkt_section(packet, (knot_section_t)s);
     for (uint16_t i = 0; i < section->count; ++i) {
       const knot_rrset_t* rrset = knot_pkt_rr(section, i);
-      *sum += name_text(rrset->owner, text, sizeof text) + rrset->type + rrset->rclass + rrset->ttl;
       const knot_rdata_t* rdata = rrset->rrs.rdata;
+      /* Each record of the set is read as a record of its own, owner and all, as the other
+         sides hold them (a parsed packet holds one record per set). */
       for (uint16_t r = 0; r < rrset->rrs.count; ++r) {
-        *sum += read_rdata(rrset->type, rdata, text, sizeof text);
+        name_text(read, rrset->owner, text, sizeof text);
+        number(read, rrset->type);
+        number(read, rrset->rclass);
+        number(read, rrset->ttl);
+        read_rdata(read, rrset->type, rdata, text, sizeof text);
         ++records;
         rdata = knot_rdataset_next((knot_rdata_t*)rdata);
       }
@@ -132,12 +181,12 @@ size_t knot_peer_parse_all(const uint8_t* const* messages, const size_t* lengths
 }
 
 size_t knot_peer_read_all(const uint8_t* const* messages, const size_t* lengths, size_t count,
-                          uint64_t* sum) {
+                          struct peer_read* read) {
   size_t records = 0;
   for (size_t i = 0; i < count; ++i) {
     knot_pkt_t* packet = parse(messages[i], lengths[i]);
     if (packet == NULL) return 0;
-    records += read_packet(packet, sum);
+    records += read_packet(packet, read);
     knot_pkt_free(packet);
   }
   return records;

@@ -7,6 +7,8 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include "peer_read.h"
+
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -18,9 +20,9 @@ size_t knot_peer_parse_all(const uint8_t* const* messages, const size_t* lengths
 /* Parses every message and reads every field of it, as a program that uses each record would:
    the header's fields, the question, and of each record its owner as text, its type, class and
    TTL, and each field of its data (names as text, addresses as text, numbers, strings copied).
-   Returns the records read (0 when a message fails) and adds what was read up in *sum. */
+   Returns the records read (0 when a message fails) and adds what was read up in *read. */
 size_t knot_peer_read_all(const uint8_t* const* messages, const size_t* lengths, size_t count,
-                          uint64_t* sum);
+                          struct peer_read* read);
 
 /* Parses the messages and keeps them, for measuring what held records cost; returns a handle
    for knot_peer_release and stores the number of records held. Each packet holds a copy of its

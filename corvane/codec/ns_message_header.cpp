@@ -67,9 +67,10 @@ void NS_MessageHeader::AppendRaw(std::string& out) const {
   wire::AppendWord16(out, ARCOUNT());
 }
 
-void NS_MessageHeader::Raw(const Value& v) {
-  TextRef text = v.ToTextRef();
-  wire::Cursor cursor(*text);
+void NS_MessageHeader::Raw(const Value& v) { Decode(*v.ToTextRef()); }
+
+void NS_MessageHeader::Decode(std::string_view bytes) {
+  wire::Cursor cursor(bytes);
   // The identifier reads as the signed value with the same bits, so every identifier written
   // (-1 goes out as 0xFF 0xFF) reads back; a missing flag byte raises kInvalidArgument.
   fields_[kID] = static_cast<std::int16_t>(static_cast<std::uint16_t>(cursor.ReadField(2)));

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "corvane/automation/export.h"
 #include "corvane/automation/object.h"
@@ -60,6 +61,8 @@ class CORVANE_EXPORT NS_MessageHeader : public Object {
   void AppendRaw(std::string& out) const;
   // Decodes the first 12 bytes; each field is stored as soon as it is computed.
   void Raw(const Value& v);
+  // The same from bytes at hand, without a text value around them.
+  void Decode(std::string_view bytes);
 
  private:
   std::array<std::int16_t, kFieldCount> fields_{};

@@ -1,7 +1,6 @@
 #include "corvane/codec/ns_rdata_a.h"
 #include "corvane/automation/identifiers.h"
 
-#include <charconv>
 #include <cstdint>
 #include <string_view>
 #include <vector>
@@ -20,12 +19,6 @@ constexpr std::size_t kParts = 4;
 // kOverflow when it cannot).
 std::int16_t PartValue(std::string_view part) { return Value(part).ToInt16(); }
 
-void AppendOctet(std::string& out, std::uint8_t octet) {
-  char digits[3];
-  auto [end, ec] = std::to_chars(digits, digits + sizeof digits, octet);
-  out.append(digits, end);
-}
-
 }  // namespace
 
 std::string NS_RDATA_A::ADDRESS() const {
@@ -39,10 +32,7 @@ void NS_RDATA_A::AppendAddress(std::string& out) const {
     out += *text_;
     return;
   }
-  for (std::size_t i = 0; i < kParts; ++i) {
-    if (i != 0) out.push_back('.');
-    AppendOctet(out, octets_[i]);
-  }
+  codec::AppendDottedQuad(out, octets_.data());
 }
 
 void NS_RDATA_A::ADDRESS(const Value& v) {

@@ -20,6 +20,9 @@ class CORVANE_EXPORT NS_RDATA_MINFO : public rdata::RecordData {
   void RMAILBX(const Value& v);
   std::string EMAILBX() const { return emailbx_.Text(ReferenceView()); }
   void EMAILBX(const Value& v);
+  // Append the same texts to `out`.
+  void AppendRMAILBX(std::string& out) const { rmailbx_.AppendText(out, ReferenceView()); }
+  void AppendEMAILBX(std::string& out) const { emailbx_.AppendText(out, ReferenceView()); }
 
   // Both names as uncompressed labels.
   std::string Raw() const;

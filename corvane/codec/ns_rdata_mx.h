@@ -19,6 +19,8 @@ class CORVANE_EXPORT NS_RDATA_MX : public rdata::RecordData {
   std::int16_t PREFERENCE() const noexcept { return preference_; }
   void PREFERENCE(const Value& v) { preference_ = v.ToInt16(); }
   std::string EXCHANGE() const { return exchange_.Text(ReferenceView()); }
+  // Appends the same text to `out`.
+  void AppendEXCHANGE(std::string& out) const { exchange_.AppendText(out, ReferenceView()); }
   // At most 255 characters: a longer name empties the field and raises
   // kEXCHANGETooLong.
   void EXCHANGE(const Value& v);

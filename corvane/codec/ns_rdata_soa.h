@@ -21,6 +21,9 @@ class CORVANE_EXPORT NS_RDATA_SOA : public rdata::RecordData {
   void MNAME(const Value& v);
   std::string RNAME() const { return rname_.Text(ReferenceView()); }
   void RNAME(const Value& v);
+  // Append the same texts to `out`.
+  void AppendMNAME(std::string& out) const { mname_.AppendText(out, ReferenceView()); }
+  void AppendRNAME(std::string& out) const { rname_.AppendText(out, ReferenceView()); }
 
   // Signed 32-bit: a wire number of 2^31 or more reads as the signed value with the same bits,
   // and a negative number is written as its two's-complement pattern.

@@ -8,6 +8,7 @@
 #include "corvane/codec/internal/name_reader.h"
 #include "corvane/codec/internal/rdata_factory.h"
 #include "corvane/codec/internal/rdata_fields.h"
+#include "corvane/codec/internal/record_arena.h"
 #include "corvane/codec/internal/record_types.h"
 #include "corvane/codec/internal/wire_cursor.h"
 
@@ -15,12 +16,16 @@ namespace corvane {
 
 std::string NS_ResourceRecord::NAME() const {
   std::string out;
-  if (name_wire_) {
-    wire::ReadName(raw_.View(), 0, ReferenceView(), &out);
-  } else if (name_text_) {
-    out = *name_text_;
-  }
+  AppendNAME(out);
   return out;
+}
+
+void NS_ResourceRecord::AppendNAME(std::string& out) const {
+  if (name_wire_) {
+    wire::AppendNameText(raw_.View(), 0, ReferenceView(), out);
+  } else if (name_text_) {
+    out += *name_text_;
+  }
 }
 
 void NS_ResourceRecord::SetName(std::string text) {
@@ -63,6 +68,8 @@ void NS_ResourceRecord::Initialise() {
 
 Value NS_ResourceRecord::RDATA() const {
   if (inline_in_use_) {
+    // Shares the count of what holds the record: its arena, or its own block.
+    if (arena_ != nullptr) return Value(arena_->Share<Object>(inline_rdata_));
     return Value(ObjectRef(std::const_pointer_cast<Object>(shared_from_this()), inline_rdata_));
   }
   return Value(rdata_);
@@ -90,73 +97,10 @@ void NS_ResourceRecord::Reference(const Value& v) {
   reference_is_raw_text_ = false;
 }
 
-void NS_ResourceRecord::Raw(const Value& v) {
-  TextRef bytes = v.ToTextRef();
-  Settle();
-  // The reference stays what it was, even when it was the text of the bytes now replaced.
-  if (reference_is_raw_text_) {
-    reference_ = raw_.Text();
-    reference_is_raw_text_ = false;
-  }
-  // Kept before anything is decoded: Raw reads back the new bytes even when decoding fails.
-  raw_ = rdata::SharedBytes(std::move(bytes));
-  rdata::RaiseIfFailed(DecodeRaw(nullptr, {}));
-}
-
-rdata::Outcome NS_ResourceRecord::Decode(const TextRef& message, rdata::SharedBytes bytes,
-                                         rdata::NameMemo* memo, DecodeOptions options) {
-  Settle();
-  SetReference(message, bytes);
-  raw_ = std::move(bytes);
-  return DecodeRaw(memo, options);
-}
-
-rdata::Outcome NS_ResourceRecord::DecodeFixedPart(const TextRef& message,
-                                                  const rdata::SharedBytes& bytes,
-                                                  std::size_t& rdata_at, rdata::NameMemo* memo,
-                                                  DecodeOptions options) {
-  Settle();
-  SetReference(message, bytes);
-  raw_ = bytes;
-  return DecodeFixedFields(rdata_at, memo, options);
-}
-
-rdata::Outcome NS_ResourceRecord::DecodeRaw(rdata::NameMemo* memo, DecodeOptions options) {
-  if (raw_.empty()) {
-    Initialise();
-    return {};
-  }
-  std::size_t rdata_at = 0;
-  if (rdata::Outcome o = DecodeFixedFields(rdata_at, memo, options); !o.ok()) return o;
-  // The record data gets the same shared message and everything after the fixed part; it reads
-  // only what its layout needs.
-  rdata::RecordData* data = nullptr;
-  if (inline_spare_ && inline_type_ == type_) {
-    // Used once only: a caller may hold it, so a later decode makes a new object.
-    data = inline_rdata_;
-    rdata_.reset();
-    inline_spare_ = false;
-    inline_in_use_ = true;
-  } else {
-    std::shared_ptr<rdata::RecordData> created =
-        rdata::CreateForType(static_cast<std::uint16_t>(type_), options);
-    data = created.get();
-    rdata_ = std::move(created);
-    inline_in_use_ = false;
-  }
-  if (data == nullptr) return {};  // NULL, WKS and TXT records carry no record-data object
-  // A row reads to the end of its data, so it gets exactly the RDLENGTH bytes; the hand-written
-  // classes read what their layout needs from everything after the fixed part.
-  rdata::SharedBytes rdata = raw_.From(rdata_at);
-  if (rdata::UsesTable(static_cast<std::uint16_t>(type_), options)) {
-    rdata = rdata::SharedBytes(raw_.Text(), raw_.offset() + rdata_at,
-                               static_cast<std::uint16_t>(rdlength_));
-  }
-  return data->Decode(SharedReference(), rdata, memo, options);
-}
-
-rdata::Outcome NS_ResourceRecord::DecodeFixedFields(std::size_t& rdata_at, rdata::NameMemo* memo,
-                                                    DecodeOptions options) {
+// The decoding steps, inline in the members that decode: a step's outcome then stays in
+// registers instead of being put together in memory and loaded back whole.
+[[gnu::always_inline]] inline rdata::Outcome NS_ResourceRecord::DecodeFixedFields(
+    std::size_t& rdata_at, rdata::NameMemo* memo, DecodeOptions options) {
   using rdata::Fault;
   const std::string_view s = raw_.View();
   const wire::NameRead name = wire::ReadName(s, 0, ReferenceView(), nullptr, memo);
@@ -197,6 +141,71 @@ rdata::Outcome NS_ResourceRecord::DecodeFixedFields(std::size_t& rdata_at, rdata
   if (Fault f = wire::ToInt16(cursor.ReadField(2), rdlength_); f != Fault::kNone) return {f};
   rdata_at = cursor.position();
   return {};
+}
+
+[[gnu::always_inline]] inline rdata::Outcome NS_ResourceRecord::DecodeRaw(rdata::NameMemo* memo,
+                                                                          DecodeOptions options) {
+  if (raw_.empty()) {
+    Initialise();
+    return {};
+  }
+  std::size_t rdata_at = 0;
+  if (rdata::Outcome o = DecodeFixedFields(rdata_at, memo, options); !o.ok()) return o;
+  // The record data gets the same shared message and everything after the fixed part; it reads
+  // only what its layout needs.
+  rdata::RecordData* data = nullptr;
+  if (inline_spare_ && inline_type_ == type_) {
+    // Used once only: a caller may hold it, so a later decode makes a new object.
+    data = inline_rdata_;
+    rdata_.reset();
+    inline_spare_ = false;
+    inline_in_use_ = true;
+  } else {
+    std::shared_ptr<rdata::RecordData> created =
+        rdata::CreateForType(static_cast<std::uint16_t>(type_), options);
+    data = created.get();
+    rdata_ = std::move(created);
+    inline_in_use_ = false;
+  }
+  if (data == nullptr) return {};  // NULL, WKS and TXT records carry no record-data object
+  // A row reads to the end of its data, so it gets exactly the RDLENGTH bytes; the hand-written
+  // classes read what their layout needs from everything after the fixed part.
+  const rdata::SharedBytes rdata = rdata::UsesTable(static_cast<std::uint16_t>(type_), options)
+                                       ? rdata::SharedBytes(raw_.Text(), raw_.offset() + rdata_at,
+                                                            static_cast<std::uint16_t>(rdlength_))
+                                       : raw_.From(rdata_at);
+  return data->Decode(SharedReference(), rdata, memo, options);
+}
+
+void NS_ResourceRecord::Raw(const Value& v) {
+  TextRef bytes = v.ToTextRef();
+  Settle();
+  // The reference stays what it was, even when it was the text of the bytes now replaced.
+  if (reference_is_raw_text_) {
+    reference_ = raw_.Text();
+    reference_is_raw_text_ = false;
+  }
+  // Kept before anything is decoded: Raw reads back the new bytes even when decoding fails.
+  raw_ = rdata::SharedBytes(std::move(bytes));
+  rdata::RaiseIfFailed(DecodeRaw(nullptr, {}));
+}
+
+rdata::Outcome NS_ResourceRecord::Decode(const TextRef& message, rdata::SharedBytes bytes,
+                                         rdata::NameMemo* memo, DecodeOptions options) {
+  Settle();
+  SetReference(message, bytes);
+  raw_ = std::move(bytes);
+  return DecodeRaw(memo, options);
+}
+
+rdata::Outcome NS_ResourceRecord::DecodeFixedPart(const TextRef& message,
+                                                  const rdata::SharedBytes& bytes,
+                                                  std::size_t& rdata_at, rdata::NameMemo* memo,
+                                                  DecodeOptions options) {
+  Settle();
+  SetReference(message, bytes);
+  raw_ = bytes;
+  return DecodeFixedFields(rdata_at, memo, options);
 }
 
 const TypeInfo& NS_ResourceRecord::TypeInformation() {

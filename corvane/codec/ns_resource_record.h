@@ -8,6 +8,10 @@
 #include "corvane/automation/object.h"
 #include "corvane/codec/record_data.h"
 
+namespace corvane::rdata {
+class RecordArena;
+}  // namespace corvane::rdata
+
 namespace corvane {
 
 // One resource record of an answer, authority or additional section. A decoder only: writing Raw
@@ -19,6 +23,8 @@ class CORVANE_EXPORT NS_ResourceRecord : public Object {
   const TypeInfo& Type() const override { return TypeInformation(); }
 
   std::string NAME() const;
+  // Appends the same text to `out`, so a reader of many records can reuse one buffer.
+  void AppendNAME(std::string& out) const;
   // At most 255 characters: a longer name empties NAME and raises kNAMETooLong.
   void NAME(const Value& v);
   std::int16_t R_TYPE() const noexcept { return type_; }
@@ -36,6 +42,11 @@ class CORVANE_EXPORT NS_ResourceRecord : public Object {
 
   // The record-data object itself (not a copy), or the reference to none.
   Value RDATA() const;
+  // The same object without a reference of its own (null for none), for C++ readers that hold
+  // the record while they read it.
+  const Object* RDATAObject() const noexcept {
+    return inline_in_use_ ? static_cast<const Object*>(inline_rdata_) : rdata_.get();
+  }
   void RDATA(const Value& v) {
     rdata_ = v.ToObject();
     inline_in_use_ = false;
@@ -81,6 +92,9 @@ class CORVANE_EXPORT NS_ResourceRecord : public Object {
     inline_type_ = type;
     inline_spare_ = true;
   }
+  // A record made in a message's arena (record_arena.h) rather than on its own: references to
+  // its record data then share the arena.
+  void PlacedIn(rdata::RecordArena* arena) noexcept { arena_ = arena; }
 
  private:
   rdata::Outcome DecodeRaw(rdata::NameMemo* memo, DecodeOptions options);
@@ -116,6 +130,7 @@ class CORVANE_EXPORT NS_ResourceRecord : public Object {
   std::int32_t ttl_ = 0;
   ObjectRef rdata_;
   rdata::RecordData* inline_rdata_ = nullptr;
+  rdata::RecordArena* arena_ = nullptr;
   rdata::SharedBytes raw_;
   TextRef reference_;
 };

@@ -69,7 +69,7 @@ void NameField::AppendText(std::string& out, std::string_view reference) const {
   if (!storage_) return;
   if (wire_) {
     // The name decoded once already; the same bytes decode the same way again.
-    wire::ReadName(*storage_, offset_, reference, &out);
+    wire::AppendNameText(*storage_, offset_, reference, out);
   } else {
     out += *storage_;
   }
@@ -126,7 +126,8 @@ void RecordData::DecodeValue(const Value& v) {
 
 void RecordData::SetReference(TextRef reference) {
   if (reference == reference_) return;
-  Settle();
+  // Without a reference nothing was decoded against one, so there is nothing to settle.
+  if (reference_) Settle();
   reference_ = std::move(reference);
 }
 

@@ -46,7 +46,7 @@ std::string_view TableRecordData::FieldBytes(std::size_t index) const noexcept {
 
 void TableRecordData::AppendName(std::size_t index, std::string& out) const {
   if (index >= decoded_ || layout_->fields[index].kind != FieldKind::kName) return;
-  wire::ReadName(bytes_.View(), at_[index], NamesReference(), &out);
+  wire::AppendNameText(bytes_.View(), at_[index], NamesReference(), out);
 }
 
 std::string TableRecordData::Text() const {

@@ -11,10 +11,10 @@ DecodedMessage DecodeMessage(const TextRef& message, DecodeOptions options) {
   if (resolver::DecodeStatus s = resolver::TryDecodeSections(message, sections, options); !s.ok()) {
     throw s.ToError();
   }
-  const Value reference(message);
   DecodedMessage decoded;
-  decoded.header = std::make_shared<NS_MessageHeader>();
-  decoded.header->Raw(reference);
+  decoded.header =
+      std::shared_ptr<NS_MessageHeader>(sections.arena, sections.arena->Make<NS_MessageHeader>());
+  decoded.header->Decode(*message);
   decoded.questions = std::move(sections.questions);
   decoded.answer = std::move(sections.answer);
   decoded.authority = std::move(sections.authority);

@@ -116,5 +116,20 @@ TEST(RDataATest, DecodesTheFirstFourBytesWithoutAReference) {
   EXPECT_EQ(a.ADDRESS(), "192.0.2.1");
 }
 
+// Every byte value in every place reads as its decimal number, without leading zeros.
+TEST(RDataATest, EveryByteReadsAsItsDecimalNumberInEveryPlace) {
+  for (int v = 0; v < 256; ++v) {
+    const int parts[4] = {v, 255 - v, v % 10, (v * 7) % 256};
+    std::string raw, expected;
+    for (int i = 0; i < 4; ++i) {
+      raw += static_cast<char>(parts[i]);
+      expected += (i ? "." : "") + std::to_string(parts[i]);
+    }
+    NS_RDATA_A a;
+    a.Raw(raw);
+    EXPECT_EQ(a.ADDRESS(), expected) << Hex(raw);
+  }
+}
+
 }  // namespace
 }  // namespace corvane

@@ -1,7 +1,10 @@
 // Record data decoded through the rows of record_layout.h: one case per type and per field
 // kind, from hand-built wire data, checked for its text (dig's), its Raw and its fields.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -245,6 +248,39 @@ TEST(TableRecordData, MembersAreExtensionRowsNamedAfterTheFields) {
   // Members by name reach the fields.
   const auto data = Decoded<NS_RDATA_SRV>(Bytes({0, 1, 0, 2, 0, 3, 0}));
   EXPECT_EQ(srv.FindAny("PORT", MemberKind::PropertyGet)->invoke(*data, {}), Value(3));
+}
+
+// An IPv6 address reads as the C library's inet_ntop writes it: the longest run of zero groups
+// (the first of equal runs, two groups at least) as "::", and the IPv4-compatible and -mapped
+// forms with a dotted tail. Every address made of the groups 0, 1 and ffff is compared, so every
+// placement of zero runs is, beside a few with groups of each width.
+TEST(TableRecordData, AnIPv6AddressReadsAsInetNtopWritesIt) {
+  auto compare = [](const std::array<std::uint16_t, 8>& groups) {
+    std::string wire;
+    for (std::uint16_t g : groups) {
+      wire += static_cast<char>(g >> 8);
+      wire += static_cast<char>(g & 0xFF);
+    }
+    char expected[INET6_ADDRSTRLEN];
+    ASSERT_NE(::inet_ntop(AF_INET6, wire.data(), expected, sizeof expected), nullptr);
+    const auto data = Decoded<NS_RDATA_AAAA>(wire);
+    EXPECT_EQ(data->FieldText(0), expected) << test::Hex(wire);
+    EXPECT_EQ(data->Field(0).ToText(), expected) << test::Hex(wire);
+  };
+  const std::uint16_t parts[] = {0, 1, 0xFFFF};
+  for (int n = 0; n < 6561; ++n) {  // 3 to the 8th
+    std::array<std::uint16_t, 8> groups{};
+    for (int i = 0, rest = n; i < 8; ++i, rest /= 3) groups[i] = parts[rest % 3];
+    compare(groups);
+  }
+  const std::array<std::uint16_t, 8> widths[] = {
+      {0x2001, 0x0db8, 0x0abc, 0x00de, 0x000f, 0, 0, 0x10},
+      {0, 0, 0, 0, 0, 0xFFFF, 0xC000, 0x0201},  // ::ffff:192.0.2.1
+      {0, 0, 0, 0, 0, 0, 0x0A00, 0x0001},       // ::10.0.0.1
+      {0, 0, 0, 0, 0, 0xFFFE, 0xC000, 0x0201},
+      {0xFE80, 0, 0, 0, 0x0202, 0xB3FF, 0xFE1E, 0x8329},
+  };
+  for (const auto& groups : widths) compare(groups);
 }
 
 TEST(RecordLayouts, RowsAreInTypeOrderWithTheirMnemonics) {

@@ -1,7 +1,8 @@
 // Decoding an answer into record objects stays within its allocation budget: on average at most
-// three heap allocations per record (the record, its record data, a share of the collection),
-// none per field; reading a number by name allocates nothing. Counted by a replacement of the
-// global operator new linked into this test alone.
+// one heap allocation per record (a message's records are made together, with their record
+// data, in one arena; the collection and the sections come on top), none per field; reading a
+// number by name allocates nothing. Counted by a replacement of the global operator new linked
+// into this test alone.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -13,6 +14,7 @@
 #include "corvane/codec/ns_resource_record.h"
 #include "corvane/codec/table_rdata.h"
 #include "corvane/resolver/internal/response_decoder.h"
+#include "corvane/resolver/message_decoder.h"
 #include "fixtures/dns_responder.h"
 #include "support/allocation_counter.h"
 
@@ -41,7 +43,7 @@ std::string TypicalAnswer() {
   return dns::AnswerTo(query, s);
 }
 
-TEST(AllocationBudgetTest, ObjectModeStaysWithinThreeAllocationsPerRecord) {
+TEST(AllocationBudgetTest, ObjectModeStaysWithinOneAllocationPerRecord) {
   constexpr int kMessages = 200;
   std::vector<TextRef> datagrams;
   for (int i = 0; i < kMessages; ++i) {
@@ -59,7 +61,29 @@ TEST(AllocationBudgetTest, ObjectModeStaysWithinThreeAllocationsPerRecord) {
         static_cast<std::size_t>(std::static_pointer_cast<Collection>(r.ToObject())->Count());
   }
   ASSERT_EQ(records, static_cast<std::size_t>(kMessages) * 12);
-  EXPECT_LE(static_cast<double>(allocations) / static_cast<double>(records), 3.0)
+  EXPECT_LE(static_cast<double>(allocations) / static_cast<double>(records), 1.0)
+      << allocations << " allocations for " << records << " records";
+}
+
+// The public decoder's message: the header and the questions join the records in their arena,
+// so the sections' lists and the question's name are about all that comes on top.
+TEST(AllocationBudgetTest, ADecodedMessageStaysWithinOneAllocationPerRecord) {
+  constexpr int kMessages = 200;
+  std::vector<TextRef> datagrams;
+  for (int i = 0; i < kMessages; ++i) {
+    datagrams.push_back(std::make_shared<const std::string>(TypicalAnswer()));
+  }
+  std::vector<DecodedMessage> results;
+  results.reserve(kMessages);
+  const std::uint64_t before = test::AllocationCount();
+  for (const TextRef& d : datagrams) results.push_back(DecodeMessage(d));
+  const std::uint64_t allocations = test::AllocationCount() - before;
+  std::size_t records = 0;
+  for (const DecodedMessage& m : results) {
+    records += m.answer.size() + m.authority.size() + m.additional.size();
+  }
+  ASSERT_EQ(records, static_cast<std::size_t>(kMessages) * 12);
+  EXPECT_LE(static_cast<double>(allocations) / static_cast<double>(records), 1.0)
       << allocations << " allocations for " << records << " records";
 }
 
@@ -111,8 +135,8 @@ std::string SignedAnswer() {
 }
 
 // With every type on, a record read through its row costs what any record costs: the record
-// and its record data in one block, a share of the collection, nothing per field; its numbers
-// and bytes read without an allocation.
+// and its record data in the message's arena, nothing per field; its numbers and bytes read
+// without an allocation.
 TEST(AllocationBudgetTest, EveryTypeOnStaysWithinTheSameBudget) {
   constexpr int kMessages = 200;
   std::vector<TextRef> datagrams;
@@ -131,7 +155,7 @@ TEST(AllocationBudgetTest, EveryTypeOnStaysWithinTheSameBudget) {
         static_cast<std::size_t>(std::static_pointer_cast<Collection>(r.ToObject())->Count());
   }
   ASSERT_EQ(records, static_cast<std::size_t>(kMessages) * 6);
-  EXPECT_LE(static_cast<double>(allocations) / static_cast<double>(records), 3.0)
+  EXPECT_LE(static_cast<double>(allocations) / static_cast<double>(records), 1.0)
       << allocations << " allocations for " << records << " records";
 
   const std::uint64_t reading = test::AllocationCount();

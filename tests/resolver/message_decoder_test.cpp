@@ -2,12 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <memory>
 #include <string>
 
 #include "corvane/codec/errors.h"
 #include "corvane/codec/ns_rdata_a.h"
 #include "corvane/codec/ns_rdata_mx.h"
+#include "corvane/codec/ns_rdata_soa.h"
 #include "corvane/codec/record_text.h"
 #include "corvane/codec/table_rdata.h"
 #include "corvane/resolver/errors.h"
@@ -59,6 +61,79 @@ TEST(MessageDecoderTest, TakesTheWholeMessageApart) {
   EXPECT_EQ(DecodeMessage(std::string_view(message)).answer[0]->NAME(), "www.corvane.test");
 }
 
+// The objects of a message are made together, yet each lives as long as it is held: what a
+// caller keeps of a message reads as it did after the rest, and the message's bytes, are gone.
+TEST(MessageDecoderTest, WhatACallerKeepsOutlivesTheRestOfTheMessage) {
+  const std::string message = Header(9, kFlagQR, 1, 2, 0, 0) + Question("www.corvane.test", 15) +
+                              Record("\xC0\x0C", 15, 1, 60, Word16(10) + Name("mx.corvane.test")) +
+                              ARecord("\xC0\x0C", "192.0.2.8", 300);
+  std::shared_ptr<NS_MessageHeader> header;
+  std::shared_ptr<NS_ResourceRecord> address;
+  ObjectRef exchange;
+  {
+    DecodedMessage m = DecodeMessage(std::string_view(message));
+    header = m.header;
+    address = m.answer[1];
+    exchange = m.answer[0]->RDATA().ToObject();
+  }
+  EXPECT_EQ(header->ID(), 9);
+  EXPECT_EQ(std::static_pointer_cast<NS_RDATA_MX>(exchange)->EXCHANGE(), "mx.corvane.test");
+  EXPECT_EQ(address->NAME(), "www.corvane.test");
+  const ObjectRef data = address->RDATA().ToObject();
+  address.reset();
+  EXPECT_EQ(std::static_pointer_cast<NS_RDATA_A>(data)->ADDRESS(), "192.0.2.8");
+}
+
+// The C++ readers that fill a caller's buffer give the texts the members give, and a record's
+// data object is the one RDATA holds.
+TEST(MessageDecoderTest, TextsAppendedToABufferAreTheMembersTexts) {
+  const std::string message = Header(9, kFlagQR, 1, 2, 0, 0) + Question("www.corvane.test", 15) +
+                              Record("\xC0\x0C", 15, 1, 60, Word16(10) + Name("mx.corvane.test")) +
+                              Record(Name("a.b"), 6, 1, 60,
+                                     Name("ns1.corvane.test") + "\x0ahostmaster\xC0\x10" +
+                                         Word32(1) + Word32(2) + Word32(3) + Word32(4) + Word32(5));
+  const DecodedMessage m = DecodeMessage(std::string_view(message));
+  std::string out = "x";
+  for (const auto& record : m.answer) {
+    EXPECT_EQ(record->RDATAObject(), record->RDATA().ToObject().get());
+    out.resize(1);
+    record->AppendNAME(out);
+    EXPECT_EQ(out, "x" + record->NAME());
+  }
+  const auto& mx = static_cast<const NS_RDATA_MX&>(*m.answer[0]->RDATAObject());
+  out.resize(1);
+  mx.AppendEXCHANGE(out);
+  EXPECT_EQ(out, "xmx.corvane.test");
+  const auto& soa = static_cast<const NS_RDATA_SOA&>(*m.answer[1]->RDATAObject());
+  out.resize(1);
+  soa.AppendMNAME(out);
+  soa.AppendRNAME(out);
+  EXPECT_EQ(out, "x" + soa.MNAME() + soa.RNAME());
+  EXPECT_EQ(soa.RNAME(), "hostmaster.corvane.test");
+}
+
+// A record's name that ends in a pointer to the question's name counts that name against the
+// decoding limit exactly as if it were written out: one character past the limit fails as too
+// long to decode, one short of it reads and fails only as a NAME longer than 255 characters.
+TEST(MessageDecoderTest, ANamePointingAtTheQuestionCountsItAgainstTheLimit) {
+  // The question: three labels of 63 and one of 7, 200 counted (each label and its length).
+  const std::string qname =
+      std::string(63, 'a') + "." + std::string(63, 'b') + "." + std::string(63, 'c') + ".corvane";
+  auto owner = [](std::size_t last) {
+    std::string labels;
+    for (int i = 0; i < 60; ++i) labels += std::string(1, '\x3F') + std::string(63, 'x');
+    return labels + std::string(1, static_cast<char>(last)) + std::string(last, 'y') + "\xC0\x0C";
+  };
+  auto decode = [&](std::size_t last) {
+    const std::string message =
+        Header(1, kFlagQR, 1, 1, 0, 0) + Question(qname, 1) + ARecord(owner(last), "192.0.2.1", 60);
+    return test::DescriptionOf([&] { DecodeMessage(std::string_view(message)); });
+  };
+  // 60 labels of 63 (3840), the last label and its length, and the question's 200: 4097 at most.
+  EXPECT_EQ(decode(56), errors::kNAMETooLong.description);
+  EXPECT_EQ(decode(57), errors::kDecodedNameTooLong.description);
+}
+
 TEST(MessageDecoderTest, AnEmptyAnswerHasItsHeaderAndQuestion) {
   const std::string message = Header(7, kFlagQR | 3, 1, 0, 0, 0) + Question("gone.corvane.test", 1);
   const DecodedMessage m = DecodeMessage(std::string_view(message));
@@ -89,6 +164,35 @@ using namespace test::dns;
 
 // With every type on, nothing is left out and nothing that fits 16 bits overflows; off, the same
 // bytes decode as they always have.
+// A message's objects are made together in room sized for ordinary records; a message of
+// larger ones (AAAA and SOA records here) needs more, and every record still reads as written.
+TEST(MessageDecoderAllTypesTest, RecordsLargerThanOrdinaryAllDecode) {
+  constexpr int kEach = 40;
+  std::string records;
+  for (int i = 0; i < kEach; ++i) {
+    records += Record(
+        "\xC0\x0C", 28, 1, 60,
+        std::string("\x20\x01\x0d\xb8", 4) + std::string(11, '\0') + static_cast<char>(i + 1));
+    records += Record("\xC0\x0C", 6, 1, 60,
+                      Name("ns.corvane.test") + Name("admin.corvane.test") + Word32(i) + Word32(1) +
+                          Word32(2) + Word32(3) + Word32(4));
+  }
+  const std::string message =
+      Header(1, kFlagQR, 1, 2 * kEach, 0, 0) + Question("x.corvane.test", 28) + records;
+  const DecodedMessage m = DecodeMessage(message, DecodeOptions{.all_types = true});
+  ASSERT_EQ(m.answer.size(), 2u * kEach);
+  for (int i = 0; i < kEach; ++i) {
+    char last[8];
+    std::snprintf(last, sizeof last, "%x", i + 1);
+    EXPECT_EQ(RecordDataText(*m.answer[2 * i]), std::string("2001:db8::") + last);
+    const auto soa =
+        std::dynamic_pointer_cast<NS_RDATA_SOA>(m.answer[2 * i + 1]->RDATA().ToObject());
+    ASSERT_TRUE(soa);
+    EXPECT_EQ(soa->SERIAL(), i);
+    EXPECT_EQ(soa->RNAME(), "admin.corvane.test");
+  }
+}
+
 TEST(MessageDecoderAllTypesTest, KeepsEveryRecordOfEverySection) {
   const std::string message =
       Header(1, kFlagQR, 1, 4, 1, 2) + Question("x.corvane.test", 28) +

@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "corvane/automation/collection.h"
+#include "corvane/codec/internal/dotted_text.h"
 #include "corvane/codec/internal/name_reader.h"
 #include "corvane/codec/internal/wire_cursor.h"
 
@@ -179,15 +180,56 @@ void AppendQuoted(std::string& out, std::string_view text) {
 }
 
 void AppendIPv4(std::string& out, std::string_view bytes) {
-  for (std::size_t i = 0; i < 4; ++i) {
-    if (i > 0) out += '.';
-    AppendUnsigned(out, static_cast<std::uint8_t>(bytes[i]));
-  }
+  codec::AppendDottedQuad(out, reinterpret_cast<const unsigned char*>(bytes.data()));
 }
 
+// The text inet_ntop gives (RFC 5952's form: the longest run of two or more zero groups, the
+// first of equal runs, as "::", groups in lower-case hex without leading zeros, and the last 32
+// bits in dotted decimal for an IPv4-compatible or -mapped address), written straight into `out`
+// instead of a group at a time through sprintf.
 void AppendIPv6(std::string& out, std::string_view bytes) {
+  static constexpr char kDigits[] = "0123456789abcdef";
+  std::array<std::uint32_t, 8> groups{};
+  for (std::size_t i = 0; i < groups.size(); ++i) {
+    groups[i] = static_cast<std::uint32_t>(static_cast<std::uint8_t>(bytes[2 * i])) << 8 |
+                static_cast<std::uint8_t>(bytes[2 * i + 1]);
+  }
+  int best = -1, best_length = 0;
+  for (int i = 0; i < 8;) {
+    if (groups[i] != 0) {
+      ++i;
+      continue;
+    }
+    int end = i;
+    while (end < 8 && groups[end] == 0) ++end;
+    if (end - i > best_length) {
+      best = i;
+      best_length = end - i;
+    }
+    i = end;
+  }
+  if (best_length < 2) best = -1;
   char text[INET6_ADDRSTRLEN];
-  if (::inet_ntop(AF_INET6, bytes.data(), text, sizeof text) != nullptr) out += text;
+  char* p = text;
+  for (int i = 0; i < 8; ++i) {
+    if (best != -1 && i >= best && i < best + best_length) {
+      if (i == best) *p++ = ':';
+      continue;
+    }
+    if (i != 0) *p++ = ':';
+    if (i == 6 && best == 0 && (best_length == 6 || (best_length == 5 && groups[5] == 0xFFFF))) {
+      out.append(text, p);
+      AppendIPv4(out, bytes.substr(12));
+      return;
+    }
+    const std::uint32_t g = groups[i];
+    if (g >= 0x1000) *p++ = kDigits[g >> 12];
+    if (g >= 0x100) *p++ = kDigits[g >> 8 & 0xF];
+    if (g >= 0x10) *p++ = kDigits[g >> 4 & 0xF];
+    *p++ = kDigits[g & 0xF];
+  }
+  if (best != -1 && best + best_length == 8) *p++ = ':';
+  out.append(text, p);
 }
 
 // Seconds since 1970 as YYYYMMDDHHMMSS, in UTC.

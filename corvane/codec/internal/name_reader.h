@@ -50,22 +50,24 @@ class NameMemo {
 
   std::string_view message() const noexcept { return message_; }
   const Entry* Find(std::size_t offset) const noexcept {
-    const Entry& e = entries_[Slot(offset)];
-    return e.offset == offset ? &e : nullptr;
+    const std::size_t slot = Slot(offset);
+    const Entry& e = entries_[slot];
+    return (used_ >> slot & 1) != 0 && e.offset == offset ? &e : nullptr;
   }
-  void Add(const Entry& e) noexcept { entries_[Slot(e.offset)] = e; }
+  void Add(const Entry& e) noexcept {
+    const std::size_t slot = Slot(e.offset);
+    entries_[slot] = e;
+    used_ |= std::uint32_t{1} << slot;
+  }
 
  private:
-  static constexpr std::size_t kSlots = 32;
-  static constexpr std::uint32_t kEmpty = 0xFFFFFFFF;  // no name starts there
+  static constexpr std::size_t kSlots = 32;  // one bit each in used_
   static std::size_t Slot(std::size_t offset) noexcept { return (offset * 7) % kSlots; }
 
   std::string_view message_;
-  std::array<Entry, kSlots> entries_ = [] {
-    std::array<Entry, kSlots> empty{};
-    for (Entry& e : empty) e.offset = kEmpty;
-    return empty;
-  }();
+  // Which slots hold a name; the others are never read, so a new memo sets no entry.
+  std::uint32_t used_ = 0;
+  std::array<Entry, kSlots> entries_;
 };
 
 }  // namespace corvane::rdata
@@ -85,11 +87,53 @@ namespace corvane::wire {
 //
 // With a memo of the same reference (and no text wanted), names already decoded need no second
 // walk, and the names decoded here are remembered.
-NameRead ReadName(std::string_view bytes, std::size_t at, std::string_view reference,
+//
+// The work is done by ReadNameInto, which stores the result where the caller keeps it: a result
+// returned whole is put together in memory a field at a time and then loaded at once, which
+// stalls the processor on every name.
+void ReadNameInto(NameRead& out, std::string_view bytes, std::size_t at, std::string_view reference,
                   std::string* text = nullptr, rdata::NameMemo* memo = nullptr);
+inline NameRead ReadName(std::string_view bytes, std::size_t at, std::string_view reference,
+                         std::string* text = nullptr, rdata::NameMemo* memo = nullptr) {
+  NameRead r;
+  ReadNameInto(r, bytes, at, reference, text, memo);
+  return r;
+}
+
+// Appends the text of a name known to decode (one stored as a place in its message after it
+// decoded there), as ReadName would: ordinary names in a short loop of their own, the rest
+// through ReadName.
+void AppendNameText(std::string_view bytes, std::size_t at, std::string_view reference,
+                    std::string& out);
+
+// A measure is a signed 16-bit length.
+inline constexpr std::size_t kMeasureLimit = 0x7FFF;
 
 // The wire length of the name at `at` without decoding it (pointers not followed): the
 // measure_fault and wire_length of ReadName.
-NameRead MeasureName(std::string_view bytes, std::size_t at) noexcept;
+inline NameRead MeasureName(std::string_view bytes, std::size_t at) noexcept {
+  NameRead r;
+  std::size_t p = at, total = 0;
+  for (;;) {
+    if (p >= bytes.size()) {
+      r.measure_fault = rdata::Fault::kInvalidArgument;
+      return r;
+    }
+    const auto b = static_cast<std::uint8_t>(bytes[p]);
+    if ((b & 0xC0) != 0) {
+      total += 2;
+      break;
+    }
+    if (b == 0) {
+      total += 1;
+      break;
+    }
+    total += b + 1u;
+    p += b + 1u;
+  }
+  if (total > kMeasureLimit) r.measure_fault = rdata::Fault::kOverflow;
+  r.wire_length = static_cast<std::uint32_t>(total);
+  return r;
+}
 
 }  // namespace corvane::wire

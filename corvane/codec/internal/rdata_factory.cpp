@@ -3,6 +3,7 @@
 #include <array>
 #include <memory>
 
+#include "corvane/codec/internal/record_arena.h"
 #include "corvane/codec/internal/record_types.h"
 #include "corvane/codec/ns_rdata_a.h"
 #include "corvane/codec/ns_rdata_hinfo.h"
@@ -21,15 +22,25 @@ namespace {
 template <class C>
 class RecordWithData final : public NS_ResourceRecord {
  public:
-  explicit RecordWithData(std::int16_t type) { OfferInlineRecordData(&data_, type); }
+  explicit RecordWithData(std::int16_t type, RecordArena* arena = nullptr) {
+    OfferInlineRecordData(&data_, type);
+    PlacedIn(arena);
+  }
 
  private:
   C data_;
 };
 
+// A plain record in an arena.
+class PlacedRecord final : public NS_ResourceRecord {
+ public:
+  explicit PlacedRecord(RecordArena* arena) { PlacedIn(arena); }
+};
+
 struct Factory {
   std::shared_ptr<RecordData> (*make)();
   std::shared_ptr<NS_ResourceRecord> (*make_record)(std::int16_t type);
+  NS_ResourceRecord* (*make_in)(RecordArena& arena, std::int16_t type);
   Outcome (*check)(const TextRef&, const SharedBytes&, NameMemo*);
 };
 
@@ -44,14 +55,19 @@ std::shared_ptr<NS_ResourceRecord> MakeRecord(std::int16_t type) {
 }
 
 template <class C>
+NS_ResourceRecord* MakeRecordIn(RecordArena& arena, std::int16_t type) {
+  return arena.Make<RecordWithData<C>>(type, &arena);
+}
+
+template <class C>
 Outcome CheckBytes(const TextRef& reference, const SharedBytes& bytes, NameMemo* memo) {
   C temporary;
   return temporary.Decode(reference, bytes, memo);
 }
 
 template <class C>
-constexpr Factory Make{MakeObject<C>, MakeRecord<C>, CheckBytes<C>};
-constexpr Factory kNone{nullptr, nullptr, nullptr};
+constexpr Factory Make{MakeObject<C>, MakeRecord<C>, MakeRecordIn<C>, CheckBytes<C>};
+constexpr Factory kNone{nullptr, nullptr, nullptr, nullptr};
 
 // Indexed by the RFC 1035 type value; NULL (10), WKS (11) and TXT (16) carry no object.
 constexpr std::array<Factory, codec::kLastRecordType + 1> kByType = {
@@ -106,6 +122,17 @@ std::shared_ptr<NS_ResourceRecord> CreateRecordFor(std::uint16_t type, DecodeOpt
   if (const Factory* f = HandWritten(type)) return f->make_record(signed_type);
   if (!options.all_types) return std::make_shared<NS_ResourceRecord>();
   return TableFactory(type).make_record(signed_type);
+}
+
+NS_ResourceRecord* CreateRecordIn(RecordArena& arena, std::uint16_t type, DecodeOptions options) {
+  const auto signed_type = static_cast<std::int16_t>(type);
+  if (const Factory* f = HandWritten(type)) return f->make_in(arena, signed_type);
+  if (!options.all_types) return arena.Make<PlacedRecord>(&arena);
+  return TableFactory(type).make_in(arena, signed_type);
+}
+
+std::size_t OrdinaryRecordSize() noexcept {
+  return RecordArena::SizeOf<RecordWithData<NS_RDATA_NS>>();
 }
 
 bool UsesTable(std::uint16_t type, DecodeOptions options) noexcept {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include <memory>
@@ -12,6 +13,8 @@ class NS_ResourceRecord;
 
 namespace corvane::rdata {
 
+class RecordArena;
+
 // A new record-data object of the class that decodes records of this type (a wire TYPE, 0-65535);
 // the reference to none for the types that have no such class (NULL, WKS, TXT, and any type
 // outside 1-16). With all_types those get the class of their row, or NS_RDATA_GENERIC.
@@ -23,6 +26,13 @@ std::shared_ptr<RecordData> CreateForType(std::uint16_t type,
 // without a class.
 std::shared_ptr<NS_ResourceRecord> CreateRecordFor(std::uint16_t type,
                                                    DecodeOptions options = DecodeOptions());
+
+// The same record made in `arena`, which owns it (share it through the arena).
+NS_ResourceRecord* CreateRecordIn(RecordArena& arena, std::uint16_t type,
+                                  DecodeOptions options = DecodeOptions());
+// The bytes that CreateRecordIn takes of an arena for an ordinary record (one name in its data;
+// an A record takes less, an SOA or AAAA record more), for sizing one.
+std::size_t OrdinaryRecordSize() noexcept;
 
 // Whether the type's record data is decoded through its row (or the generic one) rather than a
 // hand-written class: then it is exactly the RDLENGTH bytes.

@@ -8,8 +8,10 @@
 #include "corvane/automation/collection.h"
 #include "corvane/codec/internal/name_reader.h"
 #include "corvane/codec/internal/rdata_factory.h"
+#include "corvane/codec/internal/record_arena.h"
 #include "corvane/codec/internal/record_types.h"
 #include "corvane/codec/internal/wire_cursor.h"
+#include "corvane/codec/ns_message_header.h"
 #include "corvane/codec/ns_rdata_a.h"
 #include "corvane/codec/ns_resource_record.h"
 #include "corvane/codec/single_name_rdata.h"
@@ -23,7 +25,7 @@ using rdata::Fault;
 using Kind = DecodeStatus::Kind;
 
 constexpr std::size_t kHeaderLength = 12;
-constexpr std::size_t kMeasureLimit = 0x7FFF;  // an entity's measure is a signed 16-bit length
+using wire::kMeasureLimit;                     // an entity's measure is a signed 16-bit length
 constexpr std::size_t kQuestionFixedPart = 4;  // type and class
 constexpr std::size_t kRecordFixedPart = 10;   // type, class, TTL and record-data length
 constexpr std::size_t kSmallestRecord = 1 + kRecordFixedPart;  // the root name, no record data
@@ -36,6 +38,35 @@ struct Counts {
   std::int16_t questions = 0, answers = 0, authority = 0, additional = 0;
 };
 
+// The length of the entity at `position` of `message`: its name as it stands, the fixed part
+// and, for a record, its record data. An entity that runs past the end of the datagram means
+// the message was cut short.
+[[gnu::always_inline]] inline DecodeStatus MeasureEntity(std::string_view message,
+                                                         std::size_t position,
+                                                         std::size_t fixed_part, bool with_rdata,
+                                                         std::size_t& length,
+                                                         std::size_t* name_length = nullptr) {
+  if (position >= message.size()) return TooShort();
+  const wire::NameRead name = wire::MeasureName(message, position);
+  if (name.measure_fault != Fault::kNone) return Codec(name.measure_fault);
+  if (name_length != nullptr) *name_length = name.wire_length;
+  length = name.wire_length + fixed_part;
+  if (length > kMeasureLimit) return Codec(Fault::kOverflow);
+  if (with_rdata) {
+    const std::uint32_t rdlength =
+        wire::Cursor(message, position + name.wire_length + 8).ReadField(2);
+    if (rdlength > kMeasureLimit) return Codec(Fault::kOverflow);
+    length += rdlength;
+    if (length > kMeasureLimit) return Codec(Fault::kOverflow);
+  }
+  if (length > message.size() - position) return TooShort();
+  return {};
+}
+
+// The steps of the walk are small and run for every entity; kept inline, a step's status stays
+// in registers instead of being put together in memory and loaded back whole (a stall each time).
+#define CORVANE_STEP [[gnu::always_inline]] inline
+
 // One pass over the sections of a datagram, from the first byte after the header, with a
 // full-width read position. Every record decoded shares the datagram itself as its bytes and its
 // message reference.
@@ -45,7 +76,7 @@ class SectionWalk {
       : datagram_(datagram), message_(*datagram), memo_(message_) {}
 
   // Steps over one question, checking it as a question object decoding it would, without one.
-  DecodeStatus StepOverQuestion(DecodeOptions options) {
+  CORVANE_STEP DecodeStatus StepOverQuestion(DecodeOptions options) {
     std::size_t length = 0;
     if (DecodeStatus s = Measure(kQuestionFixedPart, false, length); !s.ok()) return s;
     const std::string_view entry = message_.substr(position_, length);
@@ -61,7 +92,7 @@ class SectionWalk {
   }
 
   // Decodes the next question into `question`, in place: the same checks as StepOverQuestion.
-  DecodeStatus DecodeQuestion(NS_Question& question, DecodeOptions options) {
+  CORVANE_STEP DecodeStatus DecodeQuestion(NS_Question& question, DecodeOptions options) {
     std::size_t length = 0;
     if (DecodeStatus s = Measure(kQuestionFixedPart, false, length); !s.ok()) return s;
     if (rdata::Outcome o = question.Decode(datagram_, position_, &memo_, options); !o.ok()) {
@@ -73,7 +104,7 @@ class SectionWalk {
 
   // The bytes of the next record, measured; `type` is read from the wire before anything decodes
   // the record, since records of types without a class are left out.
-  DecodeStatus NextRecord(rdata::SharedBytes& bytes, std::uint32_t& type) {
+  CORVANE_STEP DecodeStatus NextRecord(rdata::SharedBytes& bytes, std::uint32_t& type) {
     std::size_t length = 0, name_length = 0;
     if (DecodeStatus s = Measure(kRecordFixedPart, true, length, &name_length); !s.ok()) return s;
     type = wire::Cursor(message_, position_ + name_length).ReadField(2);
@@ -92,23 +123,9 @@ class SectionWalk {
   // The length of the entity at the read position: its name as it stands, the fixed part and,
   // for a record, its record data. An entity that runs past the end of the datagram means the
   // message was cut short.
-  DecodeStatus Measure(std::size_t fixed_part, bool with_rdata, std::size_t& length,
-                       std::size_t* name_length = nullptr) const {
-    if (position_ >= message_.size()) return TooShort();
-    const wire::NameRead name = wire::MeasureName(message_, position_);
-    if (name.measure_fault != Fault::kNone) return Codec(name.measure_fault);
-    if (name_length != nullptr) *name_length = name.wire_length;
-    length = name.wire_length + fixed_part;
-    if (length > kMeasureLimit) return Codec(Fault::kOverflow);
-    if (with_rdata) {
-      const std::uint32_t rdlength =
-          wire::Cursor(message_, position_ + name.wire_length + 8).ReadField(2);
-      if (rdlength > kMeasureLimit) return Codec(Fault::kOverflow);
-      length += rdlength;
-      if (length > kMeasureLimit) return Codec(Fault::kOverflow);
-    }
-    if (length > message_.size() - position_) return TooShort();
-    return {};
+  CORVANE_STEP DecodeStatus Measure(std::size_t fixed_part, bool with_rdata, std::size_t& length,
+                                    std::size_t* name_length = nullptr) const {
+    return MeasureEntity(message_, position_, fixed_part, with_rdata, length, name_length);
   }
 
   const TextRef& datagram_;
@@ -116,6 +133,8 @@ class SectionWalk {
   rdata::NameMemo memo_;
   std::size_t position_ = kHeaderLength;
 };
+
+#undef CORVANE_STEP
 
 bool HasRecordClass(std::uint32_t type) {
   return type >= static_cast<std::uint32_t>(codec::kFirstRecordType) &&
@@ -165,27 +184,32 @@ DecodeStatus SimpleText(SectionWalk& walk, const Counts& counts, Value& result) 
   return {};
 }
 
-// Decodes the records of the three sections in wire order, handing each to `keep(section,
-// record)` (0 answer, 1 authority, 2 additional). Records of types without a record class are
-// stepped over.
+// Decodes the records of the three sections in wire order, each made in `arena`, handing each to
+// `keep(section, record)` (0 answer, 1 authority, 2 additional). Records of types without a
+// record class are stepped over.
 template <class Keep>
 DecodeStatus WalkRecords(SectionWalk& walk, const Counts& counts, DecodeOptions options,
-                         Keep&& keep) {
+                         const std::shared_ptr<rdata::RecordArena>& arena, Keep&& keep) {
   const std::int16_t in_section[] = {counts.answers, counts.authority, counts.additional};
+  std::size_t left = 0;
+  for (std::int16_t count : in_section) left += static_cast<std::size_t>(count);
   for (int section = 0; section < 3; ++section) {
     for (std::int32_t i = 0; i < in_section[section]; ++i) {
       rdata::SharedBytes bytes;
       std::uint32_t type = 0;
       if (DecodeStatus s = walk.NextRecord(bytes, type); !s.ok()) return s;
+      // Should the arena's room run out (larger records than ordinary), its next block is made
+      // for the records still to come.
+      arena->ExpectMore(left-- * rdata::OrdinaryRecordSize());
       if (!options.all_types && !HasRecordClass(type)) continue;
-      std::shared_ptr<NS_ResourceRecord> record =
-          rdata::CreateRecordFor(static_cast<std::uint16_t>(type), options);
+      NS_ResourceRecord* record =
+          rdata::CreateRecordIn(*arena, static_cast<std::uint16_t>(type), options);
       if (rdata::Outcome o =
               record->Decode(walk.datagram(), std::move(bytes), walk.memo(), options);
           !o.ok()) {
         return Codec(o);
       }
-      keep(section, std::move(record));
+      keep(section, std::shared_ptr<NS_ResourceRecord>(arena, record));
     }
   }
   return {};
@@ -200,6 +224,21 @@ std::size_t RecordRoom(const SectionWalk& walk, std::int16_t announced_count) {
   return announced < room ? announced : room;
 }
 
+// The arena for the objects of a message: room for the records the datagram can hold of those
+// announced, each of an ordinary record's size, and `extra` bytes more. Records of other sizes
+// are evened out as they come (see WalkRecords); measuring every record first to size it
+// exactly would cost more than the bytes it saves.
+std::shared_ptr<rdata::RecordArena> ArenaFor(const SectionWalk& walk, const Counts& counts,
+                                             std::size_t extra = 0) {
+  std::size_t records = 0;
+  for (std::int16_t count : {counts.answers, counts.authority, counts.additional}) {
+    records += RecordRoom(walk, count);
+  }
+  const std::size_t room = walk.Remaining() / kSmallestRecord;
+  return rdata::RecordArena::Create(
+      (records < room ? records : room) * rdata::OrdinaryRecordSize() + extra);
+}
+
 DecodeStatus RecordCollection(SectionWalk& walk, const Counts& counts, DecodeOptions options,
                               Value& result) {
   auto records = std::make_shared<Collection>();
@@ -209,7 +248,8 @@ DecodeStatus RecordCollection(SectionWalk& walk, const Counts& counts, DecodeOpt
   }
   const std::size_t room = walk.Remaining() / kSmallestRecord;
   records->Reserve(announced < room ? announced : room);
-  if (DecodeStatus s = WalkRecords(walk, counts, options,
+  const std::shared_ptr<rdata::RecordArena> arena = ArenaFor(walk, counts);
+  if (DecodeStatus s = WalkRecords(walk, counts, options, arena,
                                    [&](int, std::shared_ptr<NS_ResourceRecord> record) {
                                      records->Add(Value(std::move(record)));
                                    });
@@ -273,17 +313,22 @@ DecodeStatus TryDecodeSections(const TextRef& datagram, MessageSections& section
   if (datagram->size() < kHeaderLength) return TooShort();
   SectionWalk walk(datagram);
   MessageSections found;
-  found.questions.reserve(RecordRoom(walk, counts.questions));
+  const std::size_t questions = RecordRoom(walk, counts.questions);
+  found.questions.reserve(questions);
+  // The header, the questions and the records all in one arena.
+  found.arena = ArenaFor(walk, counts,
+                         rdata::RecordArena::SizeOf<NS_MessageHeader>() +
+                             questions * rdata::RecordArena::SizeOf<NS_Question>());
   for (std::int32_t i = 0; i < counts.questions; ++i) {
-    auto question = std::make_shared<NS_Question>();
+    NS_Question* question = found.arena->Make<NS_Question>();
     if (DecodeStatus s = walk.DecodeQuestion(*question, options); !s.ok()) return s;
-    found.questions.push_back(std::move(question));
+    found.questions.push_back(std::shared_ptr<NS_Question>(found.arena, question));
   }
   std::vector<std::shared_ptr<NS_ResourceRecord>>* const in_section[] = {
       &found.answer, &found.authority, &found.additional};
   const std::int16_t announced[] = {counts.answers, counts.authority, counts.additional};
   for (int i = 0; i < 3; ++i) in_section[i]->reserve(RecordRoom(walk, announced[i]));
-  if (DecodeStatus s = WalkRecords(walk, counts, options,
+  if (DecodeStatus s = WalkRecords(walk, counts, options, found.arena,
                                    [&](int section, std::shared_ptr<NS_ResourceRecord> record) {
                                      in_section[section]->push_back(std::move(record));
                                    });

@@ -7,6 +7,7 @@
 
 #include "corvane/automation/error.h"
 #include "corvane/automation/value.h"
+#include "corvane/codec/internal/record_arena.h"
 #include "corvane/codec/ns_question.h"
 #include "corvane/codec/ns_resource_record.h"
 #include "corvane/codec/record_data.h"
@@ -56,9 +57,10 @@ Value DecodeResponse(const TextRef& datagram, bool simple_results,
                      DecodeOptions options = DecodeOptions());
 
 // Every section of a message for the public decoder: its questions, decoded in place against the
-// datagram, and the records of each section, decoded as object mode decodes them. Written only
-// when decoding succeeds.
+// datagram, and the records of each section, decoded as object mode decodes them, all made in
+// one arena, where the message's header is made too. Written only when decoding succeeds.
 struct MessageSections {
+  std::shared_ptr<rdata::RecordArena> arena;
   std::vector<std::shared_ptr<NS_Question>> questions;
   std::vector<std::shared_ptr<NS_ResourceRecord>> answer, authority, additional;
 };
