@@ -869,9 +869,11 @@ def section_lines(output):
     return [line for line in output.splitlines() if line and not line.startswith(";")]
 
 
-class TypesZoneTest(WithKnot):
+class EveryTypeLikeDig:
     """Every type of the signed types.corvane.test, through the command in object mode with
-    --dnssec, prints the lines dig prints for the same question."""
+    --dnssec, prints the lines dig prints for the same question to the same server. For test
+    classes that have `lookup` (the command, its server given) and `dns_port` (the server's
+    port on 127.0.0.1)."""
 
     QUESTIONS = [("", "SOA"), ("", "NS"), ("", "DNSKEY"), ("", "CDS"), ("", "CDNSKEY"),
                  ("", "NSEC3PARAM"), ("aaaa", "AAAA"), ("_sip._tcp", "SRV"), ("naptr", "NAPTR"),
@@ -890,11 +892,20 @@ class TypesZoneTest(WithKnot):
                 # +nosplit: dig would put spaces into long base64 and hex, the command does not.
                 dig = subprocess.run([DIG, "+nocookie", "+noall", "+answer", "+authority",
                                       "+additional", "+dnssec", "+nosplit", "-p",
-                                      str(self.knot.port), "@127.0.0.1", name, rtype],
+                                      str(self.dns_port), "@127.0.0.1", name, rtype],
                                      capture_output=True, text=True, timeout=30)
                 self.assertEqual(dig.returncode, 0, dig.stderr)
                 self.assertNotEqual(dig.stdout, "")
                 self.assertEqual(section_lines(out), dig.stdout.splitlines())
+
+
+class TypesZoneTest(EveryTypeLikeDig, WithKnot):
+    """The types zone as Knot signs and serves it."""
+
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
+        cls.dns_port = cls.knot.port
 
     def test_sixty_addresses_come_over_tcp_after_a_truncated_answer(self):
         # Without EDNS the UDP answer is truncated (TC): what the command prints is the whole
