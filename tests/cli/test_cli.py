@@ -871,16 +871,16 @@ def section_lines(output):
 
 class EveryTypeLikeDig:
     """Every type of the signed types.corvane.test, through the command in object mode with
-    --dnssec, prints the lines dig prints for the same question to the same server. For test
-    classes that have `lookup` (the command, its server given) and `dns_port` (the server's
-    port on 127.0.0.1)."""
+    --dnssec, prints the lines dig prints for the same question to the same server, and an
+    answer too big for a datagram comes whole over TCP. For test classes that have `lookup`
+    (the command, its server given) and `dns_port` (the server's port on 127.0.0.1)."""
 
     QUESTIONS = [("", "SOA"), ("", "NS"), ("", "DNSKEY"), ("", "CDS"), ("", "CDNSKEY"),
                  ("", "NSEC3PARAM"), ("aaaa", "AAAA"), ("_sip._tcp", "SRV"), ("naptr", "NAPTR"),
                  ("child", "DS"), ("child", "NS"), ("sshfp", "SSHFP"), ("_443._tcp.www", "TLSA"),
                  ("svcb", "SVCB"), ("https", "HTTPS"), ("caa", "CAA"), ("txt", "TXT"),
                  ("wks", "WKS"), ("null", "NULL"), ("unknown", "TYPE65280"), ("nothere", "A"),
-                 ("aaaa", "MX")]
+                 ("aaaa", "MX"), ("big", "A")]
 
     def test_every_type_prints_the_lines_dig_prints(self):
         if DIG is None:
@@ -898,15 +898,6 @@ class EveryTypeLikeDig:
                 self.assertNotEqual(dig.stdout, "")
                 self.assertEqual(section_lines(out), dig.stdout.splitlines())
 
-
-class TypesZoneTest(EveryTypeLikeDig, WithKnot):
-    """The types zone as Knot signs and serves it."""
-
-    @classmethod
-    def setUpClass(cls):
-        super().setUpClass()
-        cls.dns_port = cls.knot.port
-
     def test_sixty_addresses_come_over_tcp_after_a_truncated_answer(self):
         # Without EDNS the UDP answer is truncated (TC): what the command prints is the whole
         # answer that TCP brought, which is not truncated.
@@ -915,11 +906,26 @@ class TypesZoneTest(EveryTypeLikeDig, WithKnot):
         self.assertRegex(out, r";; flags: qr aa rd; QUERY: 1, ANSWER: 60,")
         self.assertEqual([line.split()[-1] for line in answer_lines(out)],
                          [f"198.51.100.{i}" for i in range(1, 61)])
-        status, out, _ = self.lookup("--records", "--no-edns", "--no-tcp-fallback",
-                                     "big.types.corvane.test")
-        self.assertEqual(status, 1)
+        # Kept as it came, the truncated answer holds what the server put in before it ran out
+        # of room: nothing (Knot), or the first of the addresses (BIND). Only an answer left
+        # without records is a failure; either way standard error tells of the truncation.
+        status, out, err = self.lookup("--records", "--no-edns", "--no-tcp-fallback",
+                                       "big.types.corvane.test")
         self.assertRegex(out, r";; flags: qr aa tc rd; QUERY: 1, ANSWER: \d+,")
-        self.assertLess(len(answer_lines(out)), 60)
+        kept = [line.split()[-1] for line in answer_lines(out)]
+        self.assertLess(len(kept), 60)
+        self.assertEqual(kept, [f"198.51.100.{i}" for i in range(1, len(kept) + 1)])
+        self.assertEqual(status, 0 if kept else 1)
+        self.assertIn("answer truncated (TC set); no retry over TCP", err)
+
+
+class TypesZoneTest(EveryTypeLikeDig, WithKnot):
+    """The types zone as Knot signs and serves it."""
+
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
+        cls.dns_port = cls.knot.port
 
 
 def first_label(name):
