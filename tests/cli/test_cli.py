@@ -871,7 +871,7 @@ def section_lines(output):
 
 class EveryTypeLikeDig:
     """Every type of the signed types.corvane.test, through the command in object mode with
-    --dnssec, prints the lines dig prints for the same question to the same server, and an
+    and without --dnssec, prints the lines dig prints for the same question to the same server, and an
     answer too big for a datagram comes whole over TCP. For test classes that have `lookup`
     (the command, its server given) and `dns_port` (the server's port on 127.0.0.1)."""
 
@@ -885,18 +885,22 @@ class EveryTypeLikeDig:
     def test_every_type_prints_the_lines_dig_prints(self):
         if DIG is None:
             self.fail("dig is not installed (bind9-dnsutils)") if IN_CI else self.skipTest("no dig")
-        for label, rtype in self.QUESTIONS:
-            name = f"{label}.types.corvane.test" if label else "types.corvane.test"
-            with self.subTest(name=name, type=rtype):
-                _, out, _ = self.lookup("-t", rtype, "--dnssec", name)
-                # +nosplit: dig would put spaces into long base64 and hex, the command does not.
-                dig = subprocess.run([DIG, "+nocookie", "+noall", "+answer", "+authority",
-                                      "+additional", "+dnssec", "+nosplit", "-p",
-                                      str(self.dns_port), "@127.0.0.1", name, rtype],
-                                     capture_output=True, text=True, timeout=30)
-                self.assertEqual(dig.returncode, 0, dig.stderr)
-                self.assertNotEqual(dig.stdout, "")
-                self.assertEqual(section_lines(out), dig.stdout.splitlines())
+        # With the DO bit the signatures and denials come along; without it, only what was
+        # asked for and what the server adds to it.
+        for ours, digs in ((["--dnssec"], ["+dnssec"]), ([], [])):
+            for label, rtype in self.QUESTIONS:
+                name = f"{label}.types.corvane.test" if label else "types.corvane.test"
+                with self.subTest(name=name, type=rtype, dnssec=bool(ours)):
+                    _, out, _ = self.lookup("-t", rtype, *ours, name)
+                    # +nosplit: dig would put spaces into long base64 and hex, the command
+                    # does not.
+                    dig = subprocess.run([DIG, "+nocookie", "+noall", "+answer", "+authority",
+                                          "+additional", *digs, "+nosplit", "-p",
+                                          str(self.dns_port), "@127.0.0.1", name, rtype],
+                                         capture_output=True, text=True, timeout=30)
+                    self.assertEqual(dig.returncode, 0, dig.stderr)
+                    self.assertNotEqual(dig.stdout, "")
+                    self.assertEqual(section_lines(out), dig.stdout.splitlines())
 
     def test_sixty_addresses_come_over_tcp_after_a_truncated_answer(self):
         # Without EDNS the UDP answer is truncated (TC): what the command prints is the whole
