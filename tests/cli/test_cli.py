@@ -871,9 +871,10 @@ def section_lines(output):
 
 class EveryTypeLikeDig:
     """Every type of the signed types.corvane.test, through the command in object mode with
-    and without --dnssec, prints the lines dig prints for the same question to the same server, and an
-    answer too big for a datagram comes whole over TCP. For test classes that have `lookup`
-    (the command, its server given) and `dns_port` (the server's port on 127.0.0.1)."""
+    and without --dnssec, prints the lines dig prints for the same question to the same
+    server, and an answer too big for a datagram comes whole over TCP. For test classes that
+    have `lookup` (the command, its server given) and `dns_port` (the server's port on
+    127.0.0.1)."""
 
     QUESTIONS = [("", "SOA"), ("", "NS"), ("", "DNSKEY"), ("", "CDS"), ("", "CDNSKEY"),
                  ("", "NSEC3PARAM"), ("aaaa", "AAAA"), ("_sip._tcp", "SRV"), ("naptr", "NAPTR"),
