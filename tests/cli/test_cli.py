@@ -90,15 +90,14 @@ def parse_question(query):
     return ".".join(labels), qtype, qclass, at + 5
 
 
-class ScriptedResponder:
-    """A loopback DNS server whose `answer(name, type, class)` gives (RCODE, [(TYPE, RDATA)]):
-    it answers with the question and those records, owned by the question's name, and keeps
-    every question it was asked (name, type, class) in `questions`."""
+class RawResponder:
+    """A loopback DNS server whose `reply(query)` gives the bytes of its answer (None: no
+    answer), keeping every query it receives in `queries`."""
 
-    def __init__(self, answer, address="127.0.0.1", port=0):
-        self.answer = answer
+    def __init__(self, reply, address="127.0.0.1", port=0):
+        self.reply = reply
+        self.queries = []
         self.address = address
-        self.questions = []
         family = socket.AF_INET6 if ":" in address else socket.AF_INET
         self.sock = socket.socket(family, socket.SOCK_DGRAM)
         self.sock.bind((address, port))
@@ -110,25 +109,42 @@ class ScriptedResponder:
     def _serve(self):
         while True:
             try:
-                query, peer = self.sock.recvfrom(512)
+                query, peer = self.sock.recvfrom(65535)
             except OSError:
                 return
             if not query:
                 return
-            name, qtype, qclass, end = parse_question(query)
-            self.questions.append((name, qtype, qclass))
-            rcode, records = self.answer(name, qtype, qclass)
-            body = b"".join(b"\xc0\x0c" + struct.pack(">HHIH", rtype, 1, 60, len(data)) + data
-                            for rtype, data in records)
-            flags = bytes([0x84 | (query[2] & 0x01), rcode])  # QR, AA and the query's RD
-            self.sock.sendto(query[:2] + flags + struct.pack(">HHHH", 1, len(records), 0, 0)
-                             + query[12:end] + body, peer)
+            self.queries.append(query)
+            answer = self.reply(query)
+            if answer is not None:
+                self.sock.sendto(answer, peer)
 
     def stop(self):
         with socket.socket(self.sock.family, socket.SOCK_DGRAM) as s:
             s.sendto(b"", (self.address, self.port))
         self.thread.join()
         self.sock.close()
+
+
+class ScriptedResponder(RawResponder):
+    """A loopback DNS server whose `answer(name, type, class)` gives (RCODE, [(TYPE, RDATA)]):
+    it answers with the question and those records, owned by the question's name, and keeps
+    every question it was asked (name, type, class) in `questions`."""
+
+    def __init__(self, answer, address="127.0.0.1", port=0):
+        self.answer = answer
+        self.questions = []
+        super().__init__(self._scripted_reply, address, port)
+
+    def _scripted_reply(self, query):
+        name, qtype, qclass, end = parse_question(query)
+        self.questions.append((name, qtype, qclass))
+        rcode, records = self.answer(name, qtype, qclass)
+        body = b"".join(b"\xc0\x0c" + struct.pack(">HHIH", rtype, 1, 60, len(data)) + data
+                        for rtype, data in records)
+        flags = bytes([0x84 | (query[2] & 0x01), rcode])  # QR, AA and the query's RD
+        return (query[:2] + flags + struct.pack(">HHHH", 1, len(records), 0, 0) + query[12:end]
+                + body)
 
 
 def rcode_only(rcode):
@@ -442,40 +458,6 @@ class NameserversInTurnTest(unittest.TestCase):
         finally:
             first.stop()
         self.assertEqual(len(first.questions), 1)
-
-
-class RawResponder:
-    """A loopback DNS server whose `reply(query)` gives the bytes of its answer (None: no
-    answer), keeping every query it receives in `queries`."""
-
-    def __init__(self, reply):
-        self.reply = reply
-        self.queries = []
-        self.sock = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
-        self.sock.bind(("127.0.0.1", 0))
-        self.sock.settimeout(float(PATIENCE))
-        self.port = self.sock.getsockname()[1]
-        self.thread = threading.Thread(target=self._serve, daemon=True)
-        self.thread.start()
-
-    def _serve(self):
-        while True:
-            try:
-                query, peer = self.sock.recvfrom(65535)
-            except OSError:
-                return
-            if not query:
-                return
-            self.queries.append(query)
-            answer = self.reply(query)
-            if answer is not None:
-                self.sock.sendto(answer, peer)
-
-    def stop(self):
-        with socket.socket(socket.AF_INET, socket.SOCK_DGRAM) as s:
-            s.sendto(b"", ("127.0.0.1", self.port))
-        self.thread.join()
-        self.sock.close()
 
 
 def answer_to(query, rcode=0, records=b"", count=0, with_question=True):
