@@ -12,30 +12,18 @@ dig waits the same time for every try and only in whole seconds: --timeout-ms is
 Its query is made like the others': no cookie, no AD bit, the same EDNS size.
 """
 
-import argparse
 import json
 import os
 import subprocess
 import tempfile
 import time
 
+import bulk_peer
 
-def expected(name):
-    number = int(name.split(".", 1)[0][1:])
-    return "198.18.%d.%d" % (number >> 8, number & 0xFF)
 
 
 def main():
-    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--server", required=True)
-    parser.add_argument("--port", type=int, required=True)
-    parser.add_argument("--names", required=True)
-    parser.add_argument("--tries", type=int, default=3)
-    parser.add_argument("--timeout-ms", type=int, default=1000)
-    parser.add_argument("--edns", type=int, default=1232)
-    args = parser.parse_args()
-    with open(args.names) as f:
-        names = [line.strip() for line in f if line.strip()]
+    args, names = bulk_peer.arguments(__doc__.splitlines()[0])
     edns = ["+bufsize=%d" % args.edns] if args.edns else ["+noedns"]
     with tempfile.NamedTemporaryFile("w", suffix=".batch") as batch:
         batch.writelines("%s A\n" % name for name in names)
@@ -60,8 +48,8 @@ def main():
             found.setdefault(fields[0].rstrip("."), []).append(fields[4])
         elif line.strip():
             other.append(line)
-    answered = sum(1 for name in names if found.get(name) == [expected(name)])
-    wrong = sum(1 for name in names if name in found and found[name] != [expected(name)])
+    answered = sum(1 for name in names if found.get(name) == [bulk_peer.expected(name)])
+    wrong = sum(1 for name in names if name in found and found[name] != [bulk_peer.expected(name)])
     print(json.dumps({"row": "dig -f (%s), one name at a time" % version.stderr.strip(),
                       "names": len(names), "answered": answered,
                       "unanswered": len(names) - answered - wrong, "wrong": wrong,

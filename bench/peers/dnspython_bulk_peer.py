@@ -13,7 +13,6 @@ The retry policy is the bulk resolver's: `tries` sends per question, the first w
 `timeout-ms`, each next one twice as long.
 """
 
-import argparse
 import asyncio
 import json
 import resource
@@ -25,10 +24,8 @@ import dns.message
 import dns.rdatatype
 import dns.version
 
+import bulk_peer
 
-def expected(name):
-    number = int(name.split(".", 1)[0][1:])
-    return "198.18.%d.%d" % (number >> 8, number & 0xFF)
 
 
 def cpu_seconds():
@@ -61,7 +58,7 @@ async def ask_all(args, names, tally):
                 continue
             addresses = [rdata.address for rrset in answer.answer
                          if rrset.rdtype == dns.rdatatype.A for rdata in rrset]
-            if addresses == [expected(name)]:
+            if addresses == [bulk_peer.expected(name)]:
                 tally["answered"] += 1
             else:
                 tally["wrong"] += 1
@@ -70,17 +67,7 @@ async def ask_all(args, names, tally):
 
 
 def main():
-    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--server", required=True)
-    parser.add_argument("--port", type=int, required=True)
-    parser.add_argument("--names", required=True)
-    parser.add_argument("--window", type=int, default=100)
-    parser.add_argument("--tries", type=int, default=3)
-    parser.add_argument("--timeout-ms", type=int, default=1000)
-    parser.add_argument("--edns", type=int, default=1232)
-    args = parser.parse_args()
-    with open(args.names) as f:
-        names = [line.strip() for line in f if line.strip()]
+    args, names = bulk_peer.arguments(__doc__.splitlines()[0], windowed=True)
     tally = {"answered": 0, "unanswered": 0, "wrong": 0, "retries": 0}
     cpu_before, wall_before = cpu_seconds(), time.perf_counter()
     asyncio.run(ask_all(args, names, tally))
