@@ -195,7 +195,7 @@ TEST(BulkRefusedPortTest, ANameEveryServerRefusedIsAnError) {
     SCOPED_TRACE(testing::Message() << servers << " servers");
     BulkOptions options = OptionsFor({gone});
     if (servers == 2) options.servers.push_back({"127.0.0.1", GonePort()});
-    // Far longer than the test runs: a refusal ends the question at once, not at a deadline.
+    // Far longer than the test runs: a refusal asks again at once, not at a deadline.
     options.first_timeout_ms = 60000;
     BulkResolver bulk(options);
     const std::vector<BulkResult> results = test::ResolveAll(bulk, test::BulkNames(50));
@@ -204,8 +204,8 @@ TEST(BulkRefusedPortTest, ANameEveryServerRefusedIsAnError) {
       EXPECT_EQ(r.outcome, Outcome::kError);
       ASSERT_TRUE(r.error.has_value());
       EXPECT_TRUE(*r.error == errors::kPortRefused) << r.error->description();
-      EXPECT_GE(r.tries, 1);
-      EXPECT_LE(r.tries, static_cast<int>(servers));
+      // Every try of every server was refused, each from a fresh port.
+      EXPECT_EQ(r.tries, options.tries * static_cast<int>(servers));
     }
   }
 }
@@ -555,6 +555,8 @@ TEST(BulkOptionsTest, OptionsOutOfRangeAreRefused) {
       with([](BulkOptions& o) { o.sockets_per_server = 0; }),
       with([](BulkOptions& o) { o.tries = 0; }),
       with([](BulkOptions& o) { o.first_timeout_ms = 0; }),
+      with([](BulkOptions& o) { o.socket_lifetime_ms = -1; }),
+      with([](BulkOptions& o) { o.socket_lifetime_ms = 86400001; }),
   };
   for (const BulkOptions& options : refused) {
     try {
@@ -567,6 +569,7 @@ TEST(BulkOptionsTest, OptionsOutOfRangeAreRefused) {
   BulkOptions v6 = OptionsFor({53});
   v6.servers[0].address = "::1";
   v6.queries_per_socket = 65536;
+  v6.socket_lifetime_ms = 0;  // no limit
   EXPECT_NO_THROW(BulkResolver{v6});
 }
 

@@ -22,9 +22,9 @@
 namespace corvane::resolver {
 
 // The working of BulkResolver: questions in slots that are reused (no allocation per question
-// once the window is full, beyond the answer's own bytes), their tries on sockets that each carry
-// a bounded number of queries, deadlines in lists per try, and answers found by socket and
-// identifier.
+// once the window is full, beyond the answer's own bytes), their tries on short-lived sockets
+// (a bounded number of queries within a bounded time from the first), deadlines in lists per try,
+// and answers found by socket and identifier.
 class BulkEngine : private BulkDatagramSink, private BulkTcpSink, private BulkTimerSink {
  public:
   explicit BulkEngine(BulkOptions options);
@@ -37,6 +37,8 @@ class BulkEngine : private BulkDatagramSink, private BulkTcpSink, private BulkTi
   std::optional<BulkResult> Take();
   void Pump(int max_wait_ms);
   std::size_t Pending() const noexcept { return active_ + queued_.size(); }
+  // Raises kWrongThread unless called on the thread that made the engine.
+  void CheckThread() const;
 
  private:
   using TimePoint = BulkDeadlines::TimePoint;
@@ -71,8 +73,10 @@ class BulkEngine : private BulkDatagramSink, private BulkTcpSink, private BulkTi
     std::uint32_t socket = kNone;
     std::uint64_t ticket = 0;
     std::vector<Registration> registrations;
-    // The servers whose port refused this question.
+    // The servers whose port refused this question since it last tried them all, and how many
+    // of its tries were refused in all.
     std::vector<bool> refused_by;
+    int refusals = 0;
     std::uint32_t tcp = kNone;
     // An answer kept while a better one is sought: the truncated one while TCP runs, or a
     // FORMERR/NOTIMP to EDNS while the question is asked without it.
@@ -100,6 +104,7 @@ class BulkEngine : private BulkDatagramSink, private BulkTcpSink, private BulkTi
     std::uint32_t serial = 0;
     std::size_t server = 0;
     std::size_t carried = 0;      // queries sent from it, ever
+    TimePoint first_query{};      // when it took its first
     std::size_t outstanding = 0;  // tries that may still be answered here
     bool retired = false;         // carries no new query
     bool closing = false;         // listed to be closed
@@ -107,6 +112,8 @@ class BulkEngine : private BulkDatagramSink, private BulkTcpSink, private BulkTi
     std::vector<std::uint64_t> used;
     // Tries due to go out from it: (slot, ticket).
     std::vector<std::pair<std::uint32_t, std::uint64_t>> due;
+    // Every try it has carried, (slot, ticket): those still current when its port refuses.
+    std::vector<std::pair<std::uint32_t, std::uint64_t>> carried_tries;
     bool listed = false;  // in due_sockets_
   };
 
@@ -138,8 +145,16 @@ class BulkEngine : private BulkDatagramSink, private BulkTcpSink, private BulkTi
   std::uint32_t SocketFor(std::size_t server, int& error);
   void Flush();
   void Expire(TimePoint now);
-  // The current try has failed (no answer in time, or refused): the next, or the end.
+  // The current try had no answer in time: the next, or the end.
   void TryFailed(std::uint32_t slot, TimePoint now);
+  // The server's port refused what the socket sent: every question whose current try it carries
+  // asks again at once, from a fresh port.
+  void Refused(std::uint32_t socket, TimePoint now);
+  void TryRefused(std::uint32_t slot, TimePoint now);
+  // Whether the socket may take another query now (it is young enough).
+  bool TakesQueries(const Socket& socket, TimePoint now) const noexcept;
+  // The datagram of a batch went out, or is counted as lost: its deadline now runs.
+  void Sent(std::uint32_t slot, std::uint64_t ticket, TimePoint now);
   void Accept(std::uint32_t slot, Registration try_answered, std::string_view answer);
   void StartTcp(std::uint32_t slot);
   void FinishAnswer(std::uint32_t slot, std::string_view answer);
@@ -160,6 +175,8 @@ class BulkEngine : private BulkDatagramSink, private BulkTcpSink, private BulkTi
   std::vector<Server> servers_;
   std::size_t round_robin_ = 0;
   automation::WaitClock::duration probe_interval_;
+  // How long a socket takes queries from its first (zero: no limit).
+  automation::WaitClock::duration socket_lifetime_;
 
   std::vector<Slot> slots_;
   std::vector<std::uint32_t> free_slots_;

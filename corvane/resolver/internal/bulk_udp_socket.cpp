@@ -157,14 +157,12 @@ void BulkUdpSocket::OnReady(short /*revents*/) {
     }
     const int n = ::recvmmsg(fd_, headers, BulkReceiveBatch::kDatagrams, MSG_DONTWAIT, nullptr);
     if (n < 0) {
-      if (errno == EINTR) continue;
-      // A port unreachable for a datagram sent from here comes back as the socket's error, once;
-      // the datagrams behind it are read by the next round.
-      if (errno == ECONNREFUSED) {
-        sink_.OnRefused(*this);
-        continue;
-      }
-      return;  // EAGAIN: the queue is empty
+      if (errno == EAGAIN || errno == EWOULDBLOCK) return;  // the queue is empty
+      // An ICMP notice about a datagram sent from here comes back as the socket's error, once;
+      // the datagrams behind it are read by the next round. Only a port unreachable is told:
+      // the others (host unreachable and the like, forged as easily) change nothing.
+      if (errno == ECONNREFUSED) sink_.OnRefused(*this);
+      continue;
     }
     for (int i = 0; i < n; ++i) {
       const msghdr& header = headers[i].msg_hdr;
