@@ -146,6 +146,44 @@ TEST(BulkSilentServerTest, PortsChangeAndNoSocketCarriesAnIdentifierTwice) {
   }
 }
 
+TEST(BulkSilentServerTest, APortTakesNoQueryPastItsLifetime) {
+  // One question at a time, each given up after 20 ms: a port that takes queries for 50 ms from
+  // its first carries 3 at most (the 4th comes 60 ms after the first, or later on a loaded
+  // machine), whatever queries_per_socket allows; without a lifetime one port carries them all.
+  DnsResponder silent([](std::string_view) { return std::vector<ScriptedReply>{}; });
+  struct Case {
+    int lifetime_ms;
+    std::size_t most_per_port;
+  };
+  for (const Case c : {Case{50, 3}, Case{0, 20}}) {
+    SCOPED_TRACE(testing::Message() << "lifetime " << c.lifetime_ms << " ms");
+    BulkOptions options = OptionsFor({silent.Port()});
+    options.window = 1;
+    options.tries = 1;
+    options.first_timeout_ms = 20;
+    options.sockets_per_server = 1;
+    options.queries_per_socket = 1000;
+    options.socket_lifetime_ms = c.lifetime_ms;
+    const std::size_t before = silent.Queries().size();
+    {
+      BulkResolver bulk(options);
+      test::ResolveAll(bulk, test::BulkNames(20));
+    }
+    ASSERT_TRUE(ReceivedAtLeast(silent, before + 20));
+    const std::vector<test::ReceivedQuery> queries = silent.Queries();
+    std::map<std::uint16_t, std::size_t> queries_by_port;
+    for (std::size_t i = before; i < queries.size(); ++i) ++queries_by_port[queries[i].sender_port];
+    std::size_t most = 0;
+    for (const auto& [port, count] : queries_by_port) most = std::max(most, count);
+    if (c.lifetime_ms == 0) {
+      EXPECT_EQ(most, c.most_per_port);
+    } else {
+      EXPECT_LE(most, c.most_per_port);
+      EXPECT_GE(queries_by_port.size(), 20 / c.most_per_port);
+    }
+  }
+}
+
 TEST(BulkSilentServerTest, AStalledServerHoldsNoMoreThanTheWindow) {
   DnsResponder stalled([](std::string_view) { return std::vector<ScriptedReply>{}; });
   for (const bool ordered : {true, false}) {
