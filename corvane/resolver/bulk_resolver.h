@@ -22,7 +22,9 @@
 // deadline asks again. An ICMP port unreachable for a socket (real or forged: nothing tells them
 // apart) sends each question waiting there again at once, from a fresh port, to the next server
 // when there are several; an answer to the earlier try is still taken. A question ends "Server
-// port refused the query." only when every try of every server was refused.
+// port refused the query." only when every try of every server was refused, and then at its last
+// try's deadline: until then an answer to any of its tries is taken, so that even a forger who
+// learns each port as it is used and refuses it ends nothing while the server answers.
 //
 // The resolver belongs to the thread that creates it: every member refuses another thread
 // (kWrongThread). It may be destroyed on any thread: there, its sockets are handed to the

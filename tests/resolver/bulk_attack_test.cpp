@@ -148,8 +148,9 @@ TEST_F(BulkAttackTest, ForgedRefusalsAtEveryLearntPortEndNoQuestion) {
   EXPECT_GT(tally.asked_again, 0);  // the refusals did reach the resolver
 }
 
-TEST_F(BulkAttackTest, ARefusingServerStillEndsItsQuestionsAtOnce) {
-  // What the forger cannot do, a closed port does: every try refused ends the question, told.
+TEST_F(BulkAttackTest, ARefusingServerStillEndsItsQuestionsRefused) {
+  // What the forger cannot do, a closed port does: every try refused ends the question, told,
+  // once the last try's deadline has passed without an answer.
   std::uint16_t closed;
   {
     DnsResponder gone = Server(0ms);
@@ -157,7 +158,7 @@ TEST_F(BulkAttackTest, ARefusingServerStillEndsItsQuestionsAtOnce) {
   }
   BulkOptions options;
   options.servers = {{DnsResponder::kAddress, closed}};
-  options.first_timeout_ms = 60000;
+  options.first_timeout_ms = 50;
   BulkResolver bulk(options);
   const Tally tally = Count(test::ResolveAll(bulk, test::BulkNames(100)));
   EXPECT_EQ(tally.errors, 100);

@@ -233,8 +233,10 @@ TEST(BulkRefusedPortTest, ANameEveryServerRefusedIsAnError) {
     SCOPED_TRACE(testing::Message() << servers << " servers");
     BulkOptions options = OptionsFor({gone});
     if (servers == 2) options.servers.push_back({"127.0.0.1", GonePort()});
-    // Far longer than the test runs: a refusal asks again at once, not at a deadline.
-    options.first_timeout_ms = 60000;
+    // A refused try is asked again at once, from a fresh port; once every try of every server
+    // is refused, the question waits out its last try's deadline (an answer may still come, if
+    // the refusals were forged) and ends refused.
+    options.first_timeout_ms = 50;
     BulkResolver bulk(options);
     const std::vector<BulkResult> results = test::ResolveAll(bulk, test::BulkNames(50));
     ASSERT_EQ(results.size(), 50U);

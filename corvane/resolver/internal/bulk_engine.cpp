@@ -396,6 +396,10 @@ void BulkEngine::Expire(TimePoint now) {
 void BulkEngine::TryFailed(std::uint32_t id, TimePoint now) {
   Slot& slot = slots_[id];
   deadlines_.Remove(id);
+  if (slot.refusals >= RefusalsToEnd()) {
+    FinishError(id, Error(errors::kPortRefused));
+    return;
+  }
   if (slot.rank + 1 >= options_.tries) {
     if (slot.has_kept) {
       FinishKept(id);
@@ -527,13 +531,18 @@ void BulkEngine::Refused(std::uint32_t socket_id, TimePoint now) {
 
 void BulkEngine::TryRefused(std::uint32_t id, TimePoint now) {
   Slot& slot = slots_[id];
-  deadlines_.Remove(id);
-  // Only a port that refused every try the question may make, on every server, ends it: a
-  // forger would have to refuse each of them before the server's answer comes.
-  if (++slot.refusals >= options_.tries * static_cast<int>(servers_.size())) {
-    FinishError(id, Error(errors::kPortRefused));
+  if (slot.refusals >= RefusalsToEnd()) return;  // already waiting for its end
+  if (++slot.refusals >= RefusalsToEnd()) {
+    // Every try of every server refused: the question ends so, but only at the current try's
+    // deadline. Until then an answer to any of its tries is still taken: a forger who learns
+    // each port as it is used can refuse every try, but the server's answers are on their way.
+    if (slot.phase == Phase::kSending) {
+      slot.phase = Phase::kWaiting;  // nothing more goes out for it
+      deadlines_.Add(id, static_cast<std::size_t>(slot.rank), now);
+    }
     return;
   }
+  deadlines_.Remove(id);
   slot.refused_by[slot.server] = true;
   if (std::all_of(slot.refused_by.begin(), slot.refused_by.end(), [](bool b) { return b; })) {
     // Every server refused once: another round, in turn from the next.

@@ -151,6 +151,8 @@ class BulkEngine : private BulkDatagramSink, private BulkTcpSink, private BulkTi
   // asks again at once, from a fresh port.
   void Refused(std::uint32_t socket, TimePoint now);
   void TryRefused(std::uint32_t slot, TimePoint now);
+  // Refused tries that end a question: every try of every server.
+  int RefusalsToEnd() const noexcept { return options_.tries * static_cast<int>(servers_.size()); }
   // Whether the socket may take another query now (it is young enough).
   bool TakesQueries(const Socket& socket, TimePoint now) const noexcept;
   // The datagram of a batch went out, or is counted as lost: its deadline now runs.
