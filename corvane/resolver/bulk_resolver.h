@@ -56,10 +56,13 @@ struct CORVANE_EXPORT BulkOptions {
   std::size_t window = 100;
   // Queries one UDP socket carries before a fresh socket on a fresh port replaces it (1-65536);
   // see also socket_lifetime_ms. The shorter a port lives, the less use it is to an attacker who
-  // learns it (a side channel, a packet seen on the path) and floods it with forged answers. 1 is
-  // a fresh port per query; it costs a socket's life (socket, bind, connect, close), measured
-  // here at about 6 us against 4.4 us for a whole bulk query, so it roughly doubles the CPU per
-  // query.
+  // learns it (a side channel, a packet seen on the path) and floods it with forged answers.
+  // Each socket costs its life: socket, receive buffer, bind, connect, registration with the
+  // pump and close took 7.4-7.8 us of CPU here (socket and close alone 3.7), more than a whole
+  // query over a long-lived port (4.1-4.7 us a query at 64 a socket; Knot on loopback, 10,000
+  // names, 100 in flight, release build). At 8 a query took 5.6-5.7 us. 1 is a fresh port per
+  // query, as Unbound does: besides the socket's life, no two queries share a send or a read
+  // then, and a query took 16-19 us, about three times the CPU.
   std::size_t queries_per_socket = 8;
   // Sockets per server that take queries at once (1-1024): a server that hands each client
   // port to one of its threads (Knot does) spreads the load over as many.
