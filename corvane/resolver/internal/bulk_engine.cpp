@@ -255,8 +255,8 @@ std::uint32_t BulkEngine::SocketFor(std::size_t server_index, int& error) {
     sockets_.emplace_back();
     id = static_cast<std::uint32_t>(sockets_.size() - 1);
     Socket& fresh = sockets_[id];
-    fresh.io =
-        std::make_unique<BulkUdpSocket>(static_cast<BulkDatagramSink&>(*this), receive_batch_);
+    fresh.io = std::make_unique<transport::BatchUdpSocket>(
+        static_cast<transport::BatchUdpSink&>(*this), receive_batch_);
     fresh.used.resize(kIdentifierWords);
   }
   Socket& socket = sockets_[id];
@@ -345,7 +345,7 @@ void BulkEngine::Flush() {
     batch_.resize(kept);
     std::size_t at = 0;
     while (at < batch_.size()) {
-      const BulkUdpSocket::SendOutcome outcome =
+      const transport::BatchUdpSocket::SendOutcome outcome =
           sockets_[socket_id].io->Send(std::span(datagrams_).subspan(at));
       const TimePoint now = automation::WaitClock::now();
       for (const std::size_t end = at + outcome.sent; at < end; ++at) {
@@ -412,7 +412,7 @@ void BulkEngine::TryFailed(std::uint32_t id, TimePoint now) {
   SendTry(id, NextServer(slot, now));
 }
 
-void BulkEngine::OnDatagram(BulkUdpSocket& io, std::string_view datagram) {
+void BulkEngine::OnDatagram(transport::BatchUdpSocket& io, std::string_view datagram) {
   if (datagram.size() < kDnsHeaderLength) return;
   const Socket& socket = sockets_[io.tag];
   const auto identifier = static_cast<std::uint16_t>(
@@ -508,7 +508,9 @@ void BulkEngine::OnTcpEnded(BulkTcp& exchange, std::string_view answer, int /*sy
   }
 }
 
-void BulkEngine::OnRefused(BulkUdpSocket& io) { Refused(io.tag, automation::WaitClock::now()); }
+void BulkEngine::OnRefused(transport::BatchUdpSocket& io) {
+  Refused(io.tag, automation::WaitClock::now());
+}
 
 void BulkEngine::Refused(std::uint32_t socket_id, TimePoint now) {
   // An ICMP port unreachable names the socket, not the query, and anybody may forge one: it is

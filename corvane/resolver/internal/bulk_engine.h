@@ -11,13 +11,13 @@
 #include <thread>
 #include <vector>
 
+#include "corvane/automation/internal/random_block.h"
 #include "corvane/resolver/bulk_resolver.h"
 #include "corvane/resolver/internal/bulk_deadlines.h"
 #include "corvane/resolver/internal/bulk_id_table.h"
-#include "corvane/resolver/internal/bulk_random.h"
 #include "corvane/resolver/internal/bulk_tcp.h"
 #include "corvane/resolver/internal/bulk_timer.h"
-#include "corvane/resolver/internal/bulk_udp_socket.h"
+#include "corvane/transport/internal/batch_udp_socket.h"
 
 namespace corvane::resolver {
 
@@ -25,7 +25,7 @@ namespace corvane::resolver {
 // once the window is full, beyond the answer's own bytes), their tries on short-lived sockets
 // (a bounded number of queries within a bounded time from the first), deadlines in lists per try,
 // and answers found by socket and identifier.
-class BulkEngine : private BulkDatagramSink, private BulkTcpSink, private BulkTimerSink {
+class BulkEngine : private transport::BatchUdpSink, private BulkTcpSink, private BulkTimerSink {
  public:
   explicit BulkEngine(BulkOptions options);
   ~BulkEngine();
@@ -100,7 +100,7 @@ class BulkEngine : private BulkDatagramSink, private BulkTcpSink, private BulkTi
     TimePoint probe_at{};
   };
   struct Socket {
-    std::unique_ptr<BulkUdpSocket> io;
+    std::unique_ptr<transport::BatchUdpSocket> io;
     std::uint32_t serial = 0;
     std::size_t server = 0;
     std::size_t carried = 0;      // queries sent from it, ever
@@ -117,9 +117,9 @@ class BulkEngine : private BulkDatagramSink, private BulkTcpSink, private BulkTi
     bool listed = false;  // in due_sockets_
   };
 
-  // BulkDatagramSink, BulkTcpSink, BulkTimerSink
-  void OnDatagram(BulkUdpSocket& socket, std::string_view datagram) override;
-  void OnRefused(BulkUdpSocket& socket) override;
+  // transport::BatchUdpSink, BulkTcpSink, BulkTimerSink
+  void OnDatagram(transport::BatchUdpSocket& socket, std::string_view datagram) override;
+  void OnRefused(transport::BatchUdpSocket& socket) override;
   void OnTcpEnded(BulkTcp& exchange, std::string_view answer, int system_error) override;
   void OnTimer() override;
 
@@ -204,10 +204,10 @@ class BulkEngine : private BulkDatagramSink, private BulkTcpSink, private BulkTi
   std::vector<std::string_view> datagrams_;
   std::uint64_t next_ticket_ = 1;
 
-  BulkRandom random_;
+  automation::RandomBlock random_;
   BulkIdTable table_;
   BulkDeadlines deadlines_;
-  BulkReceiveBatch receive_batch_;
+  transport::BatchReceiveBuffers receive_batch_;
   BulkTimer timer_{static_cast<BulkTimerSink&>(*this)};
 };
 
