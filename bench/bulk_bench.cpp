@@ -9,6 +9,7 @@
 //
 //   bulk_bench --mode MODE --server 127.0.0.1 --port PORT --names FILE [--window 100]
 //              [--tries 3] [--timeout-ms 1000] [--edns 1232] [--ordered 0] [--sockets N]
+//              [--per-socket N] [--socket-lifetime-ms MS]
 //
 // Prints one JSON object (names, answered, unanswered, wrong, retries, wall and CPU seconds of
 // the process over the questions alone), the same fields as the peers print. scripts/bench-bulk
@@ -50,6 +51,9 @@ struct Settings {
   std::uint16_t edns = 1232;
   bool ordered = false;
   std::size_t sockets = 0;  // sockets per server; 0: the resolver's default
+  // Queries per socket and a socket's lifetime; -1: the resolver's defaults.
+  long per_socket = -1;
+  int socket_lifetime_ms = -1;
 };
 
 struct Tally {
@@ -123,6 +127,9 @@ void RunBulk(const Settings& settings, const Work& work, Tally& tally) {
   options.edns_buffer_size = settings.edns;
   options.ordered = settings.ordered;
   if (settings.sockets) options.sockets_per_server = settings.sockets;
+  if (settings.per_socket >= 0)
+    options.queries_per_socket = static_cast<std::size_t>(settings.per_socket);
+  if (settings.socket_lifetime_ms >= 0) options.socket_lifetime_ms = settings.socket_lifetime_ms;
   corvane::resolver::BulkResolver bulk(options);
   tally.row = "Corvane bulk resolver, " + std::to_string(settings.window) +
               " in flight, one thread" + (settings.ordered ? ", in input order" : "");
@@ -245,7 +252,7 @@ int Usage() {
   std::fprintf(stderr,
                "usage: bulk_bench --mode bulk|nslookup|raw --server ADDRESS --port PORT --names "
                "FILE [--window N] [--tries N] [--timeout-ms MS] [--edns SIZE] [--ordered 0|1] "
-               "[--sockets N]\n");
+               "[--sockets N] [--per-socket N] [--socket-lifetime-ms MS]\n");
   return 2;
 }
 
@@ -273,6 +280,10 @@ bool Parse(int argc, char** argv, Settings& settings) {
       settings.ordered = std::stoi(value) != 0;
     else if (key == "--sockets")
       settings.sockets = std::stoul(value);
+    else if (key == "--per-socket")
+      settings.per_socket = std::stol(value);
+    else if (key == "--socket-lifetime-ms")
+      settings.socket_lifetime_ms = std::stoi(value);
     else
       return false;
   }

@@ -37,7 +37,11 @@ void DestroyAll(Disposal* first) noexcept {
   while (first != nullptr) {
     const std::unique_ptr<Disposal> d(first);
     first = d->next;
-    delete d->object;
+    if (d->destroy != nullptr) {
+      d->destroy(d->subject);
+    } else {
+      delete d->object;
+    }
     if (d->destroyed != nullptr) d->destroyed();
   }
 }

@@ -45,6 +45,9 @@ class CORVANE_EXPORT EventSource {
 // when the object is made, so that handing it over allocates nothing and cannot fail.
 struct CORVANE_EXPORT Disposal {
   Object* object = nullptr;
+  // What is not an Object: `destroy(subject)` destroys it (object then stays null).
+  void (*destroy)(void* subject) = nullptr;
+  void* subject = nullptr;
   // Runs right after the object is destroyed, on the thread that destroyed it (may be null).
   void (*destroyed)() = nullptr;
   Disposal* next = nullptr;

@@ -14,8 +14,22 @@
 // Resolving many names at once: a window of queries in flight on this thread's event pump, beside
 // the one-at-a-time NSLookup (which it does not change). Every answer passes the checks that
 // NSLookup's do (server address and port, a random identifier, QR, OPCODE, the same question),
-// over UDP sockets connected to their server and bound to random ports, each used for a bounded
-// number of queries before a fresh one replaces it.
+// over UDP sockets connected to their server and bound to random ports, each short-lived: it takes
+// a few queries over a fraction of a second, then only drops late copies of their answers until
+// they are all answered or given up, and closes.
+//
+// A failed send (a local firewall's drop, a full queue) counts as a lost datagram: the try's
+// deadline asks again. An ICMP port unreachable for a socket (real or forged: nothing tells them
+// apart) sends each question waiting there again at once, from a fresh port, to the next server
+// when there are several; an answer to the earlier try is still taken. A question ends "Server
+// port refused the query." only when every try of every server was refused, and then at its last
+// try's deadline: until then an answer to any of its tries is taken, so that even a forger who
+// learns each port as it is used and refuses it ends nothing while the server answers.
+//
+// The resolver belongs to the thread that creates it: every member refuses another thread
+// (kWrongThread). It may be destroyed on any thread: there, its sockets are handed to the
+// owner's event pump, which closes them at its next pass (at once when the owner's thread has
+// ended).
 //
 //   corvane::resolver::BulkResolver bulk({.servers = {{"127.0.0.1", 53}}});
 //   for (const std::string& name : names) {
@@ -40,8 +54,16 @@ struct CORVANE_EXPORT BulkOptions {
   // Most queries in flight at once (1 to 1,000,000). In input order, results that wait behind the
   // oldest unfinished question count toward it, so memory stays bounded by the window.
   std::size_t window = 100;
-  // Queries one UDP socket carries before a fresh socket on a fresh port replaces it (1-65536).
-  std::size_t queries_per_socket = 64;
+  // Queries one UDP socket carries before a fresh socket on a fresh port replaces it (1-65536);
+  // see also socket_lifetime_ms. The shorter a port lives, the less use it is to an attacker who
+  // learns it (a side channel, a packet seen on the path) and floods it with forged answers.
+  // Each socket costs its life: socket, receive buffer, bind, connect, registration with the
+  // pump and close took 7.4-7.8 us of CPU here (socket and close alone 3.7), more than a whole
+  // query over a long-lived port (4.1-4.7 us a query at 64 a socket; Knot on loopback, 10,000
+  // names, 100 in flight, release build). At 8 a query took 5.6-5.7 us. 1 is a fresh port per
+  // query, as Unbound does: besides the socket's life, no two queries share a send or a read
+  // then, and a query took 16-19 us, about three times the CPU.
+  std::size_t queries_per_socket = 8;
   // Sockets per server that take queries at once (1-1024): a server that hands each client
   // port to one of its threads (Knot does) spreads the load over as many.
   std::size_t sockets_per_server = 4;
@@ -59,6 +81,10 @@ struct CORVANE_EXPORT BulkOptions {
   // When set, Pump() hands every result to it as soon as Take() would give it (in the same
   // order), instead of leaving it for Take(). It may Submit further questions.
   std::function<void(BulkResult)> on_result{};
+  // A socket takes no query once this long has passed since its first (0-86,400,000 ms; 0: no
+  // limit), whichever of this and queries_per_socket comes first. Checked as a socket is chosen
+  // for a send, so it costs no timer.
+  int socket_lifetime_ms = 250;
 };
 
 struct CORVANE_EXPORT BulkQuestion {
@@ -95,14 +121,16 @@ struct CORVANE_EXPORT BulkResult {
 class CORVANE_EXPORT BulkResolver {
  public:
   // Raises kInvalidArgument for no server, an address that is not numeric, or an option out of
-  // range. Must be used on the thread that created it.
+  // range. Every member raises kWrongThread on a thread other than the one that created it.
   explicit BulkResolver(BulkOptions options);
+  // Safe on any thread: on another than the owner's, the owner's event pump finishes the
+  // resolver (its questions are dropped, its sockets closed) at its next pass.
   ~BulkResolver();
   BulkResolver(const BulkResolver&) = delete;
   BulkResolver& operator=(const BulkResolver&) = delete;
 
   // Whether another question may be submitted now without exceeding the window.
-  bool HasRoom() const noexcept;
+  bool HasRoom() const;
   // Starts a question (sent at once when there is room; otherwise queued, which the caller
   // should avoid by asking HasRoom() first). Returns its index.
   std::size_t Submit(BulkQuestion question);
@@ -116,9 +144,9 @@ class CORVANE_EXPORT BulkResolver {
   // and hands results to on_result.
   void Pump(int max_wait_ms = 50);
   // No question submitted and not yet taken.
-  bool Idle() const noexcept;
+  bool Idle() const;
   // Questions submitted and not yet taken (in flight, queued, or finished and waiting).
-  std::size_t Pending() const noexcept;
+  std::size_t Pending() const;
 
  private:
   class Impl;

@@ -339,29 +339,35 @@ bool NSLookup::Ask(const std::string& query, const automation::Stopwatch& since,
 
 bool NSLookup::AskOverUdp(const std::string& query, const automation::Stopwatch& since,
                           Answer& answer) {
-  Wait wait;
-  wait.query = query;
-  const QuerySocket socket(*sockets_, *server_address_);
-  Send(*socket, wait);
-  // While the server works on the answer, the thread is free to draw the next query's
-  // identifier and open its socket.
-  next_identifier_ = DrawIdentifier();
-  sockets_->PrepareNext(*socket);
-
-  // Only extended mode stops at a refusal: the resolver has always waited its Timeout out.
+  // Only extended mode stops at a refusal: the resolver has always waited its Timeout out. Even
+  // there a first refusal is no end: anybody may forge one, so the query is sent once more, from
+  // a fresh port, and only a second refusal ends it.
   const bool refusal_ends = all_types_;
-  const transport::UdpEndpoint& endpoint = *socket;
-  if (!automation::WaitWithin(
-          since, [this] { return timeout_; },
-          [&] {
-            return wait.completed || wait.failure || (refusal_ends && endpoint.PeerRefused());
-          })) {
-    return false;
+  for (int refusals = 0;; ++refusals) {
+    Wait wait;
+    wait.query = query;
+    const QuerySocket socket(*sockets_, *server_address_);
+    Send(*socket, wait);
+    // While the server works on the answer, the thread is free to draw the next query's
+    // identifier and open its socket.
+    if (refusals == 0) next_identifier_ = DrawIdentifier();
+    sockets_->PrepareNext(*socket);
+
+    const transport::UdpEndpoint& endpoint = *socket;
+    if (!automation::WaitWithin(
+            since, [this] { return timeout_; },
+            [&] {
+              return wait.completed || wait.failure || (refusal_ends && endpoint.PeerRefused());
+            })) {
+      return false;
+    }
+    if (wait.failure) throw *wait.failure;
+    if (wait.completed) {
+      answer = std::move(wait.answer);
+      return true;
+    }
+    if (refusals == 1) errors::Raise(errors::kPortRefused);
   }
-  if (wait.failure) throw *wait.failure;
-  if (!wait.completed) errors::Raise(errors::kPortRefused);
-  answer = std::move(wait.answer);
-  return true;
 }
 
 // Every answer, over either transport, is decoded here.

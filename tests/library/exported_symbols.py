@@ -12,6 +12,8 @@ Then:
   an unmarked one is missing from the library even though a header offers it;
 - every symbol the library exports belongs to one of them (a member, a vtable, a typeinfo, a
   static of one of its functions): no internal, and no instantiation of the standard library;
+  a class that a public class only declares inside itself (its `class Impl;`) is internal, though
+  its name lies inside a public one;
 - every symbol that the library's objects define strongly for one of them is exported, every
   declared free function is exported, and so is every declared explicit instantiation.
 
@@ -103,6 +105,8 @@ class PublicApi:
         # Class templates: a program instantiates its own, unless the library instantiates one
         # explicitly; then the template carries the mark too.
         self.templates = {}      # qualified name -> marked
+        # Classes declared, never defined, inside a public class: its hidden implementation.
+        self.opaque = set()       # qualified name
 
     def read(self, text):
         # Scopes: ("namespace", name), ("linkage",), ("class", qualified name), ("block",).
@@ -126,6 +130,13 @@ class PublicApi:
                     self.namespace_statement(strip_template_head(statement), namespaces())
                 elif here == "class" and "friend" in statement:
                     self.declare_function(statement, namespaces())
+                elif here == "class":
+                    names = [t for t in statement if t != EXPORT]
+                    while names[1:2] == [":"] and names[0] in ("public", "protected", "private"):
+                        names = names[2:]
+                    if (len(names) == 2 and names[0] in CLASS_KEYS and
+                            re.match(r"[A-Za-z_]\w*$", names[1])):
+                        self.opaque.add(scopes[-1][1] + "::" + names[1])
                 statement = []
             else:
                 statement.append(token)
@@ -245,8 +256,11 @@ def main():
                                     "CORVANE_EXPORT" % name)
     classes = {tuple(name.split("::")) for name in api.classes}
     functions = {tuple(name.split("::")) for name in api.functions}
+    opaque = {tuple(name.split("::")) for name in api.opaque}
 
     def public(parts):
+        if any(tuple(parts[:n]) in opaque for n in range(1, len(parts) + 1)):
+            return False
         return tuple(parts) in functions or any(
             tuple(parts[:n]) in classes for n in range(1, len(parts) + 1))
 

@@ -146,6 +146,44 @@ TEST(BulkSilentServerTest, PortsChangeAndNoSocketCarriesAnIdentifierTwice) {
   }
 }
 
+TEST(BulkSilentServerTest, APortTakesNoQueryPastItsLifetime) {
+  // One question at a time, each given up after 20 ms: a port that takes queries for 50 ms from
+  // its first carries 3 at most (the 4th comes 60 ms after the first, or later on a loaded
+  // machine), whatever queries_per_socket allows; without a lifetime one port carries them all.
+  DnsResponder silent([](std::string_view) { return std::vector<ScriptedReply>{}; });
+  struct Case {
+    int lifetime_ms;
+    std::size_t most_per_port;
+  };
+  for (const Case c : {Case{50, 3}, Case{0, 20}}) {
+    SCOPED_TRACE(testing::Message() << "lifetime " << c.lifetime_ms << " ms");
+    BulkOptions options = OptionsFor({silent.Port()});
+    options.window = 1;
+    options.tries = 1;
+    options.first_timeout_ms = 20;
+    options.sockets_per_server = 1;
+    options.queries_per_socket = 1000;
+    options.socket_lifetime_ms = c.lifetime_ms;
+    const std::size_t before = silent.Queries().size();
+    {
+      BulkResolver bulk(options);
+      test::ResolveAll(bulk, test::BulkNames(20));
+    }
+    ASSERT_TRUE(ReceivedAtLeast(silent, before + 20));
+    const std::vector<test::ReceivedQuery> queries = silent.Queries();
+    std::map<std::uint16_t, std::size_t> queries_by_port;
+    for (std::size_t i = before; i < queries.size(); ++i) ++queries_by_port[queries[i].sender_port];
+    std::size_t most = 0;
+    for (const auto& [port, count] : queries_by_port) most = std::max(most, count);
+    if (c.lifetime_ms == 0) {
+      EXPECT_EQ(most, c.most_per_port);
+    } else {
+      EXPECT_LE(most, c.most_per_port);
+      EXPECT_GE(queries_by_port.size(), 20 / c.most_per_port);
+    }
+  }
+}
+
 TEST(BulkSilentServerTest, AStalledServerHoldsNoMoreThanTheWindow) {
   DnsResponder stalled([](std::string_view) { return std::vector<ScriptedReply>{}; });
   for (const bool ordered : {true, false}) {
@@ -195,8 +233,10 @@ TEST(BulkRefusedPortTest, ANameEveryServerRefusedIsAnError) {
     SCOPED_TRACE(testing::Message() << servers << " servers");
     BulkOptions options = OptionsFor({gone});
     if (servers == 2) options.servers.push_back({"127.0.0.1", GonePort()});
-    // Far longer than the test runs: a refusal ends the question at once, not at a deadline.
-    options.first_timeout_ms = 60000;
+    // A refused try is asked again at once, from a fresh port; once every try of every server
+    // is refused, the question waits out its last try's deadline (an answer may still come, if
+    // the refusals were forged) and ends refused.
+    options.first_timeout_ms = 50;
     BulkResolver bulk(options);
     const std::vector<BulkResult> results = test::ResolveAll(bulk, test::BulkNames(50));
     ASSERT_EQ(results.size(), 50U);
@@ -204,8 +244,8 @@ TEST(BulkRefusedPortTest, ANameEveryServerRefusedIsAnError) {
       EXPECT_EQ(r.outcome, Outcome::kError);
       ASSERT_TRUE(r.error.has_value());
       EXPECT_TRUE(*r.error == errors::kPortRefused) << r.error->description();
-      EXPECT_GE(r.tries, 1);
-      EXPECT_LE(r.tries, static_cast<int>(servers));
+      // Every try of every server was refused, each from a fresh port.
+      EXPECT_EQ(r.tries, options.tries * static_cast<int>(servers));
     }
   }
 }
@@ -555,6 +595,8 @@ TEST(BulkOptionsTest, OptionsOutOfRangeAreRefused) {
       with([](BulkOptions& o) { o.sockets_per_server = 0; }),
       with([](BulkOptions& o) { o.tries = 0; }),
       with([](BulkOptions& o) { o.first_timeout_ms = 0; }),
+      with([](BulkOptions& o) { o.socket_lifetime_ms = -1; }),
+      with([](BulkOptions& o) { o.socket_lifetime_ms = 86400001; }),
   };
   for (const BulkOptions& options : refused) {
     try {
@@ -567,6 +609,7 @@ TEST(BulkOptionsTest, OptionsOutOfRangeAreRefused) {
   BulkOptions v6 = OptionsFor({53});
   v6.servers[0].address = "::1";
   v6.queries_per_socket = 65536;
+  v6.socket_lifetime_ms = 0;  // no limit
   EXPECT_NO_THROW(BulkResolver{v6});
 }
 

@@ -352,6 +352,10 @@ TEST_F(BulkKnotTest, ServesOnlyTheThreadThatMadeIt) {
       [&] { bulk.Submit({"n1.bulk.corvane.test"}); },
       [&] { bulk.Take(); },
       [&] { bulk.Pump(0); },
+      // Even a read races the owner, whose pump changes what it reads.
+      [&] { (void)bulk.HasRoom(); },
+      [&] { (void)bulk.Idle(); },
+      [&] { (void)bulk.Pending(); },
   };
   for (const auto& use : uses) {
     const std::optional<Error> raised = on_other_thread(use);

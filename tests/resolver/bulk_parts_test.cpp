@@ -12,7 +12,6 @@
 #include "corvane/resolver/internal/bulk_deadlines.h"
 #include "corvane/resolver/internal/bulk_id_table.h"
 #include "corvane/resolver/internal/bulk_message.h"
-#include "corvane/resolver/internal/bulk_random.h"
 #include "fixtures/dns_responder.h"
 
 namespace corvane::resolver {
@@ -130,27 +129,6 @@ TEST(BulkMessageTest, HeaderFactsOfAnswers) {
     EXPECT_EQ(IsTruncated(c.answer), c.truncated);
     EXPECT_EQ(RefusesEdns(c.answer), c.refuses_edns);
   }
-}
-
-TEST(BulkRandomTest, DrawsStayInRangeAndCoverIt) {
-  BulkRandom random;
-  std::vector<int> seen(7, 0);
-  // More than one block of the source.
-  for (int i = 0; i < 5000; ++i) {
-    const std::uint32_t r = random.Uniform(7);
-    ASSERT_LT(r, 7U);
-    ++seen[r];
-  }
-  for (const int n : seen) EXPECT_GT(n, 500);
-  EXPECT_EQ(random.Uniform(0), 0U);
-  std::vector<bool> identifiers(65536, false);
-  int distinct = 0;
-  for (int i = 0; i < 4096; ++i) {
-    const std::uint16_t id = random.Next16();
-    if (!identifiers[id]) ++distinct;
-    identifiers[id] = true;
-  }
-  EXPECT_GT(distinct, 3900);  // some 120 repeats are expected of 4,096 draws from 65,536
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <span>
 #include <utility>
 
 #include "corvane/automation/event_pump.h"
@@ -36,6 +37,16 @@ constexpr std::uint16_t kDefaultEdnsSize = 1232;
 constexpr milliseconds kLongestWait = std::chrono::hours(24);
 // The longest header and question of a query: a name of 255 bytes, TYPE and CLASS.
 constexpr std::size_t kLongestChecked = kDnsHeaderLength + 255 + 4;
+constexpr int kLongestSocketLifetimeMs = 24 * 60 * 60 * 1000;
+
+// Send errors that leave the socket usable for the datagrams behind: the one that failed counts
+// as lost (a local firewall's drop is EPERM; an ICMP notice of an earlier datagram reported at the
+// send, real or forged, is EHOSTUNREACH and the like). Only a full queue (EAGAIN, ENOBUFS) stops
+// the rest of the batch, which would fail the same way; that is lost too. Neither ends a
+// question: its deadline asks again, as for any datagram lost on the way.
+bool StopsTheBatch(int error) noexcept {
+  return error == EAGAIN || error == EWOULDBLOCK || error == ENOBUFS || error == ENOMEM;
+}
 
 std::vector<automation::WaitClock::duration> TryWaits(const BulkOptions& options) {
   // One rank per try, and one more for the TCP exchange, which waits as long as the last try.
@@ -54,7 +65,8 @@ void CheckOptions(const BulkOptions& options) {
   if (options.servers.empty() || options.window < 1 || options.window > kLargestWindow ||
       options.queries_per_socket < 1 || options.queries_per_socket > kMostQueriesPerSocket ||
       options.tries < 1 || options.tries > kMostTries || options.first_timeout_ms < 1 ||
-      options.sockets_per_server < 1 || options.sockets_per_server > kMostSocketsPerServer) {
+      options.sockets_per_server < 1 || options.sockets_per_server > kMostSocketsPerServer ||
+      options.socket_lifetime_ms < 0 || options.socket_lifetime_ms > kLongestSocketLifetimeMs) {
     errors::RaiseInvalidArgument();
   }
 }
@@ -76,6 +88,7 @@ BulkEngine::BulkEngine(BulkOptions options)
     : options_((CheckOptions(options), std::move(options))),
       opt_(OptRecord(options_)),
       probe_interval_(milliseconds(options_.first_timeout_ms)),
+      socket_lifetime_(milliseconds(options_.socket_lifetime_ms)),
       table_(std::min(options_.window, kSlotsAhead) * static_cast<std::size_t>(options_.tries)),
       deadlines_(TryWaits(options_)) {
   for (const BulkServer& named : options_.servers) {
@@ -90,11 +103,15 @@ BulkEngine::BulkEngine(BulkOptions options)
 }
 
 BulkEngine::~BulkEngine() {
+  // Runs on the owner's thread (BulkResolver hands a foreign destruction over to it), whose pump
+  // the sockets leave here.
   for (Socket& socket : sockets_) {
     if (socket.io) socket.io->Close();
   }
   for (const std::unique_ptr<BulkTcp>& tcp : tcps_) tcp->Close();
 }
+
+void BulkEngine::CheckThread() const { automation::CheckOwningThread(owner_); }
 
 std::size_t BulkEngine::Submit(BulkQuestion question) {
   automation::CheckOwningThread(owner_);
@@ -135,6 +152,7 @@ void BulkEngine::Start(std::uint32_t id) {
   slot.error.reset();
   slot.message.clear();
   std::fill(slot.refused_by.begin(), slot.refused_by.end(), false);
+  slot.refusals = 0;
   // A question that cannot be asked ends at once, as the one-at-a-time resolver refuses it: a
   // TYPE or CLASS of 0 (reserved), or a name that is none.
   slot.phase = Phase::kSending;  // so that finishing finds it in flight
@@ -215,11 +233,19 @@ std::size_t BulkEngine::NextServer(const Slot& slot, TimePoint now) {
   return fallback;
 }
 
+bool BulkEngine::TakesQueries(const Socket& socket, TimePoint now) const noexcept {
+  return socket.carried == 0 || socket_lifetime_.count() == 0 ||
+         now - socket.first_query < socket_lifetime_;
+}
+
 std::uint32_t BulkEngine::SocketFor(std::size_t server_index, int& error) {
   Server& server = servers_[server_index];
   if (server.sockets.size() >= options_.sockets_per_server) {
     const std::uint32_t socket = server.sockets[server.next_socket++ % server.sockets.size()];
-    return socket;
+    // A socket past its time takes nothing more: a fresh one on a fresh port takes its turn. The
+    // age is checked here, as the socket is chosen, so that no timer runs per socket.
+    if (TakesQueries(sockets_[socket], automation::WaitClock::now())) return socket;
+    Retire(socket);
   }
   std::uint32_t id;
   if (!free_sockets_.empty()) {
@@ -229,8 +255,8 @@ std::uint32_t BulkEngine::SocketFor(std::size_t server_index, int& error) {
     sockets_.emplace_back();
     id = static_cast<std::uint32_t>(sockets_.size() - 1);
     Socket& fresh = sockets_[id];
-    fresh.io =
-        std::make_unique<BulkUdpSocket>(static_cast<BulkDatagramSink&>(*this), receive_batch_);
+    fresh.io = std::make_unique<transport::BatchUdpSocket>(
+        static_cast<transport::BatchUdpSink&>(*this), receive_batch_);
     fresh.used.resize(kIdentifierWords);
   }
   Socket& socket = sockets_[id];
@@ -246,6 +272,7 @@ std::uint32_t BulkEngine::SocketFor(std::size_t server_index, int& error) {
   socket.outstanding = 0;
   socket.retired = false;
   socket.closing = false;
+  socket.carried_tries.clear();
   std::fill(socket.used.begin(), socket.used.end(), 0);
   server.sockets.push_back(id);
   return id;
@@ -268,12 +295,14 @@ void BulkEngine::SendTry(std::uint32_t id, std::size_t server) {
   } while ((socket.used[identifier / 64] >> (identifier % 64)) & 1U);
   socket.used[identifier / 64] |= std::uint64_t{1} << (identifier % 64);
   ++socket.outstanding;
+  if (socket.carried == 0) socket.first_query = automation::WaitClock::now();
   if (++socket.carried >= options_.queries_per_socket) Retire(socket_id);
   SetIdentifier(slot.query, identifier);
   slot.registrations.push_back({socket_id, identifier, slot.edns});
   table_.Insert(BulkIdTable::Key(socket.serial, identifier), id);
   slot.socket = socket_id;
   slot.ticket = next_ticket_++;
+  socket.carried_tries.emplace_back(id, slot.ticket);
   slot.phase = Phase::kSending;
   ++slot.sends;
   socket.due.emplace_back(id, slot.ticket);
@@ -298,7 +327,7 @@ void BulkEngine::Retire(std::uint32_t socket_id) {
 }
 
 void BulkEngine::Flush() {
-  // Refusals met while sending may list more tries: the list is read until it is empty.
+  // Refusals met while sending list more tries: the list is read until it is empty.
   for (std::size_t i = 0; i < due_sockets_.size(); ++i) {
     const std::uint32_t socket_id = due_sockets_[i];
     batch_.clear();
@@ -314,31 +343,40 @@ void BulkEngine::Flush() {
       datagrams_.emplace_back(slot.query);
     }
     batch_.resize(kept);
-    if (batch_.empty()) continue;
-    const BulkUdpSocket::SendOutcome outcome = sockets_[socket_id].io->Send(datagrams_);
-    const TimePoint now = automation::WaitClock::now();
-    if (outcome.error == ECONNREFUSED) {
-      // The port is closed: what did not go out tries the next server, from another socket.
-      ServerSilent(sockets_[socket_id].server, now);
-      Retire(socket_id);
-    }
-    for (std::size_t k = 0; k < batch_.size(); ++k) {
-      const std::uint32_t slot_id = batch_[k].first;
-      Slot& slot = slots_[slot_id];
-      if (slot.phase != Phase::kSending || slot.ticket != batch_[k].second) continue;
-      if (k < outcome.sent || outcome.error == EAGAIN || outcome.error == ENOBUFS) {
-        // What the system had no room for counts as lost: its deadline asks it again.
-        slot.phase = Phase::kWaiting;
-        deadlines_.Add(slot_id, static_cast<std::size_t>(slot.rank), now);
-      } else if (outcome.error == ECONNREFUSED) {
-        slot.refused_by[slot.server] = true;
-        TryFailed(slot_id, now);
-      } else {
-        FinishError(slot_id, Error(transport::socket_errors::FromErrno(outcome.error)));
+    std::size_t at = 0;
+    while (at < batch_.size()) {
+      const transport::BatchUdpSocket::SendOutcome outcome =
+          sockets_[socket_id].io->Send(std::span(datagrams_).subspan(at));
+      const TimePoint now = automation::WaitClock::now();
+      for (const std::size_t end = at + outcome.sent; at < end; ++at) {
+        Sent(batch_[at].first, batch_[at].second, now);
       }
+      if (at == batch_.size()) break;
+      if (outcome.error == ECONNREFUSED) {
+        // The port refused an earlier datagram, and the system said so instead of sending this
+        // one: the refusal stands for every try on the socket, the rest of the batch included.
+        Refused(socket_id, now);
+        break;
+      }
+      if (StopsTheBatch(outcome.error)) {
+        // No room in the system: the rest counts as lost, and is asked again at its deadline.
+        for (; at < batch_.size(); ++at) Sent(batch_[at].first, batch_[at].second, now);
+        break;
+      }
+      // One datagram refused (a firewall's drop): lost like any other; the rest go on.
+      Sent(batch_[at].first, batch_[at].second, now);
+      ++at;
     }
   }
   due_sockets_.clear();
+}
+
+void BulkEngine::Sent(std::uint32_t slot_id, std::uint64_t ticket, TimePoint now) {
+  Slot& slot = slots_[slot_id];
+  // A refusal handled during the batch may have asked it again already.
+  if (slot.phase != Phase::kSending || slot.ticket != ticket) return;
+  slot.phase = Phase::kWaiting;
+  deadlines_.Add(slot_id, static_cast<std::size_t>(slot.rank), now);
 }
 
 void BulkEngine::Expire(TimePoint now) {
@@ -358,7 +396,7 @@ void BulkEngine::Expire(TimePoint now) {
 void BulkEngine::TryFailed(std::uint32_t id, TimePoint now) {
   Slot& slot = slots_[id];
   deadlines_.Remove(id);
-  if (std::all_of(slot.refused_by.begin(), slot.refused_by.end(), [](bool b) { return b; })) {
+  if (slot.refusals >= RefusalsToEnd()) {
     FinishError(id, Error(errors::kPortRefused));
     return;
   }
@@ -374,7 +412,7 @@ void BulkEngine::TryFailed(std::uint32_t id, TimePoint now) {
   SendTry(id, NextServer(slot, now));
 }
 
-void BulkEngine::OnDatagram(BulkUdpSocket& io, std::string_view datagram) {
+void BulkEngine::OnDatagram(transport::BatchUdpSocket& io, std::string_view datagram) {
   if (datagram.size() < kDnsHeaderLength) return;
   const Socket& socket = sockets_[io.tag];
   const auto identifier = static_cast<std::uint16_t>(
@@ -470,20 +508,51 @@ void BulkEngine::OnTcpEnded(BulkTcp& exchange, std::string_view answer, int /*sy
   }
 }
 
-void BulkEngine::OnRefused(BulkUdpSocket& io) {
-  const std::uint32_t socket_id = io.tag;
-  const std::size_t server = sockets_[socket_id].server;
-  const TimePoint now = automation::WaitClock::now();
-  ServerSilent(server, now);
+void BulkEngine::OnRefused(transport::BatchUdpSocket& io) {
+  Refused(io.tag, automation::WaitClock::now());
+}
+
+void BulkEngine::Refused(std::uint32_t socket_id, TimePoint now) {
+  // An ICMP port unreachable names the socket, not the query, and anybody may forge one: it is
+  // no reason to give up. The socket takes nothing more, and every question whose current try
+  // it carries (sent, or due to go out from it) asks again at once, from a fresh port; the
+  // earlier try stays registered, so the server's answer to it, should the refusal be forged,
+  // is still taken when it comes.
+  ServerSilent(sockets_[socket_id].server, now);
   Retire(socket_id);
-  // The port is closed for every query sent from this socket: each tries the next server now.
-  for (std::uint32_t id = 0; id < slots_.size(); ++id) {
-    Slot& slot = slots_[id];
-    if (slot.phase == Phase::kWaiting && slot.socket == socket_id) {
-      slot.refused_by[slot.server] = true;
-      TryFailed(id, now);
+  // Asking again opens sockets (sockets_ may move) and never lists a try on this retired one.
+  for (std::size_t k = 0; k < sockets_[socket_id].carried_tries.size(); ++k) {
+    const auto [slot_id, ticket] = sockets_[socket_id].carried_tries[k];
+    const Slot& slot = slots_[slot_id];
+    if ((slot.phase == Phase::kWaiting || slot.phase == Phase::kSending) &&
+        slot.socket == socket_id && slot.ticket == ticket) {
+      TryRefused(slot_id, now);
     }
   }
+}
+
+void BulkEngine::TryRefused(std::uint32_t id, TimePoint now) {
+  Slot& slot = slots_[id];
+  if (slot.refusals >= RefusalsToEnd()) return;  // already waiting for its end
+  if (++slot.refusals >= RefusalsToEnd()) {
+    // Every try of every server refused: the question ends so, but only at the current try's
+    // deadline. Until then an answer to any of its tries is still taken: a forger who learns
+    // each port as it is used can refuse every try, but the server's answers are on their way.
+    if (slot.phase == Phase::kSending) {
+      slot.phase = Phase::kWaiting;  // nothing more goes out for it
+      deadlines_.Add(id, static_cast<std::size_t>(slot.rank), now);
+    }
+    return;
+  }
+  deadlines_.Remove(id);
+  slot.refused_by[slot.server] = true;
+  if (std::all_of(slot.refused_by.begin(), slot.refused_by.end(), [](bool b) { return b; })) {
+    // Every server refused once: another round, in turn from the next.
+    std::fill(slot.refused_by.begin(), slot.refused_by.end(), false);
+    slot.refused_by[slot.server] = servers_.size() > 1;
+  }
+  // The same rank again: a refusal is no reason to wait longer for the answer.
+  SendTry(id, NextServer(slot, now));
 }
 
 void BulkEngine::FinishAnswer(std::uint32_t id, std::string_view answer) {

@@ -11,21 +11,21 @@
 #include <thread>
 #include <vector>
 
+#include "corvane/automation/internal/random_block.h"
 #include "corvane/resolver/bulk_resolver.h"
 #include "corvane/resolver/internal/bulk_deadlines.h"
 #include "corvane/resolver/internal/bulk_id_table.h"
-#include "corvane/resolver/internal/bulk_random.h"
 #include "corvane/resolver/internal/bulk_tcp.h"
 #include "corvane/resolver/internal/bulk_timer.h"
-#include "corvane/resolver/internal/bulk_udp_socket.h"
+#include "corvane/transport/internal/batch_udp_socket.h"
 
 namespace corvane::resolver {
 
 // The working of BulkResolver: questions in slots that are reused (no allocation per question
-// once the window is full, beyond the answer's own bytes), their tries on sockets that each carry
-// a bounded number of queries, deadlines in lists per try, and answers found by socket and
-// identifier.
-class BulkEngine : private BulkDatagramSink, private BulkTcpSink, private BulkTimerSink {
+// once the window is full, beyond the answer's own bytes), their tries on short-lived sockets
+// (a bounded number of queries within a bounded time from the first), deadlines in lists per try,
+// and answers found by socket and identifier.
+class BulkEngine : private transport::BatchUdpSink, private BulkTcpSink, private BulkTimerSink {
  public:
   explicit BulkEngine(BulkOptions options);
   ~BulkEngine();
@@ -37,6 +37,8 @@ class BulkEngine : private BulkDatagramSink, private BulkTcpSink, private BulkTi
   std::optional<BulkResult> Take();
   void Pump(int max_wait_ms);
   std::size_t Pending() const noexcept { return active_ + queued_.size(); }
+  // Raises kWrongThread unless called on the thread that made the engine.
+  void CheckThread() const;
 
  private:
   using TimePoint = BulkDeadlines::TimePoint;
@@ -71,8 +73,10 @@ class BulkEngine : private BulkDatagramSink, private BulkTcpSink, private BulkTi
     std::uint32_t socket = kNone;
     std::uint64_t ticket = 0;
     std::vector<Registration> registrations;
-    // The servers whose port refused this question.
+    // The servers whose port refused this question since it last tried them all, and how many
+    // of its tries were refused in all.
     std::vector<bool> refused_by;
+    int refusals = 0;
     std::uint32_t tcp = kNone;
     // An answer kept while a better one is sought: the truncated one while TCP runs, or a
     // FORMERR/NOTIMP to EDNS while the question is asked without it.
@@ -96,10 +100,11 @@ class BulkEngine : private BulkDatagramSink, private BulkTcpSink, private BulkTi
     TimePoint probe_at{};
   };
   struct Socket {
-    std::unique_ptr<BulkUdpSocket> io;
+    std::unique_ptr<transport::BatchUdpSocket> io;
     std::uint32_t serial = 0;
     std::size_t server = 0;
     std::size_t carried = 0;      // queries sent from it, ever
+    TimePoint first_query{};      // when it took its first
     std::size_t outstanding = 0;  // tries that may still be answered here
     bool retired = false;         // carries no new query
     bool closing = false;         // listed to be closed
@@ -107,12 +112,14 @@ class BulkEngine : private BulkDatagramSink, private BulkTcpSink, private BulkTi
     std::vector<std::uint64_t> used;
     // Tries due to go out from it: (slot, ticket).
     std::vector<std::pair<std::uint32_t, std::uint64_t>> due;
+    // Every try it has carried, (slot, ticket): those still current when its port refuses.
+    std::vector<std::pair<std::uint32_t, std::uint64_t>> carried_tries;
     bool listed = false;  // in due_sockets_
   };
 
-  // BulkDatagramSink, BulkTcpSink, BulkTimerSink
-  void OnDatagram(BulkUdpSocket& socket, std::string_view datagram) override;
-  void OnRefused(BulkUdpSocket& socket) override;
+  // transport::BatchUdpSink, BulkTcpSink, BulkTimerSink
+  void OnDatagram(transport::BatchUdpSocket& socket, std::string_view datagram) override;
+  void OnRefused(transport::BatchUdpSocket& socket) override;
   void OnTcpEnded(BulkTcp& exchange, std::string_view answer, int system_error) override;
   void OnTimer() override;
 
@@ -138,8 +145,18 @@ class BulkEngine : private BulkDatagramSink, private BulkTcpSink, private BulkTi
   std::uint32_t SocketFor(std::size_t server, int& error);
   void Flush();
   void Expire(TimePoint now);
-  // The current try has failed (no answer in time, or refused): the next, or the end.
+  // The current try had no answer in time: the next, or the end.
   void TryFailed(std::uint32_t slot, TimePoint now);
+  // The server's port refused what the socket sent: every question whose current try it carries
+  // asks again at once, from a fresh port.
+  void Refused(std::uint32_t socket, TimePoint now);
+  void TryRefused(std::uint32_t slot, TimePoint now);
+  // Refused tries that end a question: every try of every server.
+  int RefusalsToEnd() const noexcept { return options_.tries * static_cast<int>(servers_.size()); }
+  // Whether the socket may take another query now (it is young enough).
+  bool TakesQueries(const Socket& socket, TimePoint now) const noexcept;
+  // The datagram of a batch went out, or is counted as lost: its deadline now runs.
+  void Sent(std::uint32_t slot, std::uint64_t ticket, TimePoint now);
   void Accept(std::uint32_t slot, Registration try_answered, std::string_view answer);
   void StartTcp(std::uint32_t slot);
   void FinishAnswer(std::uint32_t slot, std::string_view answer);
@@ -160,6 +177,8 @@ class BulkEngine : private BulkDatagramSink, private BulkTcpSink, private BulkTi
   std::vector<Server> servers_;
   std::size_t round_robin_ = 0;
   automation::WaitClock::duration probe_interval_;
+  // How long a socket takes queries from its first (zero: no limit).
+  automation::WaitClock::duration socket_lifetime_;
 
   std::vector<Slot> slots_;
   std::vector<std::uint32_t> free_slots_;
@@ -185,10 +204,10 @@ class BulkEngine : private BulkDatagramSink, private BulkTcpSink, private BulkTi
   std::vector<std::string_view> datagrams_;
   std::uint64_t next_ticket_ = 1;
 
-  BulkRandom random_;
+  automation::RandomBlock random_;
   BulkIdTable table_;
   BulkDeadlines deadlines_;
-  BulkReceiveBatch receive_batch_;
+  transport::BatchReceiveBuffers receive_batch_;
   BulkTimer timer_{static_cast<BulkTimerSink&>(*this)};
 };
 

@@ -1,17 +1,17 @@
-#include "corvane/resolver/internal/bulk_random.h"
+#include "corvane/automation/internal/random_block.h"
 
 #include <cstring>
 
 #include "corvane/automation/internal/random.h"
 
-namespace corvane::resolver {
+namespace corvane::automation {
 
-void BulkRandom::Refill() {
-  automation::FillSecureRandom(block_.data(), kBlock);
+void RandomBlock::Refill() {
+  FillSecureRandom(block_.data(), kBlock);
   used_ = 0;
 }
 
-std::uint16_t BulkRandom::Next16() {
+std::uint16_t RandomBlock::Next16() {
   if (kBlock - used_ < sizeof(std::uint16_t)) Refill();
   std::uint16_t value = 0;
   std::memcpy(&value, block_.data() + used_, sizeof value);
@@ -19,7 +19,7 @@ std::uint16_t BulkRandom::Next16() {
   return value;
 }
 
-std::uint32_t BulkRandom::Next32() {
+std::uint32_t RandomBlock::Next32() {
   if (kBlock - used_ < sizeof(std::uint32_t)) Refill();
   std::uint32_t value = 0;
   std::memcpy(&value, block_.data() + used_, sizeof value);
@@ -27,8 +27,8 @@ std::uint32_t BulkRandom::Next32() {
   return value;
 }
 
-std::uint32_t BulkRandom::Uniform(std::uint32_t bound) {
-  return automation::UniformBelow(bound, [this] { return Next32(); });
+std::uint32_t RandomBlock::Uniform(std::uint32_t bound) {
+  return UniformBelow(bound, [this] { return Next32(); });
 }
 
-}  // namespace corvane::resolver
+}  // namespace corvane::automation

@@ -1,4 +1,4 @@
-#include "corvane/resolver/internal/bulk_udp_socket.h"
+#include "corvane/transport/internal/batch_udp_socket.h"
 
 #include <netinet/in.h>
 #include <poll.h>
@@ -7,9 +7,9 @@
 #include <cerrno>
 #include <cstring>
 
-#include "corvane/resolver/internal/bulk_random.h"
+#include "corvane/automation/internal/random_block.h"
 
-namespace corvane::resolver {
+namespace corvane::transport {
 
 namespace {
 
@@ -26,7 +26,7 @@ constexpr std::uint32_t kFirstLocalPort = 1024, kLastLocalPort = 65535;
 
 }  // namespace
 
-BulkReceiveBatch::BulkReceiveBatch()
+BatchReceiveBuffers::BatchReceiveBuffers()
     : buffers_(std::make_unique_for_overwrite<char[]>(kDatagrams * kDatagramRoom)),
       headers_(std::make_unique<mmsghdr[]>(kDatagrams)),
       vectors_(std::make_unique<iovec[]>(kDatagrams)),
@@ -37,15 +37,15 @@ BulkReceiveBatch::BulkReceiveBatch()
   }
 }
 
-BulkReceiveBatch::~BulkReceiveBatch() = default;
+BatchReceiveBuffers::~BatchReceiveBuffers() = default;
 
-BulkUdpSocket::BulkUdpSocket(BulkDatagramSink& sink, BulkReceiveBatch& batch)
+BatchUdpSocket::BatchUdpSocket(BatchUdpSink& sink, BatchReceiveBuffers& batch)
     : sink_(sink), batch_(batch), pump_(automation::EventPump::ThisThread()) {}
 
-BulkUdpSocket::~BulkUdpSocket() { Close(); }
+BatchUdpSocket::~BatchUdpSocket() { Close(); }
 
-int BulkUdpSocket::Open(const sockaddr_storage& server, socklen_t length, BulkRandom& random,
-                        int bind_attempts) {
+int BatchUdpSocket::Open(const sockaddr_storage& server, socklen_t length,
+                         automation::RandomBlock& random, int bind_attempts) {
   Close();
   const int family = server.ss_family;
   const int fd = ::socket(family, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
@@ -93,7 +93,7 @@ int BulkUdpSocket::Open(const sockaddr_storage& server, socklen_t length, BulkRa
   return 0;
 }
 
-void BulkUdpSocket::Close() noexcept {
+void BatchUdpSocket::Close() noexcept {
   if (fd_ < 0) return;
   pump_.Remove(this);
   ::close(fd_);
@@ -101,7 +101,7 @@ void BulkUdpSocket::Close() noexcept {
   local_port_ = 0;
 }
 
-BulkUdpSocket::SendOutcome BulkUdpSocket::Send(std::span<const std::string_view> datagrams) {
+BatchUdpSocket::SendOutcome BatchUdpSocket::Send(std::span<const std::string_view> datagrams) {
   SendOutcome outcome;
   if (send_headers_.size() < datagrams.size()) {
     send_headers_.resize(datagrams.size());
@@ -130,9 +130,9 @@ BulkUdpSocket::SendOutcome BulkUdpSocket::Send(std::span<const std::string_view>
   return outcome;
 }
 
-short BulkUdpSocket::PollEvents() const { return fd_ >= 0 ? POLLIN : 0; }
+short BatchUdpSocket::PollEvents() const { return fd_ >= 0 ? POLLIN : 0; }
 
-bool BulkUdpSocket::FromServer(const sockaddr_storage& sender) const noexcept {
+bool BatchUdpSocket::FromServer(const sockaddr_storage& sender) const noexcept {
   if (sender.ss_family != server_.ss_family) return false;
   if (sender.ss_family == AF_INET) {
     const auto& a = reinterpret_cast<const sockaddr_in&>(sender);
@@ -145,26 +145,24 @@ bool BulkUdpSocket::FromServer(const sockaddr_storage& sender) const noexcept {
          std::memcmp(&a.sin6_addr, &b.sin6_addr, sizeof a.sin6_addr) == 0;
 }
 
-void BulkUdpSocket::OnReady(short /*revents*/) {
+void BatchUdpSocket::OnReady(short /*revents*/) {
   mmsghdr* headers = batch_.headers_.get();
   for (int round = 0; round < kBatchesPerReadiness && fd_ >= 0; ++round) {
-    for (unsigned i = 0; i < BulkReceiveBatch::kDatagrams; ++i) {
+    for (unsigned i = 0; i < BatchReceiveBuffers::kDatagrams; ++i) {
       headers[i] = mmsghdr{};
       headers[i].msg_hdr.msg_iov = &batch_.vectors_[i];
       headers[i].msg_hdr.msg_iovlen = 1;
       headers[i].msg_hdr.msg_name = &batch_.senders_[i];
       headers[i].msg_hdr.msg_namelen = sizeof(sockaddr_storage);
     }
-    const int n = ::recvmmsg(fd_, headers, BulkReceiveBatch::kDatagrams, MSG_DONTWAIT, nullptr);
+    const int n = ::recvmmsg(fd_, headers, BatchReceiveBuffers::kDatagrams, MSG_DONTWAIT, nullptr);
     if (n < 0) {
-      if (errno == EINTR) continue;
-      // A port unreachable for a datagram sent from here comes back as the socket's error, once;
-      // the datagrams behind it are read by the next round.
-      if (errno == ECONNREFUSED) {
-        sink_.OnRefused(*this);
-        continue;
-      }
-      return;  // EAGAIN: the queue is empty
+      if (errno == EAGAIN || errno == EWOULDBLOCK) return;  // the queue is empty
+      // An ICMP notice about a datagram sent from here comes back as the socket's error, once;
+      // the datagrams behind it are read by the next round. Only a port unreachable is told:
+      // the others (host unreachable and the like, forged as easily) change nothing.
+      if (errno == ECONNREFUSED) sink_.OnRefused(*this);
+      continue;
     }
     for (int i = 0; i < n; ++i) {
       const msghdr& header = headers[i].msg_hdr;
@@ -176,8 +174,8 @@ void BulkUdpSocket::OnReady(short /*revents*/) {
       if (fd_ < 0) return;
     }
     // A short batch emptied the queue: the pump reports the socket again when more comes.
-    if (static_cast<unsigned>(n) < BulkReceiveBatch::kDatagrams) return;
+    if (static_cast<unsigned>(n) < BatchReceiveBuffers::kDatagrams) return;
   }
 }
 
-}  // namespace corvane::resolver
+}  // namespace corvane::transport

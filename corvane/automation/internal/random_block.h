@@ -4,12 +4,12 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace corvane::resolver {
+namespace corvane::automation {
 
 // Unpredictable numbers for a stream of queries: identifiers and local ports come from the
 // system's cryptographic source, read a block at a time, so that thousands of queries cost a
-// handful of getrandom calls instead of one each.
-class BulkRandom {
+// handful of getrandom calls instead of one each. One per user, never shared between threads.
+class RandomBlock {
  public:
   // 16 unpredictable bits.
   std::uint16_t Next16();
@@ -25,4 +25,4 @@ class BulkRandom {
   std::size_t used_ = kBlock;  // everything used: the first draw reads a block
 };
 
-}  // namespace corvane::resolver
+}  // namespace corvane::automation
