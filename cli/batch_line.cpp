@@ -4,11 +4,11 @@
 
 #include "corvane/codec/presentation_name.h"
 #include "corvane/codec/record_types.h"
+#include "corvane/codec/wire_name.h"
 #include "line_reader.h"
 #include "mnemonics.h"
 #include "name_text.h"
 #include "reverse_name.h"
-#include "wire_labels.h"
 
 namespace corvane::cli {
 
@@ -77,7 +77,7 @@ std::optional<BatchLine> ReadBatchLine(std::string_view line, const BatchDefault
                    "bytes, or a bad escape)");
   }
   // Shown as the command prints names, which reads back as the same name.
-  const std::optional<std::vector<std::string>> labels = WireLabels(*wire, 0, *wire);
+  const std::optional<std::vector<std::string>> labels = WireNameLabels(*wire, 0, *wire);
   question.name = labels ? NameFromLabels(*labels, kPresentedName) : std::string(name);
   std::string shown = question.name;
   return BatchLine{std::move(shown), std::move(question), {}};

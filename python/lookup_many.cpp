@@ -14,6 +14,7 @@
 #include "corvane/automation/object.h"
 #include "corvane/codec/ns_rdata_a.h"
 #include "corvane/codec/ns_resource_record.h"
+#include "corvane/codec/response_codes.h"
 #include "corvane/codec/single_name_rdata.h"
 #include "corvane/resolver/bulk_resolver.h"
 #include "corvane/resolver/errors.h"
@@ -249,7 +250,7 @@ class LookupMany {
         answers.append(TextToStr(*text));
       }
     }
-    return Result(std::move(slot), RcodeName(result.rcode), std::move(answers), py::none(),
+    return Result(std::move(slot), rdata::RcodeName(result.rcode), std::move(answers), py::none(),
                   result.truncated);
   }
 

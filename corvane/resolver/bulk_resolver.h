@@ -59,6 +59,9 @@ struct CORVANE_EXPORT BulkOptions {
   // When set, Pump() hands every result to it as soon as Take() would give it (in the same
   // order), instead of leaving it for Take(). It may Submit further questions.
   std::function<void(BulkResult)> on_result{};
+  // Every question goes over TCP from the start (RFC 7766): one exchange to the server of its
+  // first try, which waits as long as the last UDP try would; no answer in that time is kNoReply.
+  bool tcp_only = false;
 };
 
 struct CORVANE_EXPORT BulkQuestion {

@@ -235,7 +235,7 @@ class ExitStatusTest(WithKnot):
             ("not implemented", "x.test", scripted(4), 5, "NOTIMP", "server answered NOTIMP"),
             ("scripted refusal", "x.test", scripted(5), 5, "REFUSED", "server answered REFUSED"),
             ("update code", "x.test", scripted(9), 5, "NOTAUTH", "server answered NOTAUTH"),
-            ("unassigned code", "x.test", scripted(12), 5, "12", "server answered 12"),
+            ("unassigned code", "x.test", scripted(12), 5, "RESERVED12", "server answered RESERVED12"),
             ("no reply", "www.corvane.test", silent, 9, "TIMEOUT", "Timeout expired. (error 1)"),
             # 60 addresses do not fit 512 bytes: Knot sends a truncated answer without records,
             # which is no answer to the question.

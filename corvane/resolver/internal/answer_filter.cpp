@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "corvane/automation/object.h"
+#include "corvane/codec/internal/name_walk.h"
 
 namespace corvane::resolver {
 
@@ -16,8 +17,6 @@ constexpr unsigned kRcodeMask = 0x0F;     // in the second flag byte
 constexpr std::size_t kTypeAndClass = 4;  // after a question's name
 // TYPE, CLASS, TTL and RDLENGTH, after a record's owner name.
 constexpr std::size_t kRecordFixedPart = 10;
-// A length byte with either of its top bits set is measured as a two-byte pointer.
-constexpr unsigned kPointerMark = 0x40;
 
 unsigned Byte(std::string_view s, std::size_t at) noexcept {
   return static_cast<unsigned char>(s[at]);
@@ -46,25 +45,16 @@ bool SameQuestion(std::string_view answer, std::string_view asked) noexcept {
   return answer.compare(name_end, kTypeAndClass, asked, name_end, kTypeAndClass) == 0;
 }
 
-// Whether `count` records, walked as the decoder measures them (a name up to its zero byte or its
-// first pointer, then TYPE, CLASS, TTL, RDLENGTH and the data), all end within the datagram. A
-// record that runs past the end makes decoding fail, so such a datagram is never the answer.
+// Whether `count` records, each a name stepped over where it stands (the one walk of names,
+// name_walk.h), then TYPE, CLASS, TTL, RDLENGTH and the data, all end within the datagram. A
+// record that runs past the end makes decoding fail, so such a datagram is never the answer; nor
+// is one whose names use a retired label type or break the DNS's limits.
 bool RecordsFit(std::string_view datagram, std::size_t at, std::size_t count) noexcept {
   const std::size_t size = datagram.size();
   for (std::size_t i = 0; i < count; ++i) {
-    for (;;) {
-      if (at >= size) return false;
-      const unsigned length = Byte(datagram, at);
-      if (length == 0) {
-        at += 1;
-        break;
-      }
-      if (length >= kPointerMark) {
-        at += 2;
-        break;
-      }
-      at += 1 + length;
-    }
+    const wire::NameWalk name = wire::StepOverName(datagram, at);
+    if (!name.ok()) return false;
+    at = name.end;
     if (at + kRecordFixedPart > size) return false;
     at += kRecordFixedPart + Word16(datagram, at + kRecordFixedPart - 2);
     if (at > size) return false;

@@ -154,6 +154,11 @@ void BulkEngine::Start(std::uint32_t id) {
   WriteQuery(slot.query, *name, slot.question.type, slot.question.klass, opt_);
   slot.checked_length = slot.query.size() - opt_.size();
   slot.edns = !opt_.empty();
+  if (options_.tcp_only) {
+    slot.server = FirstServer(slot, automation::WaitClock::now());
+    StartTcp(id);
+    return;
+  }
   SendTry(id, FirstServer(slot, automation::WaitClock::now()));
 }
 
@@ -494,6 +499,11 @@ void BulkEngine::FinishAnswer(std::uint32_t id, std::string_view answer) {
 
 void BulkEngine::FinishKept(std::uint32_t id) {
   Slot& slot = slots_[id];
+  // A TCP-only question has no UDP answer to fall back on.
+  if (!slot.has_kept) {
+    Finish(id, BulkResult::Outcome::kNoReply);
+    return;
+  }
   slot.message = std::move(slot.kept);
   slot.kept.clear();
   slot.server = slot.kept_from;

@@ -20,15 +20,14 @@ void SetIdentifier(std::string& query, std::uint16_t identifier) noexcept;
 // Drops the OPT record behind the question: the query is asked again without EDNS.
 void DropOpt(std::string& query, std::size_t header_and_question) noexcept;
 
-// The facts below are read from answers that passed the answer checks, so their header is whole
-// and their records lie within them; they never read past the end all the same.
+// The answer facts the engine asks for, from the library's one reader of them (message_facts.h).
 
 // TC set.
 bool IsTruncated(std::string_view answer) noexcept;
-// FORMERR or NOTIMP: how a server without EDNS answers an OPT record (RFC 6891 7).
+// The full RCODE is FORMERR or NOTIMP: how a server without EDNS answers an OPT record (RFC 6891
+// 7).
 bool RefusesEdns(std::string_view answer) noexcept;
-// The RCODE: the header's four bits, below the OPT record's eight extended bits when the
-// additional section holds one (RFC 6891 6.1.3).
+// The full RCODE (MessageFacts::rcode).
 int FullRcode(std::string_view answer) noexcept;
 
 }  // namespace corvane::resolver
