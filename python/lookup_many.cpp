@@ -12,10 +12,8 @@
 
 #include "corvane/automation/error.h"
 #include "corvane/automation/object.h"
-#include "corvane/codec/ns_rdata_a.h"
 #include "corvane/codec/ns_resource_record.h"
 #include "corvane/codec/response_codes.h"
-#include "corvane/codec/single_name_rdata.h"
 #include "corvane/resolver/bulk_resolver.h"
 #include "corvane/resolver/errors.h"
 #include "corvane/resolver/message_decoder.h"
@@ -58,15 +56,6 @@ struct Slot {
   // Why the name could not be asked at all; its result is ready at once.
   std::optional<Error> refused;
 };
-
-// The addresses of A records and the names of PTR records, as simple mode lists them.
-std::optional<std::string> SimpleText(const NS_ResourceRecord& record) {
-  if (record.R_TYPE() != kTypeA && record.R_TYPE() != kTypePtr) return std::nullopt;
-  const ObjectRef data = record.RDATA().ToObject();
-  if (const auto a = std::dynamic_pointer_cast<NS_RDATA_A>(data)) return a->ADDRESS();
-  if (const auto ptr = std::dynamic_pointer_cast<NS_RDATA_PTR>(data)) return ptr->PTRDNAME();
-  return std::nullopt;
-}
 
 class LookupMany {
  public:
@@ -235,19 +224,23 @@ class LookupMany {
       case BulkResult::Outcome::kAnswer:
         break;
     }
+    // The whole message is decoded either way, so that one that does not decode is an ERROR in
+    // both modes; simple mode's answers are the library's own list of them.
+    const TextRef message = std::make_shared<const std::string>(std::move(result.message));
     DecodedMessage decoded;
+    std::vector<SimpleAnswer> simple;
     try {
-      decoded = DecodeMessage(std::make_shared<const std::string>(std::move(result.message)),
-                              DecodeOptions{.all_types = true});
+      decoded = DecodeMessage(message, DecodeOptions{.all_types = true});
+      if (slot.simple) simple = DecodeSimpleAnswers(message, DecodeOptions{.all_types = true});
     } catch (const Error& e) {
       return Result(std::move(slot), "ERROR", py::list(), ErrorObject(e), result.truncated);
     }
     py::list answers;
-    for (const std::shared_ptr<NS_ResourceRecord>& record : decoded.answer) {
-      if (!slot.simple) {
+    if (slot.simple) {
+      for (const SimpleAnswer& answer : simple) answers.append(TextToStr(answer.text));
+    } else {
+      for (const std::shared_ptr<NS_ResourceRecord>& record : decoded.answer) {
         answers.append(FromValue(Value(record)));
-      } else if (std::optional<std::string> text = SimpleText(*record)) {
-        answers.append(TextToStr(*text));
       }
     }
     return Result(std::move(slot), rdata::RcodeName(result.rcode), std::move(answers), py::none(),

@@ -242,6 +242,9 @@ void Codec() {
   promise.ANCOUNT(1);
   Check(Raises([&] { corvane::DecodeMessage(promise.Raw()); }, corvane::errors::kMessageTooShort),
         "a message shorter than its counts");
+  corvane::NS_MessageHeader empty;
+  Check(corvane::DecodeSimpleAnswers(std::make_shared<const std::string>(empty.Raw())).empty(),
+        "DecodeSimpleAnswers");
   // A header with RCODE 0 and an OPT record whose extended bits are 1: BADVERS.
   const std::string badvers("\0\1\x80\0\0\0\0\0\0\0\0\1\0\0\x29\4\xd0\1\0\0\0\0\0", 23);
   const corvane::MessageFacts facts = corvane::ReadMessageFacts(badvers);
