@@ -92,10 +92,11 @@ class LookupMany {
     } done{busy_};
     for (;;) {
       Fill();
-      if (!slots_.empty() && slots_.front().refused) return Refused(TakeFront());
+      if (!refused_.empty() && refused_.front().after <= taken_) return Refused(TakeRefused());
       if (Held() == 0) {
         if (source_.is_none()) throw py::stop_iteration();
       } else if (std::optional<BulkResult> result = Guarded([&] { return resolver_->Take(); })) {
+        ++taken_;
         return Answered(SlotOf(result->index), std::move(*result));
       }
       Guarded([&] {
@@ -134,13 +135,12 @@ class LookupMany {
           if (resolver_->Pending() == pending) slot.refused = e;
         }
       }
-      const bool asked = !slot.refused;
-      if (!asked || options_.ordered) {
-        slots_.push_back(std::move(slot));
+      if (slot.refused) {
+        // In input order it comes out once the names asked before it have.
+        refused_.push_back({options_.ordered ? submitted_ : 0, std::move(slot)});
       } else {
-        asked_.emplace(submitted_, std::move(slot));
+        asked_.emplace(submitted_++, std::move(slot));
       }
-      if (asked) ++submitted_;
     }
   }
 
@@ -180,19 +180,18 @@ class LookupMany {
     return slot;
   }
 
-  std::size_t Held() const noexcept { return slots_.size() + asked_.size(); }
+  std::size_t Held() const noexcept { return refused_.size() + asked_.size(); }
 
-  // Slots come out of their queue before anything that may fail is done with their result, so
-  // that the other results keep their places.
-  Slot TakeFront() {
-    Slot slot = std::move(slots_.front());
-    slots_.pop_front();
+  // Slots come out of where they are held before anything that may fail is done with their
+  // result, so that the other results keep their places.
+  Slot TakeRefused() {
+    Slot slot = std::move(refused_.front().slot);
+    refused_.pop_front();
     return slot;
   }
 
-  // The slot of the resolver's result `index`: in input order the oldest, which it is.
+  // The slot of the resolver's result `index`; the resolver keeps the order.
   Slot SlotOf(std::size_t index) {
-    if (options_.ordered) return TakeFront();
     auto node = asked_.extract(index);
     if (node.empty()) throw std::logic_error("lookup_many got a result for no name it asked");
     return std::move(node.mapped());
@@ -255,11 +254,17 @@ class LookupMany {
   std::shared_ptr<BulkResolver> resolver_;
   std::thread::id owner_;
   std::shared_ptr<Graveyard> graveyard_;
-  // The names pulled and not yet handed out. In input order all of them, in order; as they
-  // finish, those refused here, and those asked in asked_, by the resolver's index.
-  std::deque<Slot> slots_;
+  // The names pulled and not yet handed out: those asked by the resolver's index (it hands their
+  // results out in its order), and those refused here, each due once `after` results have been
+  // taken (at once when unordered).
+  struct Refusal {
+    std::size_t after;
+    Slot slot;
+  };
   std::unordered_map<std::size_t, Slot> asked_;
+  std::deque<Refusal> refused_;
   std::size_t submitted_ = 0;  // the resolver's index of the next question it takes in
+  std::size_t taken_ = 0;      // results taken from the resolver
   bool busy_ = false;
 };
 

@@ -69,6 +69,10 @@ struct CORVANE_EXPORT BulkQuestion {
   std::string name{};
   std::uint16_t type = 1;   // A
   std::uint16_t klass = 1;  // IN
+  // The name in wire form, for a caller that has it already (labels and the root, uncompressed,
+  // at most 255 bytes): asked as it stands, and `name` is then only handed back with the result,
+  // the caller's own text for it. A wire name that is none is refused as a bad name is.
+  std::string wire_name{};
 };
 
 struct CORVANE_EXPORT BulkResult {

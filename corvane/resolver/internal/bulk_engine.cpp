@@ -146,12 +146,13 @@ void BulkEngine::Start(std::uint32_t id) {
     FinishError(id, Error(errors::kUnsupportedQueryClass));
     return;
   }
-  const std::optional<std::string> name = WireNameFromPresentation(slot.question.name);
-  if (!name) {
+  std::string converted;
+  const std::string_view name = QuestionWireName(slot.question, converted);
+  if (name.empty()) {
     FinishError(id, Error(errors::kInvalidArgument));
     return;
   }
-  WriteQuery(slot.query, *name, slot.question.type, slot.question.klass, opt_);
+  WriteQuery(slot.query, name, slot.question.type, slot.question.klass, opt_);
   slot.checked_length = slot.query.size() - opt_.size();
   slot.edns = !opt_.empty();
   if (options_.tcp_only) {

@@ -1,7 +1,11 @@
 #include "corvane/resolver/internal/bulk_message.h"
 
 #include <cstddef>
+#include <optional>
+#include <utility>
 
+#include "corvane/codec/internal/name_walk.h"
+#include "corvane/codec/presentation_name.h"
 #include "corvane/resolver/message_facts.h"
 
 namespace corvane::resolver {
@@ -30,6 +34,20 @@ void WriteQuery(std::string& out, std::string_view wire_name, std::uint16_t type
   out.append(wire_name);
   out.append(type_and_class, sizeof type_and_class);
   out.append(opt);
+}
+
+std::string_view QuestionWireName(const BulkQuestion& question, std::string& scratch) {
+  if (!question.wire_name.empty()) {
+    const std::string_view wire = question.wire_name;
+    // Whole where it stands: labels up to the root, no pointer, nothing after it.
+    const wire::NameWalk walk = wire::StepOverName(wire, 0);
+    return walk.ok() && walk.end == wire.size() && walk.length == wire.size() ? wire
+                                                                              : std::string_view();
+  }
+  std::optional<std::string> converted = WireNameFromPresentation(question.name);
+  if (!converted) return {};
+  scratch = std::move(*converted);
+  return scratch;
 }
 
 void SetIdentifier(std::string& query, std::uint16_t identifier) noexcept {

@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "corvane/resolver/bulk_resolver.h"
+
 // The bytes of a bulk resolver's queries and the few header facts it reads from their answers.
 // Decoding the answers is not the resolver's work: its results carry the messages.
 namespace corvane::resolver {
@@ -15,6 +17,10 @@ inline constexpr std::size_t kDnsHeaderLength = 12;
 // `wire_name` (a name in wire form), `type` and `klass`, then `opt`, an OPT record's bytes.
 void WriteQuery(std::string& out, std::string_view wire_name, std::uint16_t type,
                 std::uint16_t klass, std::string_view opt);
+// The question's name in wire form: its wire_name when it has one and that is a whole
+// uncompressed name (the one walk of names decides), else `name` turned into wire form in
+// `scratch`. Empty when there is no name to ask.
+std::string_view QuestionWireName(const BulkQuestion& question, std::string& scratch);
 // Sets a query's identifier.
 void SetIdentifier(std::string& query, std::uint16_t identifier) noexcept;
 // Drops the OPT record behind the question: the query is asked again without EDNS.
