@@ -1,6 +1,6 @@
 """One message, one status, whichever front reads it: the single lookup (its stderr note and exit
-status), its JSON, lookup -f (tab-separated and JSON Lines), corvane.lookup_many and
-corvane.decode, against a scripted loopback server whose answers put response codes in the
+status), its JSON and record lines, lookup -f (tab-separated and JSON Lines), corvane decode,
+corvane.lookup_many and corvane.decode, against a scripted loopback server whose answers put response codes in the
 header's four bits and in the OPT record's extended eight."""
 
 import json
@@ -79,9 +79,15 @@ class OneStatusEverywhereTest(unittest.TestCase):
                 self.assertEqual(batch[name], status)
                 self.assertEqual(batch_json[name], status)
                 self.assertEqual(many[name], status)
-                message = corvane.decode(scripted_answer(self.query_for(name)))
+                answer = scripted_answer(self.query_for(name))
+                message = corvane.decode(answer)
                 full = (extended or 0) << 4 | rcode
                 self.assertEqual((message.rcode, message.status), (full, status))
+                # The command's decoder of a message at rest.
+                code, out, _ = run("decode", "-", stdin=answer)
+                self.assertIn(f", status: {status}, id: ", out)
+                code, out, _ = run("decode", "-", "--json", stdin=answer)
+                self.assertEqual((code, json.loads(out)["status"]), (0, status))
 
     @staticmethod
     def query_for(name):
