@@ -285,15 +285,17 @@ DecodeStatus RecordCollection(SectionWalk& walk, const Counts& counts, DecodeOpt
   return {};
 }
 
-DecodeStatus Decode(const TextRef& datagram, const Counts& counts, bool simple_results,
-                    DecodeOptions options, Value& result) {
+// Steps over the questions of a datagram whose counts were read, then lets `records(walk)`
+// decode what follows.
+template <class Records>
+DecodeStatus AfterQuestions(const TextRef& datagram, const Counts& counts, DecodeOptions options,
+                            Records&& records) {
   if (!datagram || datagram->size() < kHeaderLength) return TooShort();
   SectionWalk walk(datagram);
   for (std::int32_t i = 0; i < counts.questions; ++i) {
     if (DecodeStatus s = walk.StepOverQuestion(options); !s.ok()) return s;
   }
-  return simple_results ? SimpleText(walk, counts, result)
-                        : RecordCollection(walk, counts, options, result);
+  return records(walk);
 }
 
 // The section counts as a header object decoding the datagram would find them: a datagram of
@@ -320,7 +322,10 @@ DecodeStatus TryDecodeResponse(const TextRef& datagram, bool simple_results, Val
                                DecodeOptions options) {
   Counts counts;
   if (DecodeStatus s = ReadCounts(datagram, counts); !s.ok()) return s;
-  return Decode(datagram, counts, simple_results, options, result);
+  return AfterQuestions(datagram, counts, options, [&](SectionWalk& walk) {
+    return simple_results ? SimpleText(walk, counts, result)
+                          : RecordCollection(walk, counts, options, result);
+  });
 }
 
 Value DecodeResponse(const TextRef& datagram, bool simple_results, DecodeOptions options) {
@@ -335,27 +340,22 @@ DecodeStatus TryDecodeSimpleAnswers(const TextRef& datagram, std::vector<SimpleA
                                     DecodeOptions options) {
   Counts counts;
   if (DecodeStatus s = ReadCounts(datagram, counts); !s.ok()) return s;
-  if (datagram->size() < kHeaderLength) return TooShort();
-  SectionWalk walk(datagram);
-  for (std::int32_t i = 0; i < counts.questions; ++i) {
-    if (DecodeStatus s = walk.StepOverQuestion(options); !s.ok()) return s;
-  }
   std::vector<SimpleAnswer> found;
-  if (DecodeStatus s = WalkSimpleAnswers(
-          walk, counts, options,
-          [&](const NS_RDATA_A& a) {
-            SimpleAnswer answer{static_cast<std::uint16_t>(codec::kTypeA), {}, 0};
-            a.AppendAddress(answer.text);
-            found.push_back(std::move(answer));
-          },
-          [&](const NS_RDATA_PTR& ptr, std::size_t name_at) {
-            SimpleAnswer answer{static_cast<std::uint16_t>(codec::kTypePTR), {}, name_at};
-            ptr.AppendName(answer.text);
-            found.push_back(std::move(answer));
-          });
-      !s.ok()) {
-    return s;
-  }
+  const auto walk_answers = [&](SectionWalk& walk) {
+    return WalkSimpleAnswers(
+        walk, counts, options,
+        [&](const NS_RDATA_A& a) {
+          SimpleAnswer answer{static_cast<std::uint16_t>(codec::kTypeA), {}, 0};
+          a.AppendAddress(answer.text);
+          found.push_back(std::move(answer));
+        },
+        [&](const NS_RDATA_PTR& ptr, std::size_t name_at) {
+          SimpleAnswer answer{static_cast<std::uint16_t>(codec::kTypePTR), {}, name_at};
+          ptr.AppendName(answer.text);
+          found.push_back(std::move(answer));
+        });
+  };
+  if (DecodeStatus s = AfterQuestions(datagram, counts, options, walk_answers); !s.ok()) return s;
   answers = std::move(found);
   return {};
 }
