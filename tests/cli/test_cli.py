@@ -1130,6 +1130,26 @@ class DecodeTest(unittest.TestCase):
                 self.assertEqual(status, 1, err)
                 self.assertRegex(err, r"^corvane: standard input: .+ \(error \d+\)\n$")
 
+    def test_names_the_walk_of_names_refuses_print_as_the_library_decodes_them(self):
+        # The names are printed from their labels, walked by the library's one rule; where it
+        # refuses a name that the specified decoder still takes (a retired label type, which it
+        # reads as a pointer), the decoder's text is printed instead, escaped as every name is.
+        question = b"\x01x\x04test\x00\x00\x01\x00\x01"
+        cases = [
+            ("pointer", b"\xc0\x0c", "x.test."),
+            ("0x40 label type", b"\x40\x0c", "x.test."),
+            ("0x80 label type", b"\x80\x0c", "x.test."),
+            ("label, then pointer", b"\x03a\x20b\xc0\x0c", "a\\032b.x.test."),
+        ]
+        for what, owner, printed in cases:
+            with self.subTest(what=what):
+                message = (bytes.fromhex("000181800001000100000000") + question + owner
+                           + struct.pack(">HHIH", 1, 1, 60, 4) + bytes([192, 0, 2, 1]))
+                status, out, err = run("decode", stdin=message)
+                self.assertEqual((status, err), (0, ""))
+                self.assertEqual([line.split() for line in answer_lines(out)],
+                                 [[printed, "60", "IN", "A", "192.0.2.1"]])
+
     def test_only_files_and_pipes_are_read_and_only_one_message_long(self):
         with open(os.path.join(self.DNS, "a.bin"), "rb") as f:
             message = f.read()
