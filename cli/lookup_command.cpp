@@ -297,11 +297,11 @@ BatchRequest ReadBatchRequest(const LookupOptions& o) {
   if (!o.type.empty()) r.defaults.type = *ParseType(o.type);
   if (!o.klass.empty()) r.defaults.klass = *ParseClass(o.klass);
   resolver::BulkOptions& bulk = r.bulk;
+  // A name's first try has to wait for something: 0 would give up before any answer can come.
+  if (o.timeout < 1) throw UsageError("-f: --timeout is at least 1 second, the first try's wait");
   bulk.servers = BatchServers(o, at);
   bulk.window = o.parallel;
   bulk.tries = o.tries;
-  // A name's first try has to wait for something: 0 would give up before any answer can come.
-  if (o.timeout < 1) throw UsageError("-f: --timeout is at least 1 second, the first try's wait");
   constexpr int kMillisecondsPerSecond = 1000;
   bulk.first_timeout_ms = o.timeout * kMillisecondsPerSecond;
   bulk.edns_buffer_size =
