@@ -148,9 +148,15 @@ class Batch {
 
   // The question carries its shown name, which comes back with its result.
   void Ask(BatchLine line) {
+    const std::size_t pending = bulk_.Pending();
     try {
       bulk_.Submit(std::move(*line.question));
     } catch (const Error& e) {
+      // Taken in before it failed, it has a result to come, which keeps its place.
+      if (bulk_.Pending() > pending) {
+        ++submitted_;
+        return;
+      }
       line.problem = e.description() + " (error " + std::to_string(e.number()) + ")";
       Problem(std::move(line));
       return;
