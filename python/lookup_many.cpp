@@ -317,8 +317,8 @@ ordered: True (the default) hands the results out in input order, so a name stil
     soon as it is there.
 
 Each result has name (as given), type (the type asked; 0 for a pair whose type is none),
-status (the answer's RCODE as dig names it, "NOERROR", "NXDOMAIN" ...; "TIMEOUT" when no try
-was answered; "ERROR" when the name could not be asked or its answer not be used, with error
+status (the answer's full RCODE, the OPT record's extended bits too, as dig names it, "NOERROR",
+"NXDOMAIN", "BADVERS" ...; "TIMEOUT" when no try was answered; "ERROR" when the name could not be asked or its answer not be used, with error
 holding the corvane.Error), answers (a list) and truncated (a TC answer that no TCP answer
 replaced). Answers over UDP advertise EDNS with a 1232-byte buffer, and a truncated one is asked
 again over TCP.

@@ -94,7 +94,8 @@ class Message:
 
 class LookupResult:
     """One name's result from corvane.lookup_many: name (as given), type (the type asked),
-    status (the RCODE as dig names it, "NOERROR", "NXDOMAIN" ..., or "TIMEOUT", or "ERROR"),
+    status (the full RCODE as dig names it, "NOERROR", "NXDOMAIN", "BADVERS" ..., or "TIMEOUT",
+    or "ERROR"),
     answers (texts in simple mode, NS_ResourceRecord objects when a type was given), error (the
     corvane.Error of an "ERROR" result, else None) and truncated (a TC answer that no TCP answer
     replaced)."""
