@@ -4,11 +4,11 @@
 
 #include "corvane/codec/presentation_name.h"
 #include "corvane/codec/record_types.h"
+#include "corvane/codec/wire_name.h"
 #include "line_reader.h"
 #include "mnemonics.h"
 #include "name_text.h"
 #include "reverse_name.h"
-#include "wire_labels.h"
 
 namespace corvane::cli {
 
@@ -65,22 +65,25 @@ std::optional<BatchLine> ReadBatchLine(std::string_view line, const BatchDefault
     question.type = *type;
   } else if (defaults.simple_mode) {
     if (const std::optional<ReverseName> reverse = ReverseNameOf(std::string(name))) {
-      question.name = reverse->name;
+      // The address is what the line shows; its reverse name is asked.
+      question.name = std::string(name);
+      question.wire_name = WireNameFromPresentation(reverse->name).value_or(std::string());
       question.type = codec::kTypePTR;
-      return BatchLine{std::string(name), std::move(question), {}};
+      return BatchLine{question.name, std::move(question), {}};
     }
   }
-  const std::optional<std::string> wire = WireNameFromPresentation(name);
+  std::optional<std::string> wire = WireNameFromPresentation(name);
   if (!wire) {
     return Problem(Shown(name),
                    "no domain name (an empty label, a label over 63 bytes, a name over 255 "
                    "bytes, or a bad escape)");
   }
-  // Shown as the command prints names, which reads back as the same name.
-  const std::optional<std::vector<std::string>> labels = WireLabels(*wire, 0, *wire);
+  // Read into wire form once, and asked so; shown as the command prints names, which reads back
+  // as the same name.
+  const std::optional<std::vector<std::string>> labels = WireNameLabels(*wire, 0, *wire);
   question.name = labels ? NameFromLabels(*labels, kPresentedName) : std::string(name);
-  std::string shown = question.name;
-  return BatchLine{std::move(shown), std::move(question), {}};
+  question.wire_name = std::move(*wire);
+  return BatchLine{question.name, std::move(question), {}};
 }
 
 BatchLine LineTooLong() {

@@ -22,7 +22,9 @@ struct BatchLine {
   // itself for a reverse lookup, and for a line that is no name its first word with every byte
   // outside printable ASCII (blank included) as \DDD.
   std::string name;
-  // What to ask; none when the line is no question, and `problem` says why.
+  // What to ask; none when the line is no question, and `problem` says why. Its name is asked in
+  // the wire form the line was read into (wire_name), and its `name` is the shown name above,
+  // which the bulk resolver hands back with the result.
   std::optional<resolver::BulkQuestion> question;
   std::string problem;
 };

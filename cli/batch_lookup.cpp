@@ -8,7 +8,6 @@
 #include <cstring>
 #include <deque>
 #include <optional>
-#include <unordered_map>
 
 #include "batch_progress.h"
 #include "commands.h"
@@ -21,8 +20,8 @@ namespace {
 
 // Output is written out in pieces of about this size, and whenever the command is about to wait.
 constexpr std::size_t kOutputPiece = 32 * 1024;
-// In input order, lines that asked nothing wait behind the oldest unfinished name, as the bulk
-// resolver's own results do; past this many the input is not read on until they have gone out.
+// In input order, lines that asked nothing wait behind the names asked before them; past this
+// many the input is not read on until they have gone out.
 constexpr std::size_t kMostWaiting = 4096;
 constexpr int kLongestPumpMs = 50;
 // While the input has nothing new but queries are in flight, both are looked at this often.
@@ -92,8 +91,8 @@ class Batch {
       const bool input_waits = ReadWhileRoom();
       while (std::optional<resolver::BulkResult> result = bulk_.Take()) Finished(*result);
       if (stopped_) return status_;
-      if (input_done_ && bulk_.Idle() && waiting_.empty()) break;
-      if (!input_done_ && !input_waits && bulk_.HasRoom() && waiting_.size() < kMostWaiting) {
+      if (input_done_ && bulk_.Idle() && problems_.empty()) break;
+      if (!input_done_ && !input_waits && bulk_.HasRoom() && problems_.size() < kMostWaiting) {
         continue;  // more to read now
       }
       if (!Flush()) return status_;
@@ -107,17 +106,18 @@ class Batch {
   }
 
  private:
-  // What is still to be printed in input order: a line that asked nothing, or a name asked.
-  struct Waiting {
-    std::optional<std::size_t> asked;  // the bulk resolver's index
-    std::string name;
-    std::optional<BatchOutcome> outcome;  // known already (a line that asked nothing)
+  // A line that asked nothing, held in input order until the names asked before it have gone
+  // out: the bulk resolver hands their results out in that order, so it is due once `after` of
+  // them have been taken.
+  struct Held {
+    std::size_t after;
+    BatchOutcome outcome;
   };
 
   // Reads and submits lines while the window has room. True when the input had nothing more
   // for now (a pipe whose writer is slow) while queries are in flight.
   bool ReadWhileRoom() {
-    while (!input_done_ && bulk_.HasRoom() && waiting_.size() < kMostWaiting) {
+    while (!input_done_ && bulk_.HasRoom() && problems_.size() < kMostWaiting) {
       // Blocking for input is fine only when nothing else waits for this thread.
       const bool may_wait = bulk_.Idle();
       if (may_wait && !Flush()) return false;
@@ -146,53 +146,47 @@ class Batch {
     return false;
   }
 
+  // The question carries its shown name, which comes back with its result.
   void Ask(BatchLine line) {
-    std::size_t index = 0;
+    const std::size_t pending = bulk_.Pending();
     try {
-      index = bulk_.Submit(*line.question);
+      bulk_.Submit(std::move(*line.question));
     } catch (const Error& e) {
+      // Taken in before it failed, it has a result to come, which keeps its place.
+      if (bulk_.Pending() > pending) {
+        ++submitted_;
+        return;
+      }
       line.problem = e.description() + " (error " + std::to_string(e.number()) + ")";
       Problem(std::move(line));
       return;
     }
-    if (request_.bulk.ordered) {
-      waiting_.push_back({index, std::move(line.name), std::nullopt});
-    } else {
-      names_.emplace(index, std::move(line.name));
-    }
+    ++submitted_;
   }
 
   void Problem(BatchLine line) {
     progress_.Clear();
     Note("line " + std::to_string(line_number_), line.name + ": " + line.problem);
     BatchOutcome outcome = ProblemOutcome(request_.format, line.name, line.problem);
-    if (request_.bulk.ordered && !waiting_.empty()) {
-      waiting_.push_back({std::nullopt, std::move(line.name), std::move(outcome)});
+    if (request_.bulk.ordered && taken_ < submitted_) {
+      problems_.push_back({submitted_, std::move(outcome)});
     } else {
       Emit(outcome);
     }
   }
 
   void Finished(const resolver::BulkResult& result) {
-    std::string name;
-    if (request_.bulk.ordered) {
-      // Results come in the order the names were asked, and lines before them have gone out.
-      name = std::move(waiting_.front().name);
-      waiting_.pop_front();
-    } else {
-      auto it = names_.find(result.index);
-      name = std::move(it->second);
-      names_.erase(it);
-    }
+    ++taken_;
+    const std::string& name = result.question.name;
     const BatchOutcome outcome = ResultOutcome(request_.format, request_.object_mode, name, result);
     if (outcome.kind == BatchOutcome::Kind::kError) {
       progress_.Clear();
       Note(name, outcome.problem);
     }
     Emit(outcome);
-    while (!waiting_.empty() && waiting_.front().outcome) {
-      Emit(*waiting_.front().outcome);
-      waiting_.pop_front();
+    while (!problems_.empty() && problems_.front().after <= taken_) {
+      Emit(problems_.front().outcome);
+      problems_.pop_front();
     }
   }
 
@@ -225,8 +219,9 @@ class Batch {
   LineReader reader_;
   resolver::BulkResolver bulk_;
   BatchProgress progress_;
-  std::deque<Waiting> waiting_;
-  std::unordered_map<std::size_t, std::string> names_;  // unordered: the names in flight
+  std::deque<Held> problems_;
+  // Questions submitted, and results taken: the resolver's own order, counted.
+  std::size_t submitted_ = 0, taken_ = 0;
   std::string output_;
   std::size_t line_number_ = 0;
   bool input_done_ = false;

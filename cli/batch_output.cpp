@@ -5,6 +5,7 @@
 
 #include "corvane/codec/record_text.h"
 #include "corvane/codec/record_types.h"
+#include "corvane/codec/response_codes.h"
 #include "corvane/resolver/message_decoder.h"
 #include "json_output.h"
 #include "message_view.h"
@@ -26,9 +27,7 @@ std::string JsonLine(const Json& document) {
   return document.dump(kOneLine, ' ', kAsciiOnly) + '\n';
 }
 
-std::string Status(const resolver::BulkResult& result) {
-  return RcodeName(static_cast<std::uint16_t>(result.rcode));
-}
+std::string Status(const resolver::BulkResult& result) { return rdata::RcodeName(result.rcode); }
 
 // The answers of the type asked, as simple mode lists them.
 std::vector<std::string> Answers(const MessageView& view, std::uint16_t type) {

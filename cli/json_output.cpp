@@ -3,6 +3,7 @@
 #include "corvane/automation/collection.h"
 #include "corvane/automation/object.h"
 #include "corvane/codec/record_text.h"
+#include "corvane/codec/response_codes.h"
 #include "corvane/codec/table_rdata.h"
 #include "mnemonics.h"
 #include "name_text.h"
@@ -97,20 +98,20 @@ std::string BytesToUtf8(std::string_view bytes) {
   return out;
 }
 
-Json HeaderJson(const NS_MessageHeader& header) {
+Json HeaderJson(const NS_MessageHeader& header, const MessageFacts& facts) {
   Json j = Json::object();
   for (const MemberInfo& m : header.Type().members) {
     if (m.kind != MemberKind::PropertyGet || NamesEqual(m.name, "Raw")) continue;
     j[std::string(m.name)] = Unsigned(const_cast<NS_MessageHeader&>(header).Get(m.name));
   }
   j["opcode"] = OpcodeName(static_cast<std::uint16_t>(header.OPCODE()));
-  j["status"] = RcodeName(static_cast<std::uint16_t>(header.RCODE()));
+  j["status"] = rdata::RcodeName(facts.rcode);
   return j;
 }
 
 Json MessageJson(const MessageView& message) {
-  Json j = {{"status", RcodeName(static_cast<std::uint16_t>(message.header->RCODE()))},
-            {"header", HeaderJson(*message.header)}};
+  Json j = {{"status", rdata::RcodeName(message.facts.rcode)},
+            {"header", HeaderJson(*message.header, message.facts)}};
   if (message.question) {
     j["question"] = {{"QNAME", QuestionName(message, kPresentedName)},
                      {"QTYPE", message.question->type},

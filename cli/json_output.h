@@ -18,8 +18,9 @@ using Json = nlohmann::ordered_json;
 // dig's escapes and without the final dot, so they read as dig writes them.
 std::string BytesToUtf8(std::string_view bytes);
 
-// The header fields by name, as unsigned wire values, with the status and opcode mnemonics.
-Json HeaderJson(const NS_MessageHeader& header);
+// The header fields by name, as unsigned wire values, with the opcode mnemonic and the status
+// (the full RCODE's, from `facts`).
+Json HeaderJson(const NS_MessageHeader& header, const MessageFacts& facts);
 // The status (the response code's mnemonic), the header, the first question and the three
 // sections, each record with its fields by name.
 Json MessageJson(const MessageView& message);

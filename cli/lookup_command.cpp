@@ -11,10 +11,12 @@
 #include "commands.h"
 #include "corvane/codec/presentation_name.h"
 #include "corvane/codec/record_types.h"
+#include "corvane/codec/response_codes.h"
 #include "corvane/resolver/bulk_resolver.h"
 #include "corvane/resolver/errors.h"
 #include "corvane/resolver/message_decoder.h"
 #include "corvane/resolver/ns_lookup.h"
+#include "corvane/resolver/server_lookup.h"
 #include "json_output.h"
 #include "lookup_outcome.h"
 #include "message_view.h"
@@ -159,6 +161,9 @@ Request ReadRequest(const LookupOptions& o) {
   return r;
 }
 
+// A batch server whose name did not resolve: nothing is asked.
+struct ServerNotFound {};
+
 std::string Where(const DnsServer& server) {
   return server.host + "#" + std::to_string(*server.port);
 }
@@ -205,7 +210,7 @@ int Ask(const LookupOptions& o, const Request& r, const DnsServer& server) {
                                     : o.transport.no_tcp_fallback ? TruncatedAnswer::kNotFollowed
                                                                   : TruncatedAnswer::kTcpFailed;
   const LookupOutcome outcome = JudgeAnswer(
-      *view.header, r.print_records ? !view.answer.empty() : !answers.empty(), asked, truncated);
+      view.facts, r.print_records ? !view.answer.empty() : !answers.empty(), asked, truncated);
   if (r.print_records && o.json) {
     Json j = {{"server", Where(server)}};
     j.update(MessageJson(view));
@@ -216,8 +221,8 @@ int Ask(const LookupOptions& o, const Request& r, const DnsServer& server) {
   } else if (o.json) {
     const std::string result = Joined(SimpleAnswers(view, kListedName));
     const Json j = {{"server", Where(server)},
-                    {"status", RcodeName(static_cast<std::uint16_t>(view.header->RCODE()))},
-                    {"header", HeaderJson(*view.header)},
+                    {"status", rdata::RcodeName(view.facts.rcode)},
+                    {"header", HeaderJson(*view.header, view.facts)},
                     {"answers", answers},
                     {"result", result.empty() ? std::string(kNonExistentDomain) : result}};
     std::cout << JsonText(j) << '\n';
@@ -240,7 +245,9 @@ std::optional<std::string> NoReply(const Error& e) {
   return std::nullopt;
 }
 
-// Every server given (--server and each @SERVER), or every nameserver of the configuration.
+// Every server given (--server and each @SERVER), or every nameserver of the configuration. A
+// server given by host name is looked up once here, before the batch starts, as the single
+// lookup looks its server up, within --timeout.
 std::vector<resolver::BulkServer> BatchServers(const LookupOptions& o,
                                                const std::vector<std::string>& at) {
   std::vector<std::string> given = at;
@@ -249,17 +256,24 @@ std::vector<resolver::BulkServer> BatchServers(const LookupOptions& o,
   std::vector<resolver::BulkServer> servers;
   for (const std::string& text : given) {
     DnsServer server = ReadDnsServer(text);
-    if (!IsAddress(server.host)) {
-      throw UsageError("-f asks servers given by address only, not " + server.host);
-    }
     if (server.port && port_given) {
       throw UsageError("the port is given twice: after the server and with --port");
     }
     servers.push_back({server.host, server.port.value_or(o.port)});
   }
-  if (!servers.empty()) return servers;
-  for (const DnsServer& server : ServersToAsk(o, {})) {
-    servers.push_back({server.host, *server.port});
+  if (servers.empty()) {
+    for (const DnsServer& server : ServersToAsk(o, {})) {
+      servers.push_back({server.host, *server.port});
+    }
+  }
+  for (resolver::BulkServer& server : servers) {
+    if (IsAddress(server.address)) continue;
+    const std::string host = server.address;
+    Guarded(host, [&] {
+      server.address = resolver::ServerAddressOf(host, o.timeout);
+      return kExitOk;
+    });
+    if (server.address == host) throw ServerNotFound{};
   }
   return servers;
 }
@@ -283,11 +297,11 @@ BatchRequest ReadBatchRequest(const LookupOptions& o) {
   if (!o.type.empty()) r.defaults.type = *ParseType(o.type);
   if (!o.klass.empty()) r.defaults.klass = *ParseClass(o.klass);
   resolver::BulkOptions& bulk = r.bulk;
+  // A name's first try has to wait for something: 0 would give up before any answer can come.
+  if (o.timeout < 1) throw UsageError("-f: --timeout is at least 1 second, the first try's wait");
   bulk.servers = BatchServers(o, at);
   bulk.window = o.parallel;
   bulk.tries = o.tries;
-  // A name's first try has to wait for something: 0 would give up before any answer can come.
-  if (o.timeout < 1) throw UsageError("-f: --timeout is at least 1 second, the first try's wait");
   constexpr int kMillisecondsPerSecond = 1000;
   bulk.first_timeout_ms = o.timeout * kMillisecondsPerSecond;
   bulk.edns_buffer_size =
@@ -295,13 +309,18 @@ BatchRequest ReadBatchRequest(const LookupOptions& o) {
   bulk.dnssec_ok = o.transport.dnssec;
   bulk.tcp_fallback = !o.transport.no_tcp_fallback;
   bulk.ordered = !o.unordered;
+  bulk.tcp_only = o.transport.tcp;
   return r;
 }
 
 int RunLookup(const LookupOptions& o) {
   if (o.file_option->count() > 0) {
-    const BatchRequest batch = ReadBatchRequest(o);
-    return Guarded("lookup", [&] { return RunBatch(batch); });
+    try {
+      const BatchRequest batch = ReadBatchRequest(o);
+      return Guarded("lookup", [&] { return RunBatch(batch); });
+    } catch (const ServerNotFound&) {
+      return kExitFailure;  // said on standard error
+    }
   }
   const Request r = ReadRequest(o);
   std::optional<std::string> no_reply;
@@ -368,7 +387,7 @@ Command AddLookup(CLI::App& app) {
                                    "batch mode: the names of FILE, one a line (NAME or NAME TYPE); "
                                    "- reads standard input")
                        ->type_name("FILE");
-  o->file_option->excludes(o->reverse_option)->excludes(cmd->get_option("--tcp"));
+  o->file_option->excludes(o->reverse_option);
   cmd->add_option("--parallel", o->parallel, "batch mode: queries in flight at once")
       ->check(CLI::Range(1, 65535))
       ->capture_default_str()

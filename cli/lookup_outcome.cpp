@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "commands.h"
-#include "mnemonics.h"
+#include "corvane/codec/response_codes.h"
 
 namespace corvane::cli {
 
@@ -14,17 +14,17 @@ constexpr std::uint16_t kRcodeNameError = 3;
 
 }  // namespace
 
-LookupOutcome JudgeAnswer(const NS_MessageHeader& header, bool has_records, const std::string& type,
+LookupOutcome JudgeAnswer(const MessageFacts& facts, bool has_records, const std::string& type,
                           TruncatedAnswer truncated_answer) {
   LookupOutcome outcome;
-  const auto rcode = static_cast<std::uint16_t>(header.RCODE());
-  const bool truncated = header.TC() != 0;
+  const std::uint16_t rcode = facts.rcode;
+  const bool truncated = facts.tc;
   if (rcode == kRcodeNameError) {
     outcome.status = kExitNoSuchName;
     outcome.notes.push_back("Non-existent domain (NXDOMAIN)");
   } else if (rcode != kRcodeNoError) {
     outcome.status = kExitServerError;
-    outcome.notes.push_back("server answered " + RcodeName(rcode));
+    outcome.notes.push_back("server answered " + rdata::RcodeName(rcode));
   } else if (has_records) {
     outcome.status = kExitOk;
   } else if (truncated) {

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "corvane/codec/ns_message_header.h"
+#include "corvane/resolver/message_facts.h"
 
 // What an accepted answer means for a script: the exit status, and what standard error says
 // about it, since the printed answers alone cannot tell a failure from an empty answer.
@@ -21,11 +21,12 @@ struct LookupOutcome {
   std::vector<std::string> notes;  // each one line, without "corvane: SERVER: "
 };
 
-// NXDOMAIN is kExitNoSuchName; another code but NOERROR kExitServerError; NOERROR with records
+// The status is the full RCODE (the OPT record's extended bits too): NXDOMAIN is
+// kExitNoSuchName; another code but NOERROR kExitServerError; NOERROR with records
 // kExitOk, and without them kExitNoRecords of `type`, unless the answer was truncated (TC set),
 // which cut its records off and is kExitFailure. A truncated answer is noted whatever its
 // status, with what `truncated` says was done about it.
-LookupOutcome JudgeAnswer(const NS_MessageHeader& header, bool has_records, const std::string& type,
+LookupOutcome JudgeAnswer(const MessageFacts& facts, bool has_records, const std::string& type,
                           TruncatedAnswer truncated);
 
 }  // namespace corvane::cli

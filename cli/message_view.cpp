@@ -8,6 +8,7 @@ MessageView ViewMessage(const TextRef& datagram, DecodeOptions options) {
   DecodedMessage decoded = DecodeMessage(datagram, options);
   MessageView view;
   view.datagram = datagram;
+  view.facts = ReadMessageFacts(*datagram);
   view.header = std::move(decoded.header);
   if (!decoded.questions.empty()) {
     const NS_Question& question = *decoded.questions.front();

@@ -9,6 +9,7 @@
 #include "corvane/automation/value.h"
 #include "corvane/codec/ns_message_header.h"
 #include "corvane/codec/ns_resource_record.h"
+#include "corvane/resolver/message_facts.h"
 
 // One DNS message as the command shows it: its header, its first question and the records of
 // each section.
@@ -23,7 +24,8 @@ struct QuestionView {
 };
 
 struct MessageView {
-  TextRef datagram;  // the whole message, which the names' compression pointers point into
+  TextRef datagram;    // the whole message, which the names' compression pointers point into
+  MessageFacts facts;  // its status (the full RCODE), flags and EDNS, as every front tells them
   std::shared_ptr<NS_MessageHeader> header;
   std::optional<QuestionView> question;
   std::vector<RecordRef> answer, authority, additional;

@@ -6,7 +6,6 @@
 #include "corvane/automation/object.h"
 #include "corvane/codec/record_layout.h"
 #include "corvane/codec/record_types.h"
-#include "corvane/codec/response_codes.h"
 
 namespace corvane::cli {
 
@@ -54,10 +53,6 @@ std::string TypeName(std::uint16_t type) {
   return mnemonic.empty() ? "TYPE" + std::to_string(type) : std::string(mnemonic);
 }
 std::string ClassName(std::uint16_t klass) { return NameOf(kClasses, klass, "CLASS"); }
-std::string RcodeName(std::uint16_t rcode) {
-  const std::string_view mnemonic = rdata::RcodeMnemonic(rcode);
-  return mnemonic.empty() ? std::to_string(rcode) : std::string(mnemonic);
-}
 std::string OpcodeName(std::uint16_t opcode) { return NameOf(kOpcodes, opcode, "OPCODE"); }
 
 std::optional<std::uint16_t> ParseType(std::string_view text) {

@@ -5,16 +5,14 @@
 #include <string>
 #include <string_view>
 
-// The names of DNS types, classes and response codes as dig prints and accepts them.
+// The names of DNS types, classes and opcodes as dig prints and accepts them.
 namespace corvane::cli {
 
 // The codec's mnemonic of the type ("A", "AAAA", "SRV" ...), "TYPEn" for a type without one.
 std::string TypeName(std::uint16_t type);
 // "IN", "CS", "CH", "HS" for the classes 1-4, "CLASSn" for any other value.
 std::string ClassName(std::uint16_t klass);
-// "NOERROR", "FORMERR", "SERVFAIL", "NXDOMAIN", "NOTIMP", "REFUSED", then YXDOMAIN ...
-// DSOTYPENI for 6-11, and the number itself for a code without a mnemonic.
-std::string RcodeName(std::uint16_t rcode);
+// Response codes have the library's one table: rdata::RcodeName (corvane/codec/response_codes.h).
 // "QUERY", "IQUERY", "STATUS", "OPCODEn" beyond.
 std::string OpcodeName(std::uint16_t opcode);
 

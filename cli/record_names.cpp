@@ -3,8 +3,8 @@
 #include "corvane/codec/ns_rdata_a.h"
 #include "corvane/codec/ns_rdata_hinfo.h"
 #include "corvane/codec/table_rdata.h"
+#include "corvane/codec/wire_name.h"
 #include "record_text.h"
-#include "wire_labels.h"
 
 namespace corvane::cli {
 
@@ -14,7 +14,7 @@ constexpr std::size_t kHeaderLength = 12;
 
 std::string NameAt(std::string_view bytes, std::size_t at, std::string_view message,
                    std::string_view dotted, NameStyle style) {
-  const std::optional<std::vector<std::string>> labels = WireLabels(bytes, at, message);
+  const std::optional<std::vector<std::string>> labels = WireNameLabels(bytes, at, message);
   return labels ? NameFromLabels(*labels, style) : NameFromDottedText(dotted, style);
 }
 

@@ -5,11 +5,12 @@
 
 #include "corvane/automation/object.h"
 #include "corvane/codec/record_text.h"
+#include "corvane/codec/response_codes.h"
 #include "corvane/codec/table_rdata.h"
+#include "corvane/codec/wire_name.h"
 #include "mnemonics.h"
 #include "name_text.h"
 #include "record_names.h"
-#include "wire_labels.h"
 
 namespace corvane::cli {
 
@@ -118,7 +119,7 @@ std::string RecordLine(const NS_ResourceRecord& record, std::string_view message
 void PrintMessage(std::ostream& out, const MessageView& message) {
   const NS_MessageHeader& h = *message.header;
   out << ";; ->>HEADER<<- opcode: " << OpcodeName(static_cast<std::uint16_t>(h.OPCODE()))
-      << ", status: " << RcodeName(static_cast<std::uint16_t>(h.RCODE()))
+      << ", status: " << rdata::RcodeName(message.facts.rcode)
       << ", id: " << static_cast<std::uint16_t>(h.ID()) << '\n';
   out << ";; flags:";
   const std::pair<const char*, std::int16_t> flags[] = {

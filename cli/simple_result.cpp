@@ -1,27 +1,25 @@
 #include "simple_result.h"
 
-#include <memory>
 #include <optional>
 
-#include "corvane/codec/ns_rdata_a.h"
 #include "corvane/codec/record_types.h"
-#include "record_names.h"
+#include "corvane/codec/wire_name.h"
+#include "corvane/resolver/message_decoder.h"
 
 namespace corvane::cli {
 
 std::vector<std::string> SimpleAnswers(const MessageView& message, NameStyle style) {
-  const std::string_view bytes = message.datagram ? std::string_view(*message.datagram) : "";
   std::vector<std::string> answers;
-  for (const RecordRef& record : message.answer) {
-    std::string item;
-    if (record->R_TYPE() == codec::kTypeA) {
-      const auto a = std::dynamic_pointer_cast<NS_RDATA_A>(record->RDATA().ToObject());
-      if (a) item = a->ADDRESS();
-    } else if (record->R_TYPE() == codec::kTypePTR) {
-      const std::vector<std::optional<std::string>> names = DataNames(*record, bytes, style);
-      if (!names.empty() && names.front()) item = *names.front();
+  if (!message.datagram) return answers;
+  const std::string_view bytes = *message.datagram;
+  for (SimpleAnswer& answer : DecodeSimpleAnswers(message.datagram, {.all_types = true})) {
+    if (answer.type == codec::kTypePTR) {
+      const std::optional<std::vector<std::string>> labels =
+          WireNameLabels(bytes, answer.name_at, bytes);
+      answer.text =
+          labels ? NameFromLabels(*labels, style) : NameFromDottedText(answer.text, style);
     }
-    if (!item.empty()) answers.push_back(std::move(item));
+    if (!answer.text.empty()) answers.push_back(std::move(answer.text));
   }
   return answers;
 }

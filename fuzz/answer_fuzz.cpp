@@ -1,7 +1,10 @@
-// Checks that the resolver's answer test never refuses an answer that decoding would take. The
-// fuzzer's bytes become a datagram that already carries the query's identifier, QR, its OPCODE and
-// one copy of its question (so that the records behind it are what varies); whenever the answer
-// test refuses such a datagram, decoding it must fail too, in the mode the test was asked about.
+// Checks that the resolver's answer test never refuses an answer that decoding would take, but
+// for a record whose owner the one walk of names refuses (a retired label type, over 255 bytes),
+// which decoding reads by the specified classes' older rule. The fuzzer's bytes become a datagram
+// that already carries the query's identifier, QR, its OPCODE and one copy of its question (so
+// that the records behind it are what varies); whenever the answer test refuses such a datagram,
+// decoding it must fail too, in the mode the test was asked about, or one of its owners be such
+// a name.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -9,6 +12,8 @@
 #include <string>
 
 #include "corvane/automation/error.h"
+#include "corvane/codec/internal/name_reader.h"
+#include "corvane/codec/internal/name_walk.h"
 #include "corvane/resolver/internal/answer_filter.h"
 #include "corvane/resolver/internal/response_decoder.h"
 
@@ -30,6 +35,26 @@ bool Decodes(const std::string& datagram, bool simple) {
   }
 }
 
+// Whether a counted record's owner, found where decoding finds it (its measure), is a name the
+// one walk refuses where it stands.
+bool OwnerTheWalkRefuses(const std::string& datagram, bool simple) {
+  auto count = [&](std::size_t at) {
+    return static_cast<std::size_t>(static_cast<unsigned char>(datagram[at]) << 8 |
+                                    static_cast<unsigned char>(datagram[at + 1]));
+  };
+  const std::size_t records = simple ? count(6) : count(6) + count(8) + count(10);
+  std::size_t at = kQuery.size();
+  for (std::size_t i = 0; i < records && at < datagram.size(); ++i) {
+    if (!corvane::wire::StepOverName(datagram, at).ok()) return true;
+    const corvane::wire::NameRead name = corvane::wire::MeasureName(datagram, at);
+    if (!name.ok()) return false;
+    at += name.wire_length;
+    if (datagram.size() - at < 10) return false;
+    at += 10 + count(at + 8);
+  }
+  return false;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -45,7 +70,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   datagram += kQuery.substr(12);
   datagram += bytes.substr(8);
   for (bool simple : {true, false}) {
-    if (!corvane::resolver::IsAnswerTo(datagram, kQuery, simple) && Decodes(datagram, simple)) {
+    if (!corvane::resolver::IsAnswerTo(datagram, kQuery, simple) && Decodes(datagram, simple) &&
+        !OwnerTheWalkRefuses(datagram, simple)) {
       std::abort();
     }
   }

@@ -6,7 +6,9 @@
 
 #include "corvane/automation/error.h"
 #include "corvane/codec/record_text.h"
+#include "corvane/codec/response_codes.h"
 #include "corvane/resolver/message_decoder.h"
+#include "corvane/resolver/message_facts.h"
 #include "values.h"
 #include "wrapper.h"
 
@@ -52,9 +54,11 @@ py::object Decode(const py::handle& data, bool simple) {
   } catch (const Error& e) {
     RaisePython(e);
   }
+  const MessageFacts facts = ReadMessageFacts(*message);
   return Extension().attr("Message")(FromValue(Value(decoded.header)), Objects(decoded.questions),
                                      Objects(decoded.answer), Objects(decoded.authority),
-                                     Objects(decoded.additional));
+                                     Objects(decoded.additional), facts.rcode,
+                                     rdata::RcodeName(facts.rcode));
 }
 
 std::string RecordText(const py::handle& record) {

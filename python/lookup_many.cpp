@@ -12,9 +12,8 @@
 
 #include "corvane/automation/error.h"
 #include "corvane/automation/object.h"
-#include "corvane/codec/ns_rdata_a.h"
 #include "corvane/codec/ns_resource_record.h"
-#include "corvane/codec/single_name_rdata.h"
+#include "corvane/codec/response_codes.h"
 #include "corvane/resolver/bulk_resolver.h"
 #include "corvane/resolver/errors.h"
 #include "corvane/resolver/message_decoder.h"
@@ -58,15 +57,6 @@ struct Slot {
   std::optional<Error> refused;
 };
 
-// The addresses of A records and the names of PTR records, as simple mode lists them.
-std::optional<std::string> SimpleText(const NS_ResourceRecord& record) {
-  if (record.R_TYPE() != kTypeA && record.R_TYPE() != kTypePtr) return std::nullopt;
-  const ObjectRef data = record.RDATA().ToObject();
-  if (const auto a = std::dynamic_pointer_cast<NS_RDATA_A>(data)) return a->ADDRESS();
-  if (const auto ptr = std::dynamic_pointer_cast<NS_RDATA_PTR>(data)) return ptr->PTRDNAME();
-  return std::nullopt;
-}
-
 class LookupMany {
  public:
   LookupMany(py::object names, BulkOptions options, std::optional<std::uint16_t> type)
@@ -102,10 +92,11 @@ class LookupMany {
     } done{busy_};
     for (;;) {
       Fill();
-      if (!slots_.empty() && slots_.front().refused) return Refused(TakeFront());
+      if (!refused_.empty() && refused_.front().after <= taken_) return Refused(TakeRefused());
       if (Held() == 0) {
         if (source_.is_none()) throw py::stop_iteration();
       } else if (std::optional<BulkResult> result = Guarded([&] { return resolver_->Take(); })) {
+        ++taken_;
         return Answered(SlotOf(result->index), std::move(*result));
       }
       Guarded([&] {
@@ -144,13 +135,12 @@ class LookupMany {
           if (resolver_->Pending() == pending) slot.refused = e;
         }
       }
-      const bool asked = !slot.refused;
-      if (!asked || options_.ordered) {
-        slots_.push_back(std::move(slot));
+      if (slot.refused) {
+        // In input order it comes out once the names asked before it have.
+        refused_.push_back({options_.ordered ? submitted_ : 0, std::move(slot)});
       } else {
-        asked_.emplace(submitted_, std::move(slot));
+        asked_.emplace(submitted_++, std::move(slot));
       }
-      if (asked) ++submitted_;
     }
   }
 
@@ -190,19 +180,18 @@ class LookupMany {
     return slot;
   }
 
-  std::size_t Held() const noexcept { return slots_.size() + asked_.size(); }
+  std::size_t Held() const noexcept { return refused_.size() + asked_.size(); }
 
-  // Slots come out of their queue before anything that may fail is done with their result, so
-  // that the other results keep their places.
-  Slot TakeFront() {
-    Slot slot = std::move(slots_.front());
-    slots_.pop_front();
+  // Slots come out of where they are held before anything that may fail is done with their
+  // result, so that the other results keep their places.
+  Slot TakeRefused() {
+    Slot slot = std::move(refused_.front().slot);
+    refused_.pop_front();
     return slot;
   }
 
-  // The slot of the resolver's result `index`: in input order the oldest, which it is.
+  // The slot of the resolver's result `index`; the resolver keeps the order.
   Slot SlotOf(std::size_t index) {
-    if (options_.ordered) return TakeFront();
     auto node = asked_.extract(index);
     if (node.empty()) throw std::logic_error("lookup_many got a result for no name it asked");
     return std::move(node.mapped());
@@ -234,22 +223,26 @@ class LookupMany {
       case BulkResult::Outcome::kAnswer:
         break;
     }
+    // The whole message is decoded either way, so that one that does not decode is an ERROR in
+    // both modes; simple mode's answers are the library's own list of them.
+    const TextRef message = std::make_shared<const std::string>(std::move(result.message));
     DecodedMessage decoded;
+    std::vector<SimpleAnswer> simple;
     try {
-      decoded = DecodeMessage(std::make_shared<const std::string>(std::move(result.message)),
-                              DecodeOptions{.all_types = true});
+      decoded = DecodeMessage(message, DecodeOptions{.all_types = true});
+      if (slot.simple) simple = DecodeSimpleAnswers(message, DecodeOptions{.all_types = true});
     } catch (const Error& e) {
       return Result(std::move(slot), "ERROR", py::list(), ErrorObject(e), result.truncated);
     }
     py::list answers;
-    for (const std::shared_ptr<NS_ResourceRecord>& record : decoded.answer) {
-      if (!slot.simple) {
+    if (slot.simple) {
+      for (const SimpleAnswer& answer : simple) answers.append(TextToStr(answer.text));
+    } else {
+      for (const std::shared_ptr<NS_ResourceRecord>& record : decoded.answer) {
         answers.append(FromValue(Value(record)));
-      } else if (std::optional<std::string> text = SimpleText(*record)) {
-        answers.append(TextToStr(*text));
       }
     }
-    return Result(std::move(slot), RcodeName(result.rcode), std::move(answers), py::none(),
+    return Result(std::move(slot), rdata::RcodeName(result.rcode), std::move(answers), py::none(),
                   result.truncated);
   }
 
@@ -261,11 +254,17 @@ class LookupMany {
   std::shared_ptr<BulkResolver> resolver_;
   std::thread::id owner_;
   std::shared_ptr<Graveyard> graveyard_;
-  // The names pulled and not yet handed out. In input order all of them, in order; as they
-  // finish, those refused here, and those asked in asked_, by the resolver's index.
-  std::deque<Slot> slots_;
+  // The names pulled and not yet handed out: those asked by the resolver's index (it hands their
+  // results out in its order), and those refused here, each due once `after` results have been
+  // taken (at once when unordered).
+  struct Refusal {
+    std::size_t after;
+    Slot slot;
+  };
   std::unordered_map<std::size_t, Slot> asked_;
+  std::deque<Refusal> refused_;
   std::size_t submitted_ = 0;  // the resolver's index of the next question it takes in
+  std::size_t taken_ = 0;      // results taken from the resolver
   bool busy_ = false;
 };
 
@@ -318,8 +317,8 @@ ordered: True (the default) hands the results out in input order, so a name stil
     soon as it is there.
 
 Each result has name (as given), type (the type asked; 0 for a pair whose type is none),
-status (the answer's RCODE as dig names it, "NOERROR", "NXDOMAIN" ...; "TIMEOUT" when no try
-was answered; "ERROR" when the name could not be asked or its answer not be used, with error
+status (the answer's full RCODE, the OPT record's extended bits too, as dig names it, "NOERROR",
+"NXDOMAIN", "BADVERS" ...; "TIMEOUT" when no try was answered; "ERROR" when the name could not be asked or its answer not be used, with error
 holding the corvane.Error), answers (a list) and truncated (a TC answer that no TCP answer
 replaced). Answers over UDP advertise EDNS with a 1232-byte buffer, and a truncated one is asked
 again over TCP.

@@ -1,6 +1,5 @@
 #include "lookup_names.h"
 
-#include "corvane/codec/response_codes.h"
 #include "corvane/resolver/reverse_names.h"
 
 namespace corvane::python {
@@ -17,11 +16,6 @@ std::optional<std::string> NameText(const pybind11::handle& name) {
     return std::nullopt;
   }
   return pybind11::reinterpret_steal<pybind11::bytes>(latin1).cast<std::string>();
-}
-
-std::string RcodeName(int rcode) {
-  const std::string_view mnemonic = rdata::RcodeMnemonic(rcode);
-  return mnemonic.empty() ? "RCODE" + std::to_string(rcode) : std::string(mnemonic);
 }
 
 }  // namespace corvane::python

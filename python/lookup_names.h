@@ -18,7 +18,4 @@ std::optional<std::string> ReverseNameOf(std::string_view text);
 // character beyond U+00FF (a name in Unicode must be given in its ASCII form, punycode).
 std::optional<std::string> NameText(const pybind11::handle& name);
 
-// An RCODE as dig names it ("NXDOMAIN"), or "RCODE" and its number for one without a name.
-std::string RcodeName(int rcode);
-
 }  // namespace corvane::python

@@ -72,16 +72,20 @@ Nothing = NothingType()
 class Message:
     """A DNS message taken apart by corvane.decode: its header (NS_MessageHeader), its
     questions (NS_Question) and the records (NS_ResourceRecord) of its answer, authority and
-    additional sections, in wire order."""
+    additional sections, in wire order; rcode, the full response code (the OPT record's
+    extended bits above the header's four), and status, its name as dig prints it."""
 
-    __slots__ = ("header", "questions", "answer", "authority", "additional")
+    __slots__ = ("header", "questions", "answer", "authority", "additional", "rcode", "status")
 
-    def __init__(self, header, questions, answer, authority, additional):
+    def __init__(self, header, questions, answer, authority, additional, rcode=0,
+                 status="NOERROR"):
         self.header = header
         self.questions = questions
         self.answer = answer
         self.authority = authority
         self.additional = additional
+        self.rcode = rcode
+        self.status = status
 
     def __repr__(self):
         return (f"<corvane.Message: {len(self.questions)} questions, {len(self.answer)} answer, "
@@ -90,7 +94,8 @@ class Message:
 
 class LookupResult:
     """One name's result from corvane.lookup_many: name (as given), type (the type asked),
-    status (the RCODE as dig names it, "NOERROR", "NXDOMAIN" ..., or "TIMEOUT", or "ERROR"),
+    status (the full RCODE as dig names it, "NOERROR", "NXDOMAIN", "BADVERS" ..., or "TIMEOUT",
+    or "ERROR"),
     answers (texts in simple mode, NS_ResourceRecord objects when a type was given), error (the
     corvane.Error of an "ERROR" result, else None) and truncated (a TC answer that no TCP answer
     replaced)."""

@@ -85,6 +85,9 @@ struct CORVANE_EXPORT BulkOptions {
   // limit), whichever of this and queries_per_socket comes first. Checked as a socket is chosen
   // for a send, so it costs no timer.
   int socket_lifetime_ms = 250;
+  // Every question goes over TCP from the start (RFC 7766): one exchange to the server of its
+  // first try, which waits as long as the last UDP try would; no answer in that time is kNoReply.
+  bool tcp_only = false;
 };
 
 struct CORVANE_EXPORT BulkQuestion {
@@ -92,6 +95,10 @@ struct CORVANE_EXPORT BulkQuestion {
   std::string name{};
   std::uint16_t type = 1;   // A
   std::uint16_t klass = 1;  // IN
+  // The name in wire form, for a caller that has it already (labels and the root, uncompressed,
+  // at most 255 bytes): asked as it stands, and `name` is then only handed back with the result,
+  // the caller's own text for it. A wire name that is none is refused as a bad name is.
+  std::string wire_name{};
 };
 
 struct CORVANE_EXPORT BulkResult {

@@ -30,6 +30,15 @@ std::string DecodeSimpleResult(const TextRef& message) {
   return resolver::DecodeResponse(message, true).ToText();
 }
 
+std::vector<SimpleAnswer> DecodeSimpleAnswers(const TextRef& message, DecodeOptions options) {
+  std::vector<SimpleAnswer> answers;
+  if (resolver::DecodeStatus s = resolver::TryDecodeSimpleAnswers(message, answers, options);
+      !s.ok()) {
+    throw s.ToError();
+  }
+  return answers;
+}
+
 std::string DecodeSimpleResult(std::string_view message) {
   return DecodeSimpleResult(std::make_shared<const std::string>(message));
 }

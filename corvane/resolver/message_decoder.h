@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -50,5 +52,22 @@ CORVANE_EXPORT DecodedMessage DecodeMessage(std::string_view message,
 // goes unseen here; what it does read it refuses with DecodeMessage's errors.
 CORVANE_EXPORT std::string DecodeSimpleResult(const TextRef& message);
 CORVANE_EXPORT std::string DecodeSimpleResult(std::string_view message);
+
+// One answer of simple mode: an A record's address or a PTR record's name.
+struct CORVANE_EXPORT SimpleAnswer {
+  std::uint16_t type = 0;  // 1 (A) or 12 (PTR)
+  std::string text;        // the address, or the name as dotted text (PTRDNAME's)
+  // A PTR record's name: where it starts in the message, so that its labels can be read apart
+  // (a dot inside a label is no dot between two); 0 for an address.
+  std::size_t name_at = 0;
+};
+
+// The answers of simple mode, one by one: the one walk that NSLookup's simple text and
+// DecodeSimpleResult are joined from, so every front lists the same answers. Errors as
+// DecodeSimpleResult's. With options.all_types any CLASS is taken, and the answer records of
+// other types are only stepped over: DecodeMessage with the same options checks them by their
+// rows.
+CORVANE_EXPORT std::vector<SimpleAnswer> DecodeSimpleAnswers(
+    const TextRef& message, DecodeOptions options = DecodeOptions());
 
 }  // namespace corvane

@@ -21,6 +21,7 @@
 #include "corvane/resolver/internal/response_decoder.h"
 #include "corvane/resolver/internal/server_address.h"
 #include "corvane/resolver/internal/tcp_exchange.h"
+#include "corvane/resolver/message_facts.h"
 #include "corvane/transport/errors.h"
 #include "corvane/transport/internal/address.h"
 #include "corvane/transport/internal/socket_errors.h"
@@ -39,23 +40,10 @@ std::int32_t DrawIdentifier() {
 // The public header spells the endpoint's address key out, as it cannot include the transport.
 static_assert(std::is_same_v<transport::PeerKey, std::array<unsigned char, 18>>);
 
-constexpr std::size_t kFlagsOffset = 2;
-constexpr unsigned kTcBit = 0x02;      // in the first flag byte
-constexpr unsigned kRcodeMask = 0x0F;  // in the second flag byte
-constexpr unsigned kRcodeFormErr = 1, kRcodeNotImp = 4;
 constexpr std::int32_t kLargestCode = 65535;  // of a TYPE or CLASS, as on the wire
 constexpr std::int32_t kSmallestSigned = -32768;
 
-// Answers have passed the answer checks, so their header is whole.
-bool Truncated(const TextRef& datagram) {
-  return (static_cast<unsigned char>((*datagram)[kFlagsOffset]) & kTcBit) != 0;
-}
-
-// A server without EDNS answers an OPT record so (RFC 6891 7).
-bool RefusesEdns(const TextRef& datagram) {
-  const unsigned rcode = static_cast<unsigned char>((*datagram)[kFlagsOffset + 1]) & kRcodeMask;
-  return rcode == kRcodeFormErr || rcode == kRcodeNotImp;
-}
+bool Truncated(const TextRef& datagram) { return ReadHeaderFacts(*datagram).tc; }
 
 // Any TYPE or CLASS of the wire, 1-65535, or one above 32767 in its signed 16-bit form; another
 // value stores 1 and raises `unsupported`, one that does not convert leaves the field.
@@ -313,7 +301,7 @@ bool NSLookup::Query(const Value& criteria) {
   }
   Answer answer;
   if (!Ask(message.Wire(), since, answer)) errors::Raise(errors::kTimeoutExpired);
-  if (edns && RefusesEdns(answer.datagram)) {
+  if (edns && RefusesEdns(ReadMessageFacts(*answer.datagram))) {
     // A server that knows no EDNS is asked as dig asks it then: once more, without OPT.
     identifier_ = next_identifier();
     const resolver::QueryMessage plain(identifier_, criteria, simple_results_, query_type_,

@@ -45,6 +45,8 @@ class Message:
     answer: list[NS_ResourceRecord]
     authority: list[NS_ResourceRecord]
     additional: list[NS_ResourceRecord]
+    rcode: int
+    status: str
 
 @overload
 def decode(data: bytes | bytearray | str, *, simple: Literal[False] = ...) -> Message: ...

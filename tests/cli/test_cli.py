@@ -235,7 +235,7 @@ class ExitStatusTest(WithKnot):
             ("not implemented", "x.test", scripted(4), 5, "NOTIMP", "server answered NOTIMP"),
             ("scripted refusal", "x.test", scripted(5), 5, "REFUSED", "server answered REFUSED"),
             ("update code", "x.test", scripted(9), 5, "NOTAUTH", "server answered NOTAUTH"),
-            ("unassigned code", "x.test", scripted(12), 5, "12", "server answered 12"),
+            ("unassigned code", "x.test", scripted(12), 5, "RESERVED12", "server answered RESERVED12"),
             ("no reply", "www.corvane.test", silent, 9, "TIMEOUT", "Timeout expired. (error 1)"),
             # 60 addresses do not fit 512 bytes: Knot sends a truncated answer without records,
             # which is no answer to the question.
@@ -1129,6 +1129,26 @@ class DecodeTest(unittest.TestCase):
                 status, out, err = run("decode", stdin=message)
                 self.assertEqual(status, 1, err)
                 self.assertRegex(err, r"^corvane: standard input: .+ \(error \d+\)\n$")
+
+    def test_names_the_walk_of_names_refuses_print_as_the_library_decodes_them(self):
+        # The names are printed from their labels, walked by the library's one rule; where it
+        # refuses a name that the specified decoder still takes (a retired label type, which it
+        # reads as a pointer), the decoder's text is printed instead, escaped as every name is.
+        question = b"\x01x\x04test\x00\x00\x01\x00\x01"
+        cases = [
+            ("pointer", b"\xc0\x0c", "x.test."),
+            ("0x40 label type", b"\x40\x0c", "x.test."),
+            ("0x80 label type", b"\x80\x0c", "x.test."),
+            ("label, then pointer", b"\x03a\x20b\xc0\x0c", "a\\032b.x.test."),
+        ]
+        for what, owner, printed in cases:
+            with self.subTest(what=what):
+                message = (bytes.fromhex("000181800001000100000000") + question + owner
+                           + struct.pack(">HHIH", 1, 1, 60, 4) + bytes([192, 0, 2, 1]))
+                status, out, err = run("decode", stdin=message)
+                self.assertEqual((status, err), (0, ""))
+                self.assertEqual([line.split() for line in answer_lines(out)],
+                                 [[printed, "60", "IN", "A", "192.0.2.1"]])
 
     def test_only_files_and_pipes_are_read_and_only_one_message_long(self):
         with open(os.path.join(self.DNS, "a.bin"), "rb") as f:

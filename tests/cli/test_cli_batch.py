@@ -68,6 +68,23 @@ class BatchTest(WithKnot):
         self.assertEqual([line.split() for line in out.splitlines()], expected)
         self.assertEqual(out.splitlines()[1], f"{bulk_name(0)}.\t3600\tIN\tA\t198.18.0.0")
 
+    def test_over_tcp_and_from_a_server_given_by_name(self):
+        # localhost is in /etc/hosts (127.0.0.1 first), where Knot listens; it is looked up once.
+        expected = [f"{bulk_name(n)}\tNOERROR\t{bulk_address(n)}" for n in range(200)]
+        for server in ([], ["--server", "localhost"], [f"@localhost#{self.knot.port}"]):
+            for transport in ([], ["--tcp"]):
+                with self.subTest(server=server, transport=transport):
+                    args = ["lookup", "--timeout", FIRST_WAIT, "-f", "-", *transport]
+                    if not server:
+                        args += self.server
+                    elif server[0] == "--server":
+                        args += [*server, "--port", str(self.knot.port)]
+                    else:
+                        args += server
+                    status, out, err = run(*args, stdin=names_text(range(200)).encode())
+                    self.assertEqual((status, err), (0, ""))
+                    self.assertEqual(out.splitlines(), expected)
+
     def test_unordered_gives_every_answer_once(self):
         status, out, err = self.batch(self.names, "--unordered")
         self.assertEqual((status, err), (0, ""))
@@ -192,7 +209,6 @@ class BatchExitStatusTest(WithKnot):
             cases = [
                 (["-f", "-", "www.corvane.test"], "-f takes the place of NAME"),
                 (["-f", "-", "-x", "192.0.2.1"], "excludes"),
-                (["-f", "-", "--tcp"], "excludes"),
                 (["--parallel", "10", "www.corvane.test"], "requires"),  # batch options need -f
                 (["--unordered", "www.corvane.test"], "requires"),
                 (["--tries", "2", "www.corvane.test"], "requires"),
@@ -201,7 +217,6 @@ class BatchExitStatusTest(WithKnot):
                 (["-f", "-", "--timeout", "0"], "at least 1 second"),
                 (["-f", missing], f"{missing}: No such file or directory"),
                 (["-f", directory], f"{directory}: is a directory"),
-                (["-f", "-", "@localhost"], "servers given by address only, not localhost"),
             ]
             for args, message in cases:
                 with self.subTest(args=args):

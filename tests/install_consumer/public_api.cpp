@@ -21,15 +21,19 @@
 #include <corvane/codec/record_layout.h>
 #include <corvane/codec/record_text.h>
 #include <corvane/codec/record_types.h>
+#include <corvane/codec/response_codes.h>
 #include <corvane/codec/single_name_rdata.h>
 #include <corvane/codec/table_rdata.h>
+#include <corvane/codec/wire_name.h>
 #include <corvane/library/entry_points.h>
 #include <corvane/library/object_handle.h>
 #include <corvane/library/registry.h>
 #include <corvane/resolver/bulk_resolver.h>
 #include <corvane/resolver/errors.h>
 #include <corvane/resolver/message_decoder.h>
+#include <corvane/resolver/message_facts.h>
 #include <corvane/resolver/ns_lookup.h>
+#include <corvane/resolver/server_lookup.h>
 #include <corvane/telnet/errors.h>
 #include <corvane/telnet/telnet.h>
 #include <corvane/transport/errors.h>
@@ -238,6 +242,21 @@ void Codec() {
   promise.ANCOUNT(1);
   Check(Raises([&] { corvane::DecodeMessage(promise.Raw()); }, corvane::errors::kMessageTooShort),
         "a message shorter than its counts");
+  corvane::NS_MessageHeader empty;
+  Check(corvane::DecodeSimpleAnswers(std::make_shared<const std::string>(empty.Raw())).empty(),
+        "DecodeSimpleAnswers");
+  // A header with RCODE 0 and an OPT record whose extended bits are 1: BADVERS.
+  const std::string badvers("\0\1\x80\0\0\0\0\0\0\0\0\1\0\0\x29\4\xd0\1\0\0\0\0\0", 23);
+  const corvane::MessageFacts facts = corvane::ReadMessageFacts(badvers);
+  Check(facts.rcode == 16 && facts.edns && facts.edns->udp_size == 1232 &&
+            corvane::ReadHeaderFacts(badvers).rcode == 0 && !corvane::RefusesEdns(facts) &&
+            corvane::rdata::RcodeName(facts.rcode) == "BADVERS" &&
+            corvane::rdata::RcodeMnemonic(12) == "RESERVED12",
+        "message facts");
+  const std::string name("\1a\0\xc0\0", 5);
+  Check(corvane::WireNameEnd(name, 3) == std::size_t{5} &&
+            corvane::WireNameLabels(name, 0, name) == std::vector<std::string>{"a"},
+        "wire names");
 }
 
 void Clients() {
@@ -250,8 +269,10 @@ void Clients() {
         "NSLookup");
   Check(corvane::WireNameFromPresentation("a\\.b.") == std::string("\3a.b\0", 5),
         "WireNameFromPresentation");
-  Check(Raises([] { corvane::resolver::BulkResolver none({}); },
-               corvane::errors::kInvalidArgument),
+  Check(corvane::resolver::ServerAddressOf("127.0.0.1", 1) == "127.0.0.1" &&
+            corvane::resolver::ServerAddressOf("localhost", 5) == "127.0.0.1",
+        "ServerAddressOf");
+  Check(Raises([] { corvane::resolver::BulkResolver none({}); }, corvane::errors::kInvalidArgument),
         "BulkResolver without a server");
   corvane::resolver::BulkResolver bulk({.servers = {{"127.0.0.1", 5353}}});
   Check(bulk.Idle() && bulk.HasRoom() && bulk.Pending() == 0 && !bulk.Take(), "BulkResolver");

@@ -379,6 +379,45 @@ TEST(BulkEdnsTest, TheRcodeHoldsTheOptRecordsExtendedBits) {
   }
 }
 
+// A question given in wire form is asked as it stands (a dot inside a label too), and its text
+// comes back with the result untouched, the caller's own; a wire name that is not one whole
+// uncompressed name is refused as a bad name is, and the others go on.
+TEST(BulkWireNameTest, AWireNameIsAskedAsItStandsAndItsTextHandedBack) {
+  DnsResponder server(
+      [](std::string_view q) { return std::vector<ScriptedReply>{{AddressAnswer(q)}}; });
+  BulkOptions options = OptionsFor({server.Port()});
+  options.edns_buffer_size = 0;
+  BulkResolver bulk(options);
+  const std::string dotted("\3a.b\4test\0", 10);
+  std::vector<BulkQuestion> questions = {
+      {.name = "shown as this", .wire_name = dotted},
+      {.name = "compressed", .wire_name = std::string("\1a\xC0\x0C", 4)},
+      {.name = "bytes after the root", .wire_name = std::string("\1a\0\0", 4)},
+      {.name = "cut", .wire_name = std::string("\3ab", 3)},
+      {.name = "a retired label type", .wire_name = std::string("\x41\0", 2)},
+      {.name = "text.test"},
+  };
+  const std::vector<BulkResult> results = test::ResolveAll(bulk, questions);
+  ASSERT_EQ(results.size(), questions.size());
+  for (std::size_t i = 0; i < results.size(); ++i) {
+    SCOPED_TRACE(questions[i].name);
+    EXPECT_EQ(results[i].question.name, questions[i].name);
+    const bool asked = i == 0 || i + 1 == results.size();
+    EXPECT_EQ(results[i].outcome, asked ? Outcome::kAnswer : Outcome::kError);
+    if (!asked) {
+      ASSERT_TRUE(results[i].error);
+      EXPECT_TRUE(*results[i].error == errors::kInvalidArgument);
+    }
+  }
+  const std::vector<test::ReceivedQuery> queries = server.Queries();
+  ASSERT_EQ(queries.size(), 2U);
+  std::set<std::string> asked_names;
+  for (const test::ReceivedQuery& q : queries) {
+    asked_names.insert(q.bytes.substr(kHeader, q.bytes.size() - kHeader - 4));  // type, class
+  }
+  EXPECT_EQ(asked_names, (std::set<std::string>{dotted, dns::Name("text.test")}));
+}
+
 TEST(BulkTruncationTest, ATruncatedAnswerStaysWhenTcpIsRefused) {
   // The responder serves UDP alone: the TCP connection to its port is refused.
   DnsResponder cut([](std::string_view q) {

@@ -121,7 +121,8 @@ TEST(BulkMessageTest, HeaderFactsOfAnswers) {
       {"cut inside the additional",
        dns::AnswerTo(query, {.additional = {opt(0x01000000)}}).substr(0, 30), 0, false, false},
       {"header only", dns::Header(1, dns::kFlagQR | 2, 0, 0, 0, 0), 2, false, false},
-      {"less than a header", std::string("\x00\x01\x82", 3), 0, true, false},
+      // Without a whole header there are no facts to read, TC included.
+      {"less than a header", std::string("\x00\x01\x82", 3), 0, false, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

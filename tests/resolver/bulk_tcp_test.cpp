@@ -171,5 +171,52 @@ TEST(BulkTcpTest, AStalledTcpExchangeHoldsUpNoOtherQuestion) {
   }
 }
 
+// tcp_only: every question over TCP from the start, the UDP responder beside it never asked
+// (it would truncate "big"); a connection that brings no answer is no reply.
+TEST(BulkTcpTest, TcpOnlyAsksEveryQuestionOverTcpAlone) {
+  struct Case {
+    const char* what;
+    test::Session session;
+    Outcome outcome;
+    std::string simple;
+  };
+  const Case cases[] = {
+      {"answered",
+       [](Peer& peer) {
+         for (std::string query = ReadQuery(peer); !query.empty(); query = ReadQuery(peer)) {
+           peer.Send(Framed(dns::AnswerTo(query, ThreeAddresses())));
+         }
+       },
+       Outcome::kAnswer, "192.0.2.1,192.0.2.2,192.0.2.3"},
+      {"closed at once", [](Peer& peer) { ReadQuery(peer); }, Outcome::kNoReply, ""},
+      {"silent",
+       [](Peer& peer) {
+         ReadQuery(peer);
+         peer.WaitForClose();
+       },
+       Outcome::kNoReply, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Servers servers(c.session);
+    BulkOptions options = OptionsFor(servers.Port());
+    options.tcp_only = true;
+    options.tries = 1;
+    options.first_timeout_ms = 300;
+    BulkResolver bulk(options);
+    const std::vector<BulkResult> results = test::ResolveAll(bulk, {{"big.test"}, {"small.test"}});
+    ASSERT_EQ(results.size(), 2U);
+    for (const BulkResult& result : results) {
+      EXPECT_EQ(result.outcome, c.outcome);
+      EXPECT_EQ(result.tries, 1);
+      EXPECT_FALSE(result.truncated);
+      if (c.outcome == Outcome::kAnswer) {
+        EXPECT_EQ(DecodeSimpleResult(result.message), c.simple);
+      }
+    }
+    EXPECT_TRUE(servers.udp->Queries().empty());
+  }
+}
+
 }  // namespace
 }  // namespace corvane

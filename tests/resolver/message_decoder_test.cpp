@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "corvane/codec/errors.h"
 #include "corvane/codec/ns_rdata_a.h"
@@ -132,6 +134,28 @@ TEST(MessageDecoderTest, ANamePointingAtTheQuestionCountsItAgainstTheLimit) {
   // 60 labels of 63 (3840), the last label and its length, and the question's 200: 4097 at most.
   EXPECT_EQ(decode(56), errors::kNAMETooLong.description);
   EXPECT_EQ(decode(57), errors::kDecodedNameTooLong.description);
+}
+
+// Simple mode's answers one by one are what its joined text lists, with where each PTR name
+// stands; with every type, a record simple mode's classes would refuse (an MX preference past
+// 32767) is stepped over.
+TEST(MessageDecoderTest, SimpleAnswersAreTheSimpleTextOneByOne) {
+  const std::string ptr_data = std::string("\3a.b\4test", 10) + std::string(1, '\0');
+  const std::string message =
+      Header(1, kFlagQR, 1, 4, 0, 0) + Question("x.test", 1) + ARecord("\xC0\x0C", "192.0.2.1") +
+      Record("\xC0\x0C", 5, 1, 60, Name("y.test")) + Record("\xC0\x0C", 12, 1, 60, ptr_data) +
+      Record("\xC0\x0C", 15, 1, 60, Word16(40000) + Name("mx.test"));
+  const TextRef bytes = std::make_shared<const std::string>(message);
+  const std::vector<SimpleAnswer> answers = DecodeSimpleAnswers(bytes, {.all_types = true});
+  ASSERT_EQ(answers.size(), 2U);
+  EXPECT_EQ((std::pair(answers[0].type, answers[0].text)),
+            (std::pair<std::uint16_t, std::string>(1, "192.0.2.1")));
+  EXPECT_EQ((std::pair(answers[1].type, answers[1].text)),
+            (std::pair<std::uint16_t, std::string>(12, "a.b.test")));
+  EXPECT_EQ(message.substr(answers[1].name_at, ptr_data.size()), ptr_data);
+  // Without every type, the MX record is checked by its class, as NSLookup's simple mode checks it.
+  EXPECT_THROW(DecodeSimpleAnswers(bytes), Error);
+  EXPECT_THROW(DecodeSimpleResult(bytes), Error);
 }
 
 TEST(MessageDecoderTest, AnEmptyAnswerHasItsHeaderAndQuestion) {

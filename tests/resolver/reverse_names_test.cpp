@@ -32,10 +32,18 @@ TEST(RcodeMnemonic, NamedCodesAndTheRest) {
   EXPECT_EQ(rdata::RcodeMnemonic(0), "NOERROR");
   EXPECT_EQ(rdata::RcodeMnemonic(3), "NXDOMAIN");
   EXPECT_EQ(rdata::RcodeMnemonic(11), "DSOTYPENI");
+  // The unassigned header codes as dig prints them, then the extended codes.
+  EXPECT_EQ(rdata::RcodeMnemonic(12), "RESERVED12");
+  EXPECT_EQ(rdata::RcodeMnemonic(15), "RESERVED15");
   EXPECT_EQ(rdata::RcodeMnemonic(16), "BADVERS");
+  EXPECT_EQ(rdata::RcodeMnemonic(17), "BADKEY");
+  EXPECT_EQ(rdata::RcodeMnemonic(22), "BADTRUNC");
   EXPECT_EQ(rdata::RcodeMnemonic(23), "BADCOOKIE");
-  for (int unnamed : {-1, 12, 15, 17, 4095})
-    EXPECT_EQ(rdata::RcodeMnemonic(unnamed), "") << unnamed;
+  for (int unnamed : {-1, 24, 4095}) EXPECT_EQ(rdata::RcodeMnemonic(unnamed), "") << unnamed;
+  // dig's form for a code without a name.
+  EXPECT_EQ(rdata::RcodeName(24), "?24");
+  EXPECT_EQ(rdata::RcodeName(4095), "?4095");
+  EXPECT_EQ(rdata::RcodeName(3), "NXDOMAIN");
 }
 
 }  // namespace

@@ -3,21 +3,18 @@
 #include <cstdint>
 
 #include "corvane/automation/object.h"
+#include "corvane/codec/internal/name_walk.h"
+#include "corvane/resolver/message_facts.h"
 
 namespace corvane::resolver {
 
 namespace {
 
 constexpr std::size_t kHeaderLength = 12;
-constexpr std::size_t kIdOffset = 0, kFlagsOffset = 2, kQdcountOffset = 4, kAncountOffset = 6;
-constexpr unsigned kQrBit = 0x80;         // in the first flag byte
-constexpr unsigned kOpcodeMask = 0x78;    // in the first flag byte
-constexpr unsigned kRcodeMask = 0x0F;     // in the second flag byte
+constexpr std::size_t kIdOffset = 0;
 constexpr std::size_t kTypeAndClass = 4;  // after a question's name
 // TYPE, CLASS, TTL and RDLENGTH, after a record's owner name.
 constexpr std::size_t kRecordFixedPart = 10;
-// A length byte with either of its top bits set is measured as a two-byte pointer.
-constexpr unsigned kPointerMark = 0x40;
 
 unsigned Byte(std::string_view s, std::size_t at) noexcept {
   return static_cast<unsigned char>(s[at]);
@@ -46,25 +43,16 @@ bool SameQuestion(std::string_view answer, std::string_view asked) noexcept {
   return answer.compare(name_end, kTypeAndClass, asked, name_end, kTypeAndClass) == 0;
 }
 
-// Whether `count` records, walked as the decoder measures them (a name up to its zero byte or its
-// first pointer, then TYPE, CLASS, TTL, RDLENGTH and the data), all end within the datagram. A
-// record that runs past the end makes decoding fail, so such a datagram is never the answer.
+// Whether `count` records, each a name stepped over where it stands (the one walk of names,
+// name_walk.h), then TYPE, CLASS, TTL, RDLENGTH and the data, all end within the datagram. A
+// record that runs past the end makes decoding fail, so such a datagram is never the answer; nor
+// is one whose names use a retired label type or break the DNS's limits.
 bool RecordsFit(std::string_view datagram, std::size_t at, std::size_t count) noexcept {
   const std::size_t size = datagram.size();
   for (std::size_t i = 0; i < count; ++i) {
-    for (;;) {
-      if (at >= size) return false;
-      const unsigned length = Byte(datagram, at);
-      if (length == 0) {
-        at += 1;
-        break;
-      }
-      if (length >= kPointerMark) {
-        at += 2;
-        break;
-      }
-      at += 1 + length;
-    }
+    const wire::NameWalk name = wire::StepOverName(datagram, at);
+    if (!name.ok()) return false;
+    at = name.end;
     if (at + kRecordFixedPart > size) return false;
     at += kRecordFixedPart + Word16(datagram, at + kRecordFixedPart - 2);
     if (at > size) return false;
@@ -77,26 +65,26 @@ bool RecordsFit(std::string_view datagram, std::size_t at, std::size_t count) no
 bool IsAnswerTo(std::string_view datagram, std::string_view query, bool simple_results) noexcept {
   if (datagram.size() < kHeaderLength || query.size() < kHeaderLength) return false;
   if (datagram.compare(kIdOffset, 2, query, kIdOffset, 2) != 0) return false;
-  const unsigned flags = Byte(datagram, kFlagsOffset);
-  if ((flags & kQrBit) == 0) return false;
+  // The header's facts only: the sections are walked below, record by record, by the same walk.
+  const MessageFacts answer = ReadHeaderFacts(datagram);
+  if (!answer.qr) return false;
   // A response to another kind of request (a NOTIFY, an UPDATE) answers no question of ours.
-  if ((flags & kOpcodeMask) != (Byte(query, kFlagsOffset) & kOpcodeMask)) return false;
+  if (answer.opcode != ReadHeaderFacts(query).opcode) return false;
 
   std::size_t counted_records = 0, all_records = 0;
+  const std::uint16_t counts[] = {answer.ancount, answer.nscount, answer.arcount};
   for (std::size_t section = 0; section < 3; ++section) {
-    const unsigned count = Word16(datagram, kAncountOffset + 2 * section);
-    if (count > 0x7FFF) return false;
-    if (section == 0 || !simple_results) counted_records += count;
-    all_records += count;
+    if (counts[section] > 0x7FFF) return false;
+    if (section == 0 || !simple_results) counted_records += counts[section];
+    all_records += counts[section];
   }
-  const unsigned questions = Word16(datagram, kQdcountOffset);
-  if (questions == 0) {
+  if (answer.qdcount == 0) {
     // Some servers answer FORMERR or REFUSED without echoing the question. Such an answer is
     // taken only when it says nothing else: with records it would let a forger who does not
     // know the question plant data.
-    return (Byte(datagram, kFlagsOffset + 1) & kRcodeMask) != 0 && all_records == 0;
+    return answer.header_rcode != 0 && all_records == 0;
   }
-  if (questions != 1) return false;
+  if (answer.qdcount != 1) return false;
   const std::string_view asked = query.substr(kHeaderLength);
   if (!SameQuestion(datagram.substr(kHeaderLength), asked)) return false;
   return RecordsFit(datagram, kHeaderLength + asked.size(), counted_records);

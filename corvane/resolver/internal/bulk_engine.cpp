@@ -164,14 +164,20 @@ void BulkEngine::Start(std::uint32_t id) {
     FinishError(id, Error(errors::kUnsupportedQueryClass));
     return;
   }
-  const std::optional<std::string> name = WireNameFromPresentation(slot.question.name);
-  if (!name) {
+  std::string converted;
+  const std::string_view name = QuestionWireName(slot.question, converted);
+  if (name.empty()) {
     FinishError(id, Error(errors::kInvalidArgument));
     return;
   }
-  WriteQuery(slot.query, *name, slot.question.type, slot.question.klass, opt_);
+  WriteQuery(slot.query, name, slot.question.type, slot.question.klass, opt_);
   slot.checked_length = slot.query.size() - opt_.size();
   slot.edns = !opt_.empty();
+  if (options_.tcp_only) {
+    slot.server = FirstServer(slot, automation::WaitClock::now());
+    StartTcp(id);
+    return;
+  }
   SendTry(id, FirstServer(slot, automation::WaitClock::now()));
 }
 
@@ -563,6 +569,11 @@ void BulkEngine::FinishAnswer(std::uint32_t id, std::string_view answer) {
 
 void BulkEngine::FinishKept(std::uint32_t id) {
   Slot& slot = slots_[id];
+  // A TCP-only question has no UDP answer to fall back on.
+  if (!slot.has_kept) {
+    Finish(id, BulkResult::Outcome::kNoReply);
+    return;
+  }
   slot.message = std::move(slot.kept);
   slot.kept.clear();
   slot.server = slot.kept_from;

@@ -141,11 +141,13 @@ bool HasRecordClass(std::uint32_t type) {
          type <= static_cast<std::uint32_t>(codec::kLastRecordType);
 }
 
-// Simple mode, straight from the wire: each answer record is decoded into objects on the stack
-// (its fixed part, then its record data), so it is checked exactly as the object path checks it,
-// and the text of A and PTR records is appended to the result without a copy in between.
-DecodeStatus SimpleText(SectionWalk& walk, const Counts& counts, Value& result) {
-  std::string text;
+// The one walk of simple mode's answers, straight from the wire: each answer record is decoded
+// into objects on the stack (its fixed part, then its record data), so it is checked exactly as
+// the object path checks it; each A record's data goes to on_address(NS_RDATA_A&), each PTR
+// record's to on_name(NS_RDATA_PTR&, where its name starts in the message), in wire order.
+template <class OnAddress, class OnName>
+DecodeStatus WalkSimpleAnswers(SectionWalk& walk, const Counts& counts, DecodeOptions options,
+                               OnAddress&& on_address, OnName&& on_name) {
   for (std::int32_t i = 0; i < counts.answers; ++i) {
     rdata::SharedBytes bytes;
     std::uint32_t type = 0;
@@ -153,7 +155,8 @@ DecodeStatus SimpleText(SectionWalk& walk, const Counts& counts, Value& result) 
     if (!HasRecordClass(type)) continue;
     NS_ResourceRecord record;
     std::size_t rdata_at = 0;
-    if (rdata::Outcome o = record.DecodeFixedPart(walk.datagram(), bytes, rdata_at, walk.memo());
+    if (rdata::Outcome o =
+            record.DecodeFixedPart(walk.datagram(), bytes, rdata_at, walk.memo(), options);
         !o.ok()) {
       return Codec(o);
     }
@@ -163,20 +166,42 @@ DecodeStatus SimpleText(SectionWalk& walk, const Counts& counts, Value& result) 
       if (rdata::Outcome o = a.Decode(walk.datagram(), rdata, walk.memo()); !o.ok()) {
         return Codec(o);
       }
-      a.AppendAddress(text);
-      text += ',';
+      on_address(a);
     } else if (type == static_cast<std::uint32_t>(codec::kTypePTR)) {
       NS_RDATA_PTR ptr;
       if (rdata::Outcome o = ptr.Decode(walk.datagram(), rdata, walk.memo()); !o.ok()) {
         return Codec(o);
       }
-      ptr.AppendName(text);
-      text += ',';
+      on_name(ptr, rdata.offset());
+    } else if (options.all_types) {
+      // Decoding the message with every type checks such data by its row, not by the specified
+      // class's rules (an MX preference past 32767 is no fault there): left to that decoding.
     } else if (rdata::Outcome o =
                    rdata::CheckForType(record.R_TYPE(), walk.datagram(), rdata, walk.memo());
                !o.ok()) {
       return Codec(o);
     }
+  }
+  return {};
+}
+
+// Simple mode's text: the text of A and PTR records appended to the result without a copy in
+// between. NSLookup's simple mode checks records by the specified classes' rules whatever its
+// options, so none are passed.
+DecodeStatus SimpleText(SectionWalk& walk, const Counts& counts, Value& result) {
+  std::string text;
+  if (DecodeStatus s = WalkSimpleAnswers(
+          walk, counts, DecodeOptions(),
+          [&](const NS_RDATA_A& a) {
+            a.AppendAddress(text);
+            text += ',';
+          },
+          [&](const NS_RDATA_PTR& ptr, std::size_t) {
+            ptr.AppendName(text);
+            text += ',';
+          });
+      !s.ok()) {
+    return s;
   }
   while (!text.empty() && text.back() == ',') text.pop_back();
   if (text.empty()) text = kNonExistentDomain;
@@ -260,15 +285,17 @@ DecodeStatus RecordCollection(SectionWalk& walk, const Counts& counts, DecodeOpt
   return {};
 }
 
-DecodeStatus Decode(const TextRef& datagram, const Counts& counts, bool simple_results,
-                    DecodeOptions options, Value& result) {
+// Steps over the questions of a datagram whose counts were read, then lets `records(walk)`
+// decode what follows.
+template <class Records>
+DecodeStatus AfterQuestions(const TextRef& datagram, const Counts& counts, DecodeOptions options,
+                            Records&& records) {
   if (!datagram || datagram->size() < kHeaderLength) return TooShort();
   SectionWalk walk(datagram);
   for (std::int32_t i = 0; i < counts.questions; ++i) {
     if (DecodeStatus s = walk.StepOverQuestion(options); !s.ok()) return s;
   }
-  return simple_results ? SimpleText(walk, counts, result)
-                        : RecordCollection(walk, counts, options, result);
+  return records(walk);
 }
 
 // The section counts as a header object decoding the datagram would find them: a datagram of
@@ -295,7 +322,10 @@ DecodeStatus TryDecodeResponse(const TextRef& datagram, bool simple_results, Val
                                DecodeOptions options) {
   Counts counts;
   if (DecodeStatus s = ReadCounts(datagram, counts); !s.ok()) return s;
-  return Decode(datagram, counts, simple_results, options, result);
+  return AfterQuestions(datagram, counts, options, [&](SectionWalk& walk) {
+    return simple_results ? SimpleText(walk, counts, result)
+                          : RecordCollection(walk, counts, options, result);
+  });
 }
 
 Value DecodeResponse(const TextRef& datagram, bool simple_results, DecodeOptions options) {
@@ -304,6 +334,30 @@ Value DecodeResponse(const TextRef& datagram, bool simple_results, DecodeOptions
     throw s.ToError();
   }
   return result;
+}
+
+DecodeStatus TryDecodeSimpleAnswers(const TextRef& datagram, std::vector<SimpleAnswer>& answers,
+                                    DecodeOptions options) {
+  Counts counts;
+  if (DecodeStatus s = ReadCounts(datagram, counts); !s.ok()) return s;
+  std::vector<SimpleAnswer> found;
+  const auto walk_answers = [&](SectionWalk& walk) {
+    return WalkSimpleAnswers(
+        walk, counts, options,
+        [&](const NS_RDATA_A& a) {
+          SimpleAnswer answer{static_cast<std::uint16_t>(codec::kTypeA), {}, 0};
+          a.AppendAddress(answer.text);
+          found.push_back(std::move(answer));
+        },
+        [&](const NS_RDATA_PTR& ptr, std::size_t name_at) {
+          SimpleAnswer answer{static_cast<std::uint16_t>(codec::kTypePTR), {}, name_at};
+          ptr.AppendName(answer.text);
+          found.push_back(std::move(answer));
+        });
+  };
+  if (DecodeStatus s = AfterQuestions(datagram, counts, options, walk_answers); !s.ok()) return s;
+  answers = std::move(found);
+  return {};
 }
 
 DecodeStatus TryDecodeSections(const TextRef& datagram, MessageSections& sections,

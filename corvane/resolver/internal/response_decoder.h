@@ -56,6 +56,12 @@ DecodeStatus TryDecodeResponse(const TextRef& datagram, bool simple_results, Val
 Value DecodeResponse(const TextRef& datagram, bool simple_results,
                      DecodeOptions options = DecodeOptions());
 
+// Simple mode's answers one by one, for the public decoder (DecodeSimpleAnswers): the same walk
+// as simple mode's text, with `options` applied to the records it checks. Written only when
+// decoding succeeds.
+DecodeStatus TryDecodeSimpleAnswers(const TextRef& datagram, std::vector<SimpleAnswer>& answers,
+                                    DecodeOptions options = DecodeOptions());
+
 // Every section of a message for the public decoder: its questions, decoded in place against the
 // datagram, and the records of each section, decoded as object mode decodes them, all made in
 // one arena, where the message's header is made too. Written only when decoding succeeds.
