@@ -413,7 +413,7 @@ void NSLookup::OnDataArrival(Wait& wait) {
   // The answer echoes the question, not the OPT record behind it.
   if (wait.completed || wait.failure || socket.SenderKey() != wait.server ||
       !resolver::IsAnswerTo(socket.PeekData(), resolver::HeaderAndQuestion(wait.query),
-                            simple_results_)) {
+                            simple_results_, resolver::NameRule::kAsDecoded)) {
     return;
   }
   try {

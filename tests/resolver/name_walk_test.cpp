@@ -96,7 +96,9 @@ TEST(NameWalkTest, HostileNamesAreRefusedAndEveryOtherIsWalked) {
 
 // The answer check and the facts step over every record's owner where it stands, by the same
 // walk: a record owned by a retired label type, or one cut short, is no answer, and what follows
-// it is not read.
+// it is not read. The one-at-a-time resolver's check measures owners as its decoder does (a first
+// byte from 0x40 up is a pointer, no length limit while walking), so it takes what that decoder
+// can decode and leaves no decodable answer to time out.
 TEST(NameWalkTest, TheAnswerCheckAndTheFactsWalkOwnersAlike) {
   const std::string query = dns::Header(7, dns::kFlagRD, 1, 0, 0, 0) + dns::Question("q.test", 1);
   const std::string opt = dns::Record(dns::Name(""), 41, 1232, 0x01000000, "");
@@ -104,22 +106,27 @@ TEST(NameWalkTest, TheAnswerCheckAndTheFactsWalkOwnersAlike) {
     const char* what;
     std::string owner;
     bool taken;
+    bool taken_as_decoded;
   };
   const OwnerCase cases[] = {
-      {"the question's name", std::string(dns::kQuestionName), true},
-      {"a name of its own", dns::Name("a.q.test"), true},
-      {"0x40 label type", "\x40\x0C", false},
-      {"0x80 label type", "\x80\x0C", false},
-      {"a label over 63 bytes", "\x41" + std::string(65, 'a'), false},
+      {"the question's name", std::string(dns::kQuestionName), true, true},
+      {"a name of its own", dns::Name("a.q.test"), true, true},
+      {"0x40 label type", "\x40\x0C", false, true},
+      {"0x80 label type", "\x80\x0C", false, true},
+      // Measured as a pointer by the decoder's rule: its second byte, then the fixed part, are
+      // taken from the label's bytes, and the record no longer ends where the datagram does.
+      {"a label over 63 bytes", "\x41" + std::string(65, 'a'), false, false},
       {"over 255 bytes where it stands",
        Label(63, 'a') + Label(63, 'b') + Label(63, 'c') + Label(63, 'd') + std::string(1, '\0'),
-       false},
+       false, true},
   };
   for (const OwnerCase& c : cases) {
     SCOPED_TRACE(c.what);
     const std::string record = dns::Record(c.owner, 1, 1, 60, dns::Address("192.0.2.1"));
     const std::string answer = dns::AnswerTo(query, {.answer = {record}, .additional = {opt}});
     EXPECT_EQ(resolver::IsAnswerTo(answer, query, false), c.taken);
+    EXPECT_EQ(resolver::IsAnswerTo(answer, query, false, resolver::NameRule::kAsDecoded),
+              c.taken_as_decoded);
     const MessageFacts facts = ReadMessageFacts(answer);
     EXPECT_EQ(facts.sections_whole, c.taken);
     // The OPT record behind a record that cannot be stepped over is not found.

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "corvane/automation/object.h"
+#include "corvane/codec/internal/name_reader.h"
 #include "corvane/codec/internal/name_walk.h"
 #include "corvane/resolver/message_facts.h"
 
@@ -43,16 +44,29 @@ bool SameQuestion(std::string_view answer, std::string_view asked) noexcept {
   return answer.compare(name_end, kTypeAndClass, asked, name_end, kTypeAndClass) == 0;
 }
 
-// Whether `count` records, each a name stepped over where it stands (the one walk of names,
-// name_walk.h), then TYPE, CLASS, TTL, RDLENGTH and the data, all end within the datagram. A
-// record that runs past the end makes decoding fail, so such a datagram is never the answer; nor
+// Where the owner name at `at` ends where it stands, by `rule`; `size` (past the end) when it is
+// refused.
+std::size_t NameEnd(std::string_view datagram, std::size_t at, NameRule rule) noexcept {
+  if (rule == NameRule::kAsDecoded) {
+    // A name too long to measure still decodes to the error it raises, so only a cut one is
+    // refused.
+    const wire::NameRead name = wire::MeasureName(datagram, at);
+    return name.measure_fault == rdata::Fault::kInvalidArgument ? datagram.size() + 1
+                                                                : at + name.wire_length;
+  }
+  const wire::NameWalk name = wire::StepOverName(datagram, at);
+  return name.ok() ? name.end : datagram.size() + 1;
+}
+
+// Whether `count` records, each a name stepped over where it stands (by `rule`), then TYPE,
+// CLASS, TTL, RDLENGTH and the data, all end within the datagram. A record that runs past the
+// end makes decoding fail, so such a datagram is never the answer; nor, held to the DNS's rules,
 // is one whose names use a retired label type or break the DNS's limits.
-bool RecordsFit(std::string_view datagram, std::size_t at, std::size_t count) noexcept {
+bool RecordsFit(std::string_view datagram, std::size_t at, std::size_t count,
+                NameRule rule) noexcept {
   const std::size_t size = datagram.size();
   for (std::size_t i = 0; i < count; ++i) {
-    const wire::NameWalk name = wire::StepOverName(datagram, at);
-    if (!name.ok()) return false;
-    at = name.end;
+    at = NameEnd(datagram, at, rule);
     if (at + kRecordFixedPart > size) return false;
     at += kRecordFixedPart + Word16(datagram, at + kRecordFixedPart - 2);
     if (at > size) return false;
@@ -62,7 +76,8 @@ bool RecordsFit(std::string_view datagram, std::size_t at, std::size_t count) no
 
 }  // namespace
 
-bool IsAnswerTo(std::string_view datagram, std::string_view query, bool simple_results) noexcept {
+bool IsAnswerTo(std::string_view datagram, std::string_view query, bool simple_results,
+                NameRule names) noexcept {
   if (datagram.size() < kHeaderLength || query.size() < kHeaderLength) return false;
   if (datagram.compare(kIdOffset, 2, query, kIdOffset, 2) != 0) return false;
   // The header's facts only: the sections are walked below, record by record, by the same walk.
@@ -87,7 +102,7 @@ bool IsAnswerTo(std::string_view datagram, std::string_view query, bool simple_r
   if (answer.qdcount != 1) return false;
   const std::string_view asked = query.substr(kHeaderLength);
   if (!SameQuestion(datagram.substr(kHeaderLength), asked)) return false;
-  return RecordsFit(datagram, kHeaderLength + asked.size(), counted_records);
+  return RecordsFit(datagram, kHeaderLength + asked.size(), counted_records, names);
 }
 
 }  // namespace corvane::resolver

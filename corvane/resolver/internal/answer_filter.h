@@ -14,6 +14,14 @@ namespace corvane::resolver {
 // may carry no question, but then no records either. Refused too, as decoding would refuse them:
 // counts that no 16-bit signed field can hold, and records that run past the end of the datagram.
 // `simple_results` says which sections decoding walks: the answer section alone, or all three.
-bool IsAnswerTo(std::string_view datagram, std::string_view query, bool simple_results) noexcept;
+//
+// `names` says how the records' owner names are stepped over. The one-at-a-time resolver decodes
+// by the message classes' documented rule, which takes every first byte from 0x40 up for a
+// pointer and sets no length limit while walking: it refuses only what its decoding would refuse,
+// so a datagram it could decode is never dropped here and left to time out. Everything else
+// holds names to the DNS's rules (name_walk.h), retired label types and over-long names refused.
+enum class NameRule : unsigned char { kAsDecoded, kStrict };
+bool IsAnswerTo(std::string_view datagram, std::string_view query, bool simple_results,
+                NameRule names = NameRule::kStrict) noexcept;
 
 }  // namespace corvane::resolver

@@ -442,7 +442,7 @@ void BulkEngine::OnDatagram(transport::BatchUdpSocket& io, std::string_view data
     earlier[1] = static_cast<char>(identifier & 0xFF);
     checked = std::string_view(earlier, slot.checked_length);
   }
-  if (!IsAnswerTo(datagram, checked, false)) return;
+  if (!IsAnswerTo(datagram, checked, false, NameRule::kStrict)) return;
   ServerAnswered(socket.server);
   Accept(id, *answered, datagram);
 }

@@ -108,7 +108,7 @@ void BulkTcp::Read() {
     switch (reader_.State()) {
       case FrameReader::Status::kMessage:
         // Other messages are dropped, as forged or stray datagrams are.
-        if (IsAnswerTo(reader_.Message(), checked_, false)) {
+        if (IsAnswerTo(reader_.Message(), checked_, false, NameRule::kStrict)) {
           End(reader_.Message(), 0);
           return;
         }

@@ -52,7 +52,7 @@ class TcpExchange {
       rest.remove_prefix(reader_.Feed(rest));
       switch (reader_.State()) {
         case FrameReader::Status::kMessage:
-          if (IsAnswerTo(reader_.Message(), checked_, simple_results_)) {
+          if (IsAnswerTo(reader_.Message(), checked_, simple_results_, NameRule::kAsDecoded)) {
             result_ = TcpExchangeResult{TcpOutcome::kAnswer, std::string(reader_.Message()), 0};
           }
           reader_.Next();
