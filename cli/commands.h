@@ -35,7 +35,9 @@ struct Command {
   std::function<int()> run;
 };
 
-Command AddLookup(CLI::App& app);
+// `words_after_dashes`: how many arguments follow the first "--" of the command line, which
+// lookup takes as names whatever they look like (a name may start with '+', or be "MX").
+Command AddLookup(CLI::App& app, std::size_t words_after_dashes);
 Command AddWhois(CLI::App& app);
 Command AddTelnet(CLI::App& app);
 Command AddDecode(CLI::App& app);

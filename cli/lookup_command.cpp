@@ -45,6 +45,7 @@ constexpr int kDefaultWait = 5;
 struct LookupOptions {
   // The names, TYPE and CLASS words, @SERVER and +options, in any order.
   std::vector<std::string> words;
+  std::size_t literal_words = 0;         // the last words, after "--": names
   std::vector<std::string> q_names;      // -q: names, whatever they read as
   CLI::Option* server_option = nullptr;  // given or not, whatever its text
   std::string server;
@@ -118,7 +119,8 @@ CLI::Validator AskableValidator(std::string what, std::string label, Parse parse
 Settings ReadSettings(const LookupOptions& o) {
   Settings s;
   // dig's rule: once -t or -c says what is asked, no word is a type or class.
-  s.words = ReadLookupWords(o.words, o.type.empty() && o.klass.empty());
+  s.words = ReadLookupWords(o.words, std::min(o.literal_words, o.words.size()),
+                            o.type.empty() && o.klass.empty());
   for (const std::string& word : s.words.plus) ReadPlusOption(word, s.plus);
   if (s.plus.display_given && o.json) {
     throw UsageError(
@@ -569,8 +571,9 @@ int RunLookup(const LookupOptions& o) {
 
 }  // namespace
 
-Command AddLookup(CLI::App& app) {
+Command AddLookup(CLI::App& app, std::size_t words_after_dashes) {
   auto o = std::make_shared<LookupOptions>();
+  o->literal_words = words_after_dashes;
   CLI::App* cmd = app.add_subcommand("lookup", "Ask a DNS server about a name.");
   cmd->footer(
       "Words, in any order, as dig takes them: NAME (several: one block of output each),\n"

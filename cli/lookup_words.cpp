@@ -32,9 +32,15 @@ std::optional<std::uint16_t> ClassWord(std::string_view word) {
 
 }  // namespace
 
-LookupWords ReadLookupWords(const std::vector<std::string>& words, bool type_words) {
+LookupWords ReadLookupWords(const std::vector<std::string>& words, std::size_t literal,
+                            bool type_words) {
   LookupWords read;
-  for (const std::string& word : words) {
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    const std::string& word = words[i];
+    if (i + literal >= words.size()) {
+      read.names.push_back({word, std::nullopt, std::nullopt});
+      continue;
+    }
     if (!word.empty() && word.front() == '@') {
       const std::string problem = DnsServerProblem(std::string_view(word).substr(1));
       if (!problem.empty()) throw UsageError("@SERVER: " + problem);

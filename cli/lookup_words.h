@@ -26,7 +26,9 @@ struct LookupWords {
 // As dig does: a word that starts with '@' names a server, one with '+' is a query option, and
 // while `type_words` (no -t or -c given) a type or class mnemonic (or TYPEn, CLASSn; a bare
 // number is a name) is one, a type before a class where a word is both (ANY); any other word is
-// a name. -q gives a name that is a mnemonic. A malformed @SERVER raises UsageError.
-LookupWords ReadLookupWords(const std::vector<std::string>& words, bool type_words);
+// a name. -q gives a name that is a mnemonic, and so do the last `literal` words (those after
+// "--"), whatever they start with. A malformed @SERVER raises UsageError.
+LookupWords ReadLookupWords(const std::vector<std::string>& words, std::size_t literal,
+                            bool type_words);
 
 }  // namespace corvane::cli

@@ -2,6 +2,7 @@
 // with the Corvane library.
 #include <iostream>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -28,8 +29,16 @@ int main(int argc, char** argv) {
   app.require_subcommand(1);
   app.footer("Run 'corvane COMMAND --help' for the options of a command.");
 
-  const std::vector<Command> commands = {AddLookup(app), AddWhois(app), AddTelnet(app),
-                                         AddDecode(app)};
+  // CLI11 hands the words after "--" on with the others; lookup must know them apart.
+  std::size_t after_dashes = 0;
+  for (int i = 1; i < argc; ++i) {
+    if (std::string_view(argv[i]) == "--") {
+      after_dashes = static_cast<std::size_t>(argc - i - 1);
+      break;
+    }
+  }
+  const std::vector<Command> commands = {AddLookup(app, after_dashes), AddWhois(app),
+                                         AddTelnet(app), AddDecode(app)};
   try {
     app.parse(argc, argv);
     for (const Command& c : commands) {

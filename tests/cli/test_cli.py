@@ -380,8 +380,8 @@ class DigHabitsTest(unittest.TestCase):
             (["-x", "192.0.2", "@127.0.0.1"], "-x: \"192.0.2\" is neither"),
             (["-x", "\x1b[31m", "@127.0.0.1"], "-x: the address holds a control byte"),
             (["-x", "192.0.2.7", "www.corvane.test", "@127.0.0.1"], "-x takes the place of NAME"),
-            (["a.test", "b.test", "@127.0.0.1"], "one NAME to look up"),
-            (["@127.0.0.1"], "one NAME to look up"),
+            (["@127.0.0.1"], "no NAME to look up"),
+            (["MX", "CH", "@127.0.0.1"], "no NAME to look up"),
         ]
         for args, message in cases:
             with self.subTest(args=args):

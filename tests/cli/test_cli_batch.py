@@ -129,6 +129,27 @@ class BatchTest(WithKnot):
                                             f"{bulk_name(2)}\tNOERROR\t{bulk_address(2)}"])
         self.assertEqual(err, "corvane: line 2: -: line longer than 2048 bytes\n")
 
+    def test_a_line_with_a_control_byte_asks_nothing(self):
+        # Cut at its NUL, the first line would ask for the pointer of 192.0.2.1; the bytes of
+        # each line reach the output and the terminal only escaped.
+        lines = [b"192.0.2.1\0\r10.6.6.66", b"\x1b[2Jwww.corvane.test", b"www.corvane.test\x7f",
+                 b"www.corvane.test A\0", bulk_name(1).encode()]
+        status, out, err = self.batch("-", stdin=b"\n".join(lines) + b"\n")
+        self.assertEqual(status, 1)
+        shown = ["192.0.2.1\\000\\01310.6.6.66", "\\027[2Jwww.corvane.test",
+                 "www.corvane.test\\127", "www.corvane.test"]
+        self.assertEqual(out.splitlines(), [f"{name}\tERROR\t" for name in shown]
+                         + [f"{bulk_name(1)}\tNOERROR\t{bulk_address(1)}"])
+        self.assertEqual(err.splitlines(), [
+            f"corvane: line {n}: {name}: the line holds the control byte {byte} (write a "
+            "name's bytes as \\DDD)"
+            for n, name, byte in ((1, shown[0], "\\000"), (2, shown[1], "\\027"),
+                                  (3, shown[2], "\\127"), (4, shown[3], "\\000"))])
+        # The JSON Lines hold the reason too.
+        status, out, _ = self.batch("-", "--json", stdin=lines[0] + b"\n")
+        self.assertEqual(json.loads(out)["error"],
+                         "the line holds the control byte \\000 (write a name's bytes as \\DDD)")
+
     def test_the_configured_nameservers_are_asked(self):
         with tempfile.NamedTemporaryFile("w", suffix=".conf") as conf:
             conf.write("nameserver 127.0.0.1\n")
@@ -195,10 +216,13 @@ class BatchExitStatusTest(WithKnot):
                 (["-f", "-", "--tcp"], "excludes"),
                 (["--parallel", "10", "www.corvane.test"], "requires"),  # batch options need -f
                 (["--unordered", "www.corvane.test"], "requires"),
-                (["--tries", "2", "www.corvane.test"], "requires"),
                 (["-f", "-", "--parallel", "0"], "--parallel"),
                 (["-f", "-", "--tries", "0"], "--tries"),
-                (["-f", "-", "--timeout", "0"], "at least 1 second"),
+                (["-f", "-", "--timeout", "0"], "--timeout: Value 0 not in range 1 to 65535"),
+                (["-f", "-", "MX", "+short"], "-f prints its own forms"),
+                (["-f", "-", "+tcp"], "-f takes no +tcp"),
+                (["-f", "-", "-q", "www.corvane.test"], "excludes"),
+                (["-f", "-", "+frob"], "+frob: unknown option"),
                 (["-f", missing], f"{missing}: No such file or directory"),
                 (["-f", directory], f"{directory}: is a directory"),
                 (["-f", "-", "@localhost"], "servers given by address only, not localhost"),
