@@ -122,8 +122,11 @@ void Cookie(const Word& word, PlusOptions&) {
 void Cmd(const Word& word, PlusOptions&) {
   if (!word.no) Refuse(word, "not supported: the command line is never printed back");
 }
+void Split(const Word& word, PlusOptions&) {
+  if (!word.no) Refuse(word, "not supported: base64 and hex are printed whole");
+}
 
-constexpr std::array<Row, 22> kRows = {{
+constexpr std::array<Row, 23> kRows = {{
     {"additional", 3, Form::kSwitch, Show<&Display::additional>},
     {"all", 3, Form::kSwitch, All},
     {"answer", 2, Form::kSwitch, Show<&Display::answer>},
@@ -141,6 +144,7 @@ constexpr std::array<Row, 22> kRows = {{
     {"retry", 5, Form::kValue, Retry},
     {"search", 6, Form::kSwitch, Search},
     {"short", 5, Form::kSwitch, Short},
+    {"split", 5, Form::kOptional, Split},
     {"stats", 4, Form::kSwitch, Show<&Display::stats>},
     {"tcp", 3, Form::kSwitch, Tcp},
     {"time", 4, Form::kValue, Time},
@@ -148,7 +152,7 @@ constexpr std::array<Row, 22> kRows = {{
     {"vc", 2, Form::kSwitch, Tcp},  // dig's older name for +tcp
 }};
 
-Word Split(std::string_view text) {
+Word Parts(std::string_view text) {
   Word word;
   word.text = text;
   std::string_view body = text.substr(1);
@@ -171,7 +175,7 @@ const Row* Find(std::string_view body) {
 }  // namespace
 
 void ReadPlusOption(std::string_view text, PlusOptions& options) {
-  Word word = Split(text);
+  Word word = Parts(text);
   const Row* row = Find(word.body);
   // "no" starts no option of the table, so a word that starts with it is the other form.
   if (row == nullptr && word.body.substr(0, 2) == "no") {

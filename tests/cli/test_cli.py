@@ -906,6 +906,97 @@ class EveryTypeLikeDig:
         self.assertIn("answer truncated (TC set); no retry over TCP", err)
 
 
+class DigWordsLikeDig:
+    """dig's words on the command line (positional TYPE and CLASS, several names, +short, the
+    display options), given alike to the command and to dig for the same server: the same
+    lines. For test classes with `lookup` and `dns_port`, as EveryTypeLikeDig."""
+
+    T = "types.corvane.test"
+    WORDS = [
+        ["+short", T, "SOA"],
+        ["+short", "txt." + T, "TXT"],
+        ["aaaa." + T, "AAAA", "+short"],  # the type after the name
+        ["AAAA", "+short", "aaaa." + T],  # and before it
+        ["+short", "+dnssec", "+nosplit", "aaaa." + T, "AAAA"],  # the signature's data too
+        ["+short", T, "NS", "aaaa." + T, "AAAA", "_sip._tcp." + T, "SRV"],  # a type each
+        ["+short", "+tcp", "big." + T],
+        ["+noall", "+answer", "_sip._tcp." + T, "SRV"],
+        ["+noall", "+answer", "+additional", "_sip._tcp." + T, "SRV"],
+        ["+noall", "+answer", "+authority", "nothere." + T],
+        ["+noall", "+answer", "+noedns", "big." + T],  # truncated over UDP, whole over TCP
+        ["+noall", "+question", T, "SOA"],
+        ["+nocmd", "+nocomments", "+nostats", T, "NS"],
+        ["+nocmd", "+nocomments", "+noquestion", "+nostats", "+bufsize=4096", T, "SOA"],
+        ["+noall", "+answer", "txt." + T, "TXT", "aaaa." + T, "AAAA"],
+        ["+noall", "+answer", "+all", "+nocmd", "+nostats", "+nocomments", T, "NS"],
+    ]
+
+    def test_the_same_words_print_the_same_lines_as_dig(self):
+        if DIG is None:
+            self.fail("dig is not installed (bind9-dnsutils)") if IN_CI else self.skipTest("no dig")
+        for words in self.WORDS:
+            with self.subTest(words=words):
+                status, out, err = self.lookup("+nocookie", *words)
+                dig = subprocess.run([DIG, "-p", str(self.dns_port), "@127.0.0.1", "+nocookie",
+                                      *words], capture_output=True, text=True, timeout=30)
+                self.assertEqual(dig.returncode, 0, dig.stderr)
+                self.assertNotEqual(dig.stdout, "")
+                self.assertEqual(out, dig.stdout, err)
+                self.assertEqual(status, 3 if "nothere." + self.T in words else 0, err)
+
+
+class DigWordsTest(DigWordsLikeDig, WithKnot):
+    """dig's words against Knot, with the zones that only Knot serves."""
+
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
+        cls.dns_port = cls.knot.port
+
+    def test_words_of_knots_other_zones_print_what_dig_prints(self):
+        if DIG is None:
+            self.fail("dig is not installed (bind9-dnsutils)") if IN_CI else self.skipTest("no dig")
+        for words in (["+short", "version.server", "CH", "TXT"],
+                      ["+short", "TXT", "CH", "version.server"],
+                      ["+short", "-x", "192.0.2.10"], ["+short", "alias.corvane.test"],
+                      ["+short", "corvane.test", "MX", "www.corvane.test", "nothere.corvane.test"],
+                      ["corvane.test", "MX", "+noall", "+answer", "+additional"]):
+            with self.subTest(words=words):
+                _, out, _ = self.lookup(*words)
+                dig = subprocess.run([DIG, "-p", str(self.dns_port), "@127.0.0.1", "+nocookie",
+                                      *words], capture_output=True, text=True, timeout=30)
+                self.assertEqual(out, dig.stdout)
+
+    def test_several_names_print_a_block_each_and_the_last_failure_is_the_status(self):
+        cases = [
+            (["www.corvane.test", "multi.corvane.test"], 0,
+             "192.0.2.1\n192.0.2.10\n192.0.2.11\n192.0.2.12\n", ""),
+            (["nowhere.corvane.test", "www.corvane.test"], 3, "192.0.2.1\n",
+             "corvane: 127.0.0.1: Non-existent domain (NXDOMAIN)\n"),
+            (["www.corvane.test", "txt.corvane.test", "nowhere.corvane.test"], 3, "192.0.2.1\n",
+             "corvane: 127.0.0.1: no A records (NOERROR)\n"
+             "corvane: 127.0.0.1: Non-existent domain (NXDOMAIN)\n"),
+            (["nowhere.corvane.test", "txt.corvane.test"], 4, "",
+             "corvane: 127.0.0.1: Non-existent domain (NXDOMAIN)\n"
+             "corvane: 127.0.0.1: no A records (NOERROR)\n"),
+        ]
+        for names, status, out, err in cases:
+            with self.subTest(names=names):
+                self.assertEqual(self.lookup(*names), (status, out, err))
+        # Object mode: each name's header to its ";; SERVER:" line, a blank line between.
+        status, out, _ = self.lookup("www.corvane.test", "A", "corvane.test", "MX")
+        self.assertEqual(status, 0)
+        first, second = out.split(f"\n;; SERVER: 127.0.0.1#{self.knot.port}\n\n")
+        self.assertEqual(answer_lines(first), ["www.corvane.test.\t3600\tIN\tA\t192.0.2.1"])
+        self.assertTrue(second.startswith(";; ->>HEADER<<- "), second)
+        self.assertEqual(answer_lines(second),
+                         ["corvane.test.\t\t3600\tIN\tMX\t10 mail.corvane.test."])
+        # JSON: one document a name.
+        status, out, _ = self.lookup("--json", "www.corvane.test", "nowhere.corvane.test")
+        docs = json.JSONDecoder().raw_decode(out)[0], json.loads(out[out.index("}\n{") + 2:])
+        self.assertEqual((status, [d["status"] for d in docs]), (3, ["NOERROR", "NXDOMAIN"]))
+
+
 class TypesZoneTest(EveryTypeLikeDig, WithKnot):
     """The types zone as Knot signs and serves it."""
 
