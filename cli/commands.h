@@ -5,6 +5,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "corvane/automation/error.h"
 
@@ -35,9 +36,9 @@ struct Command {
   std::function<int()> run;
 };
 
-// `words_after_dashes`: how many arguments follow the first "--" of the command line, which
-// lookup takes as names whatever they look like (a name may start with '+', or be "MX").
-Command AddLookup(CLI::App& app, std::size_t words_after_dashes);
+// `literal_names`: the arguments after the first "--" of the command line, which lookup takes as
+// names whatever they look like (a name may start with '-' or '+', or be "MX").
+Command AddLookup(CLI::App& app, std::vector<std::string> literal_names);
 Command AddWhois(CLI::App& app);
 Command AddTelnet(CLI::App& app);
 Command AddDecode(CLI::App& app);

@@ -45,9 +45,9 @@ constexpr int kDefaultWait = 5;
 struct LookupOptions {
   // The names, TYPE and CLASS words, @SERVER and +options, in any order.
   std::vector<std::string> words;
-  std::size_t literal_words = 0;         // the last words, after "--": names
-  std::vector<std::string> q_names;      // -q: names, whatever they read as
-  CLI::Option* server_option = nullptr;  // given or not, whatever its text
+  std::vector<std::string> literal_names;  // the words after "--": names
+  std::vector<std::string> q_names;        // -q: names, whatever they read as
+  CLI::Option* server_option = nullptr;    // given or not, whatever its text
   std::string server;
   CLI::Option* port_option = nullptr;
   std::uint16_t port = kDnsPort;
@@ -119,8 +119,9 @@ CLI::Validator AskableValidator(std::string what, std::string label, Parse parse
 Settings ReadSettings(const LookupOptions& o) {
   Settings s;
   // dig's rule: once -t or -c says what is asked, no word is a type or class.
-  s.words = ReadLookupWords(o.words, std::min(o.literal_words, o.words.size()),
-                            o.type.empty() && o.klass.empty());
+  std::vector<std::string> words = o.words;
+  words.insert(words.end(), o.literal_names.begin(), o.literal_names.end());
+  s.words = ReadLookupWords(words, o.literal_names.size(), o.type.empty() && o.klass.empty());
   for (const std::string& word : s.words.plus) ReadPlusOption(word, s.plus);
   if (s.plus.display_given && o.json) {
     throw UsageError(
@@ -571,9 +572,9 @@ int RunLookup(const LookupOptions& o) {
 
 }  // namespace
 
-Command AddLookup(CLI::App& app, std::size_t words_after_dashes) {
+Command AddLookup(CLI::App& app, std::vector<std::string> literal_names) {
   auto o = std::make_shared<LookupOptions>();
-  o->literal_words = words_after_dashes;
+  o->literal_names = std::move(literal_names);
   CLI::App* cmd = app.add_subcommand("lookup", "Ask a DNS server about a name.");
   cmd->footer(
       "Words, in any order, as dig takes them: NAME (several: one block of output each),\n"
@@ -602,7 +603,8 @@ Command AddLookup(CLI::App& app, std::size_t words_after_dashes) {
                   "the names (or, in simple mode, dotted addresses), TYPE and CLASS words, "
                   "@SERVER and +options, in any order");
   cmd->add_option("-q", o->q_names, "a name to look up, even one that reads as a type or class")
-      ->type_name("NAME");
+      ->type_name("NAME")
+      ->allow_extra_args(false);  // one name each time, as dig takes it
   o->server_option = cmd->add_option("-s,--server", o->server,
                                      "server (default: each nameserver of /etc/resolv.conf in "
                                      "turn, while they do not answer)")

@@ -364,6 +364,56 @@ class DigHabitsTest(unittest.TestCase):
         self.assertEqual(self.v4.questions, [("www.corvane.test", 1, 2)])
         self.assertIn(";www.corvane.test.\t\tCS\tA\n", out)
 
+    def test_names_types_and_classes_in_any_order(self):
+        # dig's rule: a word that is a type or class mnemonic is one (a bare number is a name),
+        # unless -t or -c has said what is asked; -q names a name whatever it reads as.
+        cases = [
+            (["www.corvane.test", "MX"], [("www.corvane.test", 15, 1)]),
+            (["MX", "www.corvane.test"], [("www.corvane.test", 15, 1)]),
+            (["www.corvane.test", "CH", "TXT"], [("www.corvane.test", 16, 3)]),
+            (["txt", "ch", "www.corvane.test"], [("www.corvane.test", 16, 3)]),
+            (["TYPE65280", "CLASS4", "x.test"], [("x.test", 65280, 4)]),
+            (["15", "+short"], [("15", 1, 1)]),
+            (["-q", "MX"], [("mx", 1, 1)]),
+            (["-q", "a.test", "MX"], [("a.test", 15, 1)]),
+            (["-t", "MX", "A"], [("a", 15, 1)]),
+            (["-c", "CH", "TXT"], [("txt", 1, 3)]),
+            (["--", "MX"], [("mx", 1, 1)]),
+            # Before the first name a type is every name's; after one, that name's.
+            (["a.test", "MX", "b.test"], [("a.test", 15, 1), ("b.test", 1, 1)]),
+            (["NS", "a.test", "b.test", "TXT", "c.test"],
+             [("a.test", 2, 1), ("b.test", 16, 1), ("c.test", 2, 1)]),
+            (["-x", "192.0.2.7", "TXT"], [(self.V4_NAME, 16, 1)]),
+        ]
+        for args, questions in cases:
+            with self.subTest(args=args):
+                self.v4.questions.clear()
+                # The server first: after "--" every word is a name.
+                run("lookup", f"@127.0.0.1#{self.v4.port}", "-w", PATIENCE, *args)
+                self.assertEqual(self.v4.questions, questions)
+
+    def test_ipv4_or_ipv6_servers_only(self):
+        with tempfile.NamedTemporaryFile("w", suffix=".conf") as conf:
+            conf.write("nameserver ::1\nnameserver 127.0.0.1\n")
+            conf.flush()
+            for flag, responder in (("-4", self.v4), ("-6", self.v6)):
+                with self.subTest(flag=flag):
+                    self.v4.questions.clear()
+                    self.v6.questions.clear()
+                    status, out, err = run("lookup", "www.corvane.test", flag, "-p",
+                                           str(responder.port), "-w", PATIENCE,
+                                           env={"CORVANE_RESOLV_CONF": conf.name})
+                    self.assertEqual((status, out, err), (0, "192.0.2.1\n", ""))
+                    self.assertEqual(responder.questions, [("www.corvane.test", 1, 1)])
+        cases = [(["-4", "@::1"], "-4: ::1 is no IPv4 address"),
+                 (["-6", "--server", "127.0.0.1"], "-6: 127.0.0.1 is no IPv6 address"),
+                 (["-4", "@localhost"], "-4 and -6 take a server given by address"),
+                 (["-4", "-6", "@127.0.0.1"], "excludes")]
+        for args, message in cases:
+            with self.subTest(args=args):
+                self.assertEqual(self.lookup("www.corvane.test", *args)[:2], (2, ""))
+                self.assertIn(message, self.lookup("www.corvane.test", *args)[2])
+
     def test_bad_forms_are_bad_arguments(self):
         v4 = str(self.v4.port)
         cases = [
