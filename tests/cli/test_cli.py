@@ -431,6 +431,23 @@ class DigHabitsTest(unittest.TestCase):
             (["-x", "\x1b[31m", "@127.0.0.1"], "-x: the address holds a control byte"),
             (["-x", "192.0.2.7", "www.corvane.test", "@127.0.0.1"], "-x takes the place of NAME"),
             (["@127.0.0.1"], "no NAME to look up"),
+            (["www.corvane.test", "+frob"], "+frob: unknown option"),
+            (["www.corvane.test", "+\x1b[2J"], "+option: unknown option"),
+            (["www.corvane.test", "+norec"], "+norec: not supported: every query asks for "
+                                             "recursion"),
+            (["www.corvane.test", "+norecurse"], "+norecurse: not supported"),
+            (["www.corvane.test", "+cookie"], "+cookie: not supported: no query carries"),
+            (["www.corvane.test", "+edns=1"], "+edns=1: Corvane sends EDNS version 0 only"),
+            (["www.corvane.test", "+time"], "+time: takes a value: +time=N"),
+            (["www.corvane.test", "+notime=3"], "+notime=3: takes a value"),
+            (["www.corvane.test", "+short=1"], "+short=1: takes no value"),
+            (["www.corvane.test", "+tries=x"], "+tries=x: takes a number up to 20"),
+            (["www.corvane.test", "+time=65536"], "+time=65536: takes a number up to 65535"),
+            (["www.corvane.test", "+bufsize=511"], "+bufsize=511: takes a number from 512"),
+            (["www.corvane.test", "+ndots=16"], "+ndots=16: takes a number up to 15"),
+            (["www.corvane.test", "+short", "--json"], "--json prints the whole message"),
+            (["www.corvane.test", "-w", "0"], "--timeout: Value 0 not in range 1 to 65535"),
+            (["www.corvane.test", "-w", "65536"], "--timeout: Value 65536 not in range"),
             (["MX", "CH", "@127.0.0.1"], "no NAME to look up"),
         ]
         for args, message in cases:
@@ -440,6 +457,46 @@ class DigHabitsTest(unittest.TestCase):
                 self.assertTrue(err.startswith("corvane: " + message), err)
                 self.assertTrue(err.endswith("Run 'corvane lookup --help' for usage.\n"), err)
                 self.assertEqual(self.v4.questions, [])
+
+
+class WaitsAndTriesTest(unittest.TestCase):
+    """-w and +time set each try's wait, --tries, +tries and +retry the tries, as dig has them:
+    each try sends the question once more to each server in turn."""
+
+    def setUp(self):
+        self.silent, self.port = silent_udp_port()
+        self.addCleanup(self.silent.close)
+
+    def sent(self):
+        self.silent.setblocking(False)
+        count = 0
+        while True:
+            try:
+                self.silent.recv(512)
+                count += 1
+            except BlockingIOError:
+                return count
+
+    def test_each_try_sends_once_more(self):
+        note = "corvane: 127.0.0.1: Timeout expired. (error 1)\n"
+        for words, tries in ((["-w", "1"], 1), (["-w", "1", "--tries", "2"], 2),
+                             (["+time=1", "+tries=3"], 3), (["+time=0", "+retry=1"], 2),
+                             (["+tries=0", "+time=1"], 1)):  # dig counts 0 as 1
+            with self.subTest(words=words):
+                self.assertEqual(run("lookup", "www.corvane.test", f"@127.0.0.1#{self.port}",
+                                     *words), (9, "", note * tries))
+                self.assertEqual(self.sent(), tries)
+
+    def test_the_longest_wait_is_taken(self):
+        # More than the resolver's own 16-bit Timeout holds; an answer ends it at once.
+        responder = RawResponder(lambda q: answer_to(q, 0, a_record([192, 0, 2, 1]), 1))
+        try:
+            for words in (["-w", "65535"], ["+time=65535"]):
+                with self.subTest(words=words):
+                    self.assertEqual(run("lookup", "www.corvane.test", *words,
+                                         f"@127.0.0.1#{responder.port}"), (0, "192.0.2.1\n", ""))
+        finally:
+            responder.stop()
 
 
 class NameserversInTurnTest(unittest.TestCase):
@@ -559,12 +616,37 @@ class TodaysDnsTest(WithKnot):
         responder = RawResponder(lambda q: answer_to(q, 0, a_record([192, 0, 2, 1]), 1))
         try:
             for options, opt in (([], (1232, False)), (["--dnssec"], (1232, True)),
-                                 (["--edns", "4096"], (4096, False)), (["--no-edns"], None)):
+                                 (["--edns", "4096"], (4096, False)), (["--no-edns"], None),
+                                 # dig's words, each over what the words before it said
+                                 (["+dnssec"], (1232, True)), (["+bufsize=4096"], (4096, False)),
+                                 (["+noedns"], None), (["+edns=0"], (1232, False)),
+                                 (["+noedns", "+dnssec"], (1232, True)),
+                                 (["--dnssec", "+nodnssec"], (1232, False)),
+                                 (["--dnssec", "+noedns"], None),
+                                 (["--no-edns", "+bufsize=2048"], (2048, False)),
+                                 (["+notcp", "+nocookie", "+recurse", "+nocmd"], (1232, False))):
                 with self.subTest(options=options):
                     self.assertEqual(run("lookup", "www.corvane.test", *options,
                                          f"@127.0.0.1#{responder.port}", "-w", PATIENCE),
                                      (0, "192.0.2.1\n", ""))
                     self.assertEqual(opt_of(responder.queries[-1]), opt)
+        finally:
+            responder.stop()
+
+    def test_tcp_from_the_start_with_dig_words(self):
+        # Nothing listens on the responder's TCP port: +tcp (and +vc) go there and are refused,
+        # and the datagram socket gets nothing; +notcp after it undoes it.
+        responder = RawResponder(lambda q: answer_to(q, 0, a_record([192, 0, 2, 1]), 1))
+        refused = "corvane: 127.0.0.1: Server port refused the query. (error 1)\n"
+        try:
+            for words, expected in ((["+tcp"], (9, "", refused)), (["+vc"], (9, "", refused)),
+                                    (["+tcp", "+notcp"], (0, "192.0.2.1\n", ""))):
+                with self.subTest(words=words):
+                    responder.queries.clear()
+                    self.assertEqual(run("lookup", "www.corvane.test", *words,
+                                         f"@127.0.0.1#{responder.port}", "-w", PATIENCE),
+                                     expected)
+                    self.assertEqual(len(responder.queries), 1 if expected[0] == 0 else 0)
         finally:
             responder.stop()
 
