@@ -1295,6 +1295,142 @@ class ResolvConfTest(WithKnot):
                                      "nameserver line; give --server")
 
 
+def responders_on_one_port(answer, addresses):
+    """A ScriptedResponder on each address, all on one port."""
+    while True:
+        first = ScriptedResponder(answer, address=addresses[0])
+        others = []
+        try:
+            for address in addresses[1:]:
+                others.append(ScriptedResponder(answer, address=address, port=first.port))
+            return [first, *others]
+        except OSError:  # taken on another address: draw again
+            for responder in [first, *others]:
+                responder.stop()
+
+
+class ResolvConfAsTheCLibraryReadsItTest(unittest.TestCase):
+    """The nameserver, search, domain and options lines of a configuration of the test's own."""
+
+    def conf(self, text):
+        f = tempfile.NamedTemporaryFile("w", suffix=".conf")
+        f.write(text)
+        f.flush()
+        self.addCleanup(f.close)
+        return f.name
+
+    def lookup(self, conf, *args):
+        return run("lookup", *args, env={"CORVANE_RESOLV_CONF": conf})
+
+    def test_a_nameserver_line_with_a_port_is_skipped_and_named(self):
+        [responder] = responders_on_one_port(
+            lambda name, qtype, qclass: (0, [(1, bytes([192, 0, 2, 1]))]), ["127.0.0.1"])
+        self.addCleanup(responder.stop)
+        port = str(responder.port)
+        for word in ("127.0.0.1:5401", "127.0.0.1#5401", "[::1]:5401", "[::1]#5401"):
+            def warning(conf):
+                return (f"corvane: {conf}: nameserver {word}: skipped: a nameserver line holds "
+                        "an address alone, without a port (give --port, or @ADDRESS#PORT)\n")
+            with self.subTest(word=word):
+                conf = self.conf(f"nameserver {word}\nnameserver 127.0.0.1\n")
+                self.assertEqual(self.lookup(conf, "www.corvane.test", "-p", port, "-w", PATIENCE),
+                                 (0, "192.0.2.1\n", warning(conf)))
+                conf = self.conf(f"nameserver {word}\n")
+                self.assertEqual(self.lookup(conf, "www.corvane.test", "-w", PATIENCE), (
+                    2, "", warning(conf) + f"corvane: {conf}: no nameserver line with an address alone; "
+                                     "give --server\nRun 'corvane lookup --help' for usage.\n"))
+
+    def test_the_first_three_nameservers_only(self):
+        # Nobody holds the port on 127.0.0.2-4, so each refuses at once; the fourth line, where
+        # an answer waits, is never asked.
+        [responder] = responders_on_one_port(rcode_only(0), ["127.0.0.1"])
+        self.addCleanup(responder.stop)
+        conf = self.conf("".join(f"nameserver 127.0.0.{n}\n" for n in (2, 3, 4, 1)))
+        status, out, err = self.lookup(conf, "www.corvane.test", "-p", str(responder.port), "-w",
+                                       PATIENCE)
+        self.assertEqual((status, out), (9, ""))
+        self.assertEqual(err, "".join(f"corvane: 127.0.0.{n}: Server port refused the query. "
+                                      "(error 1)\n" for n in (2, 3, 4)))
+        self.assertEqual(responder.questions, [])
+
+    def test_timeout_and_attempts(self):
+        silent, port = silent_udp_port()
+        self.addCleanup(silent.close)
+        conf = self.conf("options timeout:1 attempts:2 ndots:3\nnameserver 127.0.0.1\n")
+        note = "corvane: 127.0.0.1: Timeout expired. (error 1)\n"
+        # Two rounds of one second; the options of the command outweigh the file's.
+        for args, tries in (([], 2), (["--tries", "1"], 1), (["+tries=3", "-w", "1"], 3)):
+            with self.subTest(args=args):
+                self.assertEqual(self.lookup(conf, "www.corvane.test", "-p", str(port), *args),
+                                 (9, "", note * tries))
+                silent.setblocking(False)
+                sent = 0
+                while True:
+                    try:
+                        silent.recv(512)
+                        sent += 1
+                    except BlockingIOError:
+                        break
+                self.assertEqual(sent, tries)
+
+    def test_rotate_starts_each_name_at_the_next_server(self):
+        found = lambda name, qtype, qclass: (0, [(1, bytes([192, 0, 2, 1]))])  # noqa: E731
+        first, second = responders_on_one_port(found, ["127.0.0.1", "127.0.0.2"])
+        self.addCleanup(first.stop)
+        self.addCleanup(second.stop)
+        names = ["a.test", "b.test", "c.test"]
+        for options, asked_first, asked_second in (
+                ("", names, []), ("options rotate\n", ["a.test", "c.test"], ["b.test"])):
+            with self.subTest(options=options):
+                first.questions.clear()
+                second.questions.clear()
+                conf = self.conf(options + "nameserver 127.0.0.1\nnameserver 127.0.0.2\n")
+                self.assertEqual(self.lookup(conf, *names, "-p", str(first.port), "-w", PATIENCE),
+                                 (0, "192.0.2.1\n" * 3, ""))
+                self.assertEqual([q[0] for q in first.questions], asked_first)
+                self.assertEqual([q[0] for q in second.questions], asked_second)
+
+    def test_search_and_domain_with_plus_search(self):
+        def answer(name, qtype, qclass):
+            return (0, [(1, bytes([192, 0, 2, 9]))]) if name == "host.b.test" else (3, [])
+        [responder] = responders_on_one_port(answer, ["127.0.0.1"])
+        self.addCleanup(responder.stop)
+        search = "search a.test b.test.\nnameserver 127.0.0.1\n"
+        nx = "corvane: 127.0.0.1: Non-existent domain (NXDOMAIN)\n"
+        found = (0, "192.0.2.9\n", "")
+        cases = [
+            # dig's default is +nosearch: the name as it is.
+            (search, ["host"], ["host"], (3, "", nx)),
+            (search, ["host", "+search"], ["host.a.test", "host.b.test"], found),
+            (search, ["host", "+search", "+nosearch"], ["host"], (3, "", nx)),
+            # A name with a dot (ndots 1) is asked as it is first; a final dot keeps it so.
+            (search, ["host.c", "+search"], ["host.c", "host.c.a.test", "host.c.b.test"],
+             (3, "", nx)),
+            (search, ["host.", "+search"], ["host"], (3, "", nx)),
+            (search, ["host.c", "+search", "+ndots=2"],
+             ["host.c.a.test", "host.c.b.test", "host.c"], (3, "", nx)),
+            ("options ndots:0\n" + search, ["host", "+search"],
+             ["host", "host.a.test", "host.b.test"], found),
+            # The last search or domain line holds; domain gives one domain.
+            (search + "domain b.test\n", ["host", "+search"], ["host.b.test"], found),
+            ("domain a.test\n" + search, ["host", "+search"], ["host.a.test", "host.b.test"],
+             found),
+            # An address in simple mode asks its pointer, never under a domain.
+            (search, ["192.0.2.9", "+search"], ["9.2.0.192.in-addr.arpa"], (3, "", nx)),
+        ]
+        for text, args, asked, expected in cases:
+            with self.subTest(conf=text, args=args):
+                responder.questions.clear()
+                self.assertEqual(self.lookup(self.conf(text), *args, "-p", str(responder.port),
+                                             "-w", PATIENCE), expected)
+                self.assertEqual([q[0] for q in responder.questions], asked)
+        # With the server given, the search list still comes from the file.
+        responder.questions.clear()
+        self.assertEqual(self.lookup(self.conf(search), "host", "+search",
+                                     f"@127.0.0.1#{responder.port}", "-w", PATIENCE), found)
+        self.assertEqual([q[0] for q in responder.questions], ["host.a.test", "host.b.test"])
+
+
 class DecodeTest(unittest.TestCase):
     DNS = os.path.join(FIXTURES, "dns")
 
