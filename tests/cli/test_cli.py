@@ -1337,8 +1337,9 @@ class ResolvConfAsTheCLibraryReadsItTest(unittest.TestCase):
                                  (0, "192.0.2.1\n", warning(conf)))
                 conf = self.conf(f"nameserver {word}\n")
                 self.assertEqual(self.lookup(conf, "www.corvane.test", "-w", PATIENCE), (
-                    2, "", warning(conf) + f"corvane: {conf}: no nameserver line with an address alone; "
-                                     "give --server\nRun 'corvane lookup --help' for usage.\n"))
+                    2, "", warning(conf) + f"corvane: {conf}: no nameserver line with an address "
+                                           "alone; give --server\nRun 'corvane lookup --help' "
+                                           "for usage.\n"))
 
     def test_the_first_three_nameservers_only(self):
         # Nobody holds the port on 127.0.0.2-4, so each refuses at once; the fourth line, where
