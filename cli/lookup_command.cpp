@@ -93,7 +93,7 @@ struct Request {
   std::optional<ResolvConf> search;  // +search: the list, and ndots
 };
 
-// The settings the words, the options and the file give, before the questions.
+// What the words say: the names with their types and classes, the servers, the +options.
 struct Settings {
   LookupWords words;
   PlusOptions plus;
