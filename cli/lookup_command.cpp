@@ -262,6 +262,8 @@ Request ReadRequest(const LookupOptions& o) {
     r.search = conf;
   }
   r.transport = Transport(o, s.plus);
+  // The file's use-vc unless the command says how to travel.
+  if (conf && conf->use_vc && !s.plus.tcp && !o.transport.no_tcp_fallback) r.transport.tcp = true;
   r.display = s.plus.display;
   r.json = o.json;
 

@@ -65,6 +65,8 @@ void ReadOptions(std::string_view text, ResolvConf& conf) {
         colon == std::string_view::npos ? std::nullopt : Number(w.substr(colon + 1));
     if (name == "rotate" && colon == std::string_view::npos) {
       conf.rotate = true;
+    } else if (name == "use-vc" && colon == std::string_view::npos) {
+      conf.use_vc = true;
     } else if (!n) {
       continue;  // an option of no meaning here, or a malformed one: the C library skips it
     } else if (name == "timeout") {

@@ -29,10 +29,12 @@ struct ResolvConf {
   std::vector<std::string> with_port;
   std::vector<std::string> search;  // the domains, without a final dot
   // "options": timeout:N (seconds a try waits, 0 counting as 1, at most 30), attempts:N (rounds
-  // over the nameservers, 0 counting as 1, at most 5), ndots:N (at most 15) and rotate.
+  // over the nameservers, 0 counting as 1, at most 5), ndots:N (at most 15), rotate and use-vc
+  // (TCP from the start). The others mean nothing here (edns0: queries carry EDNS anyway).
   std::optional<int> timeout, attempts;
   int ndots = 1;
   bool rotate = false;
+  bool use_vc = false;
 };
 
 // Only a regular file is read, and only its first kLongestResolvConf bytes, a line cut short

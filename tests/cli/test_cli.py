@@ -1259,8 +1259,10 @@ class ResolvConfTest(WithKnot):
 
     def test_lines_that_name_no_address_are_skipped(self):
         with tempfile.NamedTemporaryFile("w", suffix=".conf") as conf:
+            # As the C library reads it: the keyword at the start of the line, a blank after it.
             conf.write("nameserver\nnameserver # comment\nnameserver 127.0.0.1.5\n"
-                       "nameserver 127.0.0.1\n")
+                       "\tnameserver 127.0.0.9\n nameserver 127.0.0.9\nnameserver127.0.0.9\n"
+                       "#nameserver 127.0.0.9\n;nameserver 127.0.0.9\nnameserver\t127.0.0.1\n")
             conf.flush()
             self.assertEqual(self.lookup_with(conf.name), (0, "192.0.2.1\n", ""))
 
@@ -1373,6 +1375,20 @@ class ResolvConfAsTheCLibraryReadsItTest(unittest.TestCase):
                     except BlockingIOError:
                         break
                 self.assertEqual(sent, tries)
+
+    def test_use_vc_asks_over_tcp(self):
+        # The responder has no TCP socket: over TCP its port refuses at once.
+        [responder] = responders_on_one_port(rcode_only(0), ["127.0.0.1"])
+        self.addCleanup(responder.stop)
+        conf = self.conf("options use-vc\nnameserver 127.0.0.1\n")
+        self.assertEqual(self.lookup(conf, "www.corvane.test", "-p", str(responder.port), "-w",
+                                     PATIENCE),
+                         (9, "", "corvane: 127.0.0.1: Server port refused the query. (error 1)\n"))
+        self.assertEqual(responder.questions, [])
+        # +notcp says otherwise.
+        status, _, _ = self.lookup(conf, "www.corvane.test", "+notcp", "-p", str(responder.port),
+                                   "-w", PATIENCE)
+        self.assertEqual((status, len(responder.questions)), (4, 1))
 
     def test_rotate_starts_each_name_at_the_next_server(self):
         found = lambda name, qtype, qclass: (0, [(1, bytes([192, 0, 2, 1]))])  # noqa: E731
