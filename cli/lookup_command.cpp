@@ -495,9 +495,11 @@ int AskName(const Request& r, const Question& q, std::size_t index, bool& parted
   return kExitFailure;  // never: there is always a name to ask
 }
 
-// Every server given (--server and each @SERVER), or every nameserver of the configuration.
+// Every server given (--server and each @SERVER), or every nameserver of the configuration,
+// which is then kept in `conf` for its options.
 std::vector<resolver::BulkServer> BatchServers(const LookupOptions& o,
-                                               const std::vector<std::string>& at) {
+                                               const std::vector<std::string>& at,
+                                               std::optional<ResolvConf>& conf) {
   std::vector<std::string> given = at;
   if (o.server_option->count() > 0) given.insert(given.begin(), o.server);
   std::vector<resolver::BulkServer> servers;
@@ -510,7 +512,7 @@ std::vector<resolver::BulkServer> BatchServers(const LookupOptions& o,
   }
   if (!servers.empty()) return servers;
   std::vector<DnsServer> configured;
-  ConfiguredServers(o, configured);
+  conf = ConfiguredServers(o, configured);
   for (const DnsServer& server : configured) servers.push_back({server.host, *server.port});
   return servers;
 }
@@ -526,8 +528,9 @@ BatchRequest ReadBatchRequest(const LookupOptions& o) {
         "single lookups");
   }
   if (s.plus.tcp.value_or(false)) throw UsageError("-f takes no +tcp");
-  if (s.plus.search)
+  if (s.plus.search) {
     throw UsageError("-f asks each line's name as it is: +search is for single lookups");
+  }
   BatchRequest r;
   r.file = o.file;
   r.object_mode = o.records || !o.type.empty() || !o.klass.empty() || s.words.type || s.words.klass;
@@ -540,10 +543,18 @@ BatchRequest ReadBatchRequest(const LookupOptions& o) {
   if (s.words.klass) r.defaults.klass = *s.words.klass;
   const DnsTransport transport = Transport(o, s.plus);
   resolver::BulkOptions& bulk = r.bulk;
-  bulk.servers = BatchServers(o, s.words.servers);
+  std::optional<ResolvConf> conf;
+  bulk.servers = BatchServers(o, s.words.servers, conf);
   bulk.window = o.parallel;
+  // The options first, then those of the configuration whose nameservers are asked.
   bulk.tries = s.plus.tries.value_or(o.tries);
-  const int timeout = s.plus.time.value_or(o.timeout);
+  if (!s.plus.tries && o.tries_option->count() == 0 && conf && conf->attempts) {
+    bulk.tries = *conf->attempts;
+  }
+  int timeout = s.plus.time.value_or(o.timeout);
+  if (!s.plus.time && o.timeout_option->count() == 0 && conf && conf->timeout) {
+    timeout = *conf->timeout;
+  }
   // A name's first try has to wait for something: 0 would give up before any answer can come.
   if (timeout < 1) throw UsageError("-f: --timeout is at least 1 second, the first try's wait");
   constexpr int kMillisecondsPerSecond = 1000;

@@ -246,6 +246,28 @@ class BatchExitStatusTest(WithKnot):
         self.assertEqual((status, out.splitlines()), (9, [f"{bulk_name(1)}\tTIMEOUT\t",
                                                           "a..b\tERROR\t"]))
 
+    def test_the_configurations_attempts_and_timeout(self):
+        def drained():
+            self.silent.setblocking(False)
+            count = 0
+            while True:
+                try:
+                    self.silent.recv(512)
+                    count += 1
+                except BlockingIOError:
+                    return count
+        drained()
+        with tempfile.NamedTemporaryFile("w", suffix=".conf") as conf:
+            conf.write("options attempts:2 timeout:1\nnameserver 127.0.0.1\n")
+            conf.flush()
+            for args, sent in (([], 2), (["--tries", "1"], 1)):
+                with self.subTest(args=args):
+                    status, out, _ = run("lookup", "-f", "-", "-p", str(self.silent_port), *args,
+                                         stdin=names_text([1]).encode(),
+                                         env={"CORVANE_RESOLV_CONF": conf.name})
+                    self.assertEqual((status, out), (9, f"{bulk_name(1)}\tTIMEOUT\t\n"))
+                    self.assertEqual(drained(), sent)
+
     def test_a_silent_server_beside_one_that_answers(self):
         # Asked in turn; a server that does not answer is passed over while the other does.
         status, out, err = run("lookup", "-f", "-", f"@127.0.0.1#{self.silent_port}",
