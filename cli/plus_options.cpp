@@ -23,7 +23,7 @@ enum class Form {
 };
 
 struct Word {
-  std::string_view body;  // after "+" and "no"
+  std::string_view body;  // after the "+", up to any "="
   bool no = false;
   std::optional<std::string_view> value;  // after '='
   std::string_view text;                  // the whole word, for messages
