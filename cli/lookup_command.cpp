@@ -259,6 +259,7 @@ Request ReadRequest(const LookupOptions& o) {
       }
     }
     if (s.plus.ndots) conf->ndots = *s.plus.ndots;
+    if (s.plus.domain) conf->search = {*s.plus.domain};
     r.search = conf;
   }
   r.transport = Transport(o, s.plus);
@@ -595,6 +596,7 @@ Command AddLookup(CLI::App& app, std::vector<std::string> literal_names) {
       "or -c is given; -q NAME for a name that reads as one), @SERVER and query options:\n"
       "  +short  +[no]tcp (+[no]vc)  +[no]dnssec  +[no]edns[=0]  +bufsize[=N]  +[no]ignore\n"
       "  +time=N (0 counts as 1, as in dig)  +tries=N  +retry=N  +[no]search  +ndots=N\n"
+      "  +domain=NAME\n"
       "  +[no]all  +[no]answer  +[no]authority  +[no]additional  +[no]question\n"
       "  +[no]comments  +[no]stats  +recurse  +nocookie  +nocmd  +nosplit\n"
       "(+norecurse, +cookie, +cmd and +split are refused: every query sets RD, none carries a\n"

@@ -4,6 +4,7 @@
 #include <charconv>
 
 #include "commands.h"
+#include "corvane/codec/presentation_name.h"
 #include "server_address.h"
 
 namespace corvane::cli {
@@ -20,6 +21,7 @@ enum class Form {
   kSwitch,    // +NAME or +noNAME
   kValue,     // +NAME=N only
   kOptional,  // +NAME, +NAME=N or +noNAME
+  kText,      // +NAME=TEXT only
 };
 
 struct Word {
@@ -112,6 +114,15 @@ void Tries(const Word& word, PlusOptions& o) { o.tries = Value(word, 1, kMostTri
 void Retry(const Word& word, PlusOptions& o) { o.tries = Value(word, 0, kMostTries - 1) + 1; }
 void Ndots(const Word& word, PlusOptions& o) { o.ndots = Value(word, 0, kMostNdots); }
 
+void Domain(const Word& word, PlusOptions& o) {
+  std::string domain(*word.value);
+  if (!WireNameFromPresentation(domain) || domain.empty() || domain == ".") {
+    Refuse(word, "takes a domain name");
+  }
+  o.domain = std::move(domain);
+  o.search = true;
+}
+
 // What Corvane always does: the word that asks for it is taken, the other one refused.
 void Recurse(const Word& word, PlusOptions&) {
   if (word.no) Refuse(word, "not supported: every query asks for recursion (RD set)");
@@ -126,7 +137,7 @@ void Split(const Word& word, PlusOptions&) {
   if (!word.no) Refuse(word, "not supported: base64 and hex are printed whole");
 }
 
-constexpr std::array<Row, 23> kRows = {{
+constexpr std::array<Row, 24> kRows = {{
     {"additional", 3, Form::kSwitch, Show<&Display::additional>},
     {"all", 3, Form::kSwitch, All},
     {"answer", 2, Form::kSwitch, Show<&Display::answer>},
@@ -136,6 +147,7 @@ constexpr std::array<Row, 23> kRows = {{
     {"comments", 4, Form::kSwitch, Show<&Display::comments>},
     {"cookie", 6, Form::kSwitch, Cookie},
     {"dnssec", 6, Form::kSwitch, Dnssec},
+    {"domain", 3, Form::kText, Domain},
     {"edns", 4, Form::kOptional, Edns},
     {"ignore", 3, Form::kSwitch, Ignore},
     {"ndots", 5, Form::kValue, Ndots},
@@ -185,6 +197,9 @@ void ReadPlusOption(std::string_view text, PlusOptions& options) {
   if (row == nullptr) Refuse(word, "unknown option");
   if (row->form == Form::kValue && (word.no || !word.value)) {
     Refuse(word, "takes a value: +" + std::string(row->name) + "=N");
+  }
+  if (row->form == Form::kText && (word.no || !word.value)) {
+    Refuse(word, "takes a value: +" + std::string(row->name) + "=NAME");
   }
   if (row->form == Form::kSwitch && word.value) Refuse(word, "takes no value");
   if (word.no && word.value) Refuse(word, "takes no value");

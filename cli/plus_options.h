@@ -29,6 +29,8 @@ struct PlusOptions {
   std::optional<int> time;     // seconds each try waits
   std::optional<int> tries;    // sends to each server
   std::optional<int> ndots;
+  // +domain=NAME: the search list is that one domain, and +search is on (as dig has it).
+  std::optional<std::string> domain;
 };
 
 // Reads one word (with its '+'). An unknown word, a form it does not take (a missing or bad

@@ -445,6 +445,8 @@ class DigHabitsTest(unittest.TestCase):
             (["www.corvane.test", "+time=65536"], "+time=65536: takes a number up to 65535"),
             (["www.corvane.test", "+bufsize=511"], "+bufsize=511: takes a number from 512"),
             (["www.corvane.test", "+ndots=16"], "+ndots=16: takes a number up to 15"),
+            (["www.corvane.test", "+domain=a..b"], "+domain=a..b: takes a domain name"),
+            (["www.corvane.test", "+domain"], "+domain: takes a value: +domain=NAME"),
             (["www.corvane.test", "+short", "--json"], "--json prints the whole message"),
             (["www.corvane.test", "-w", "0"], "--timeout: Value 0 not in range 1 to 65535"),
             (["www.corvane.test", "-w", "65536"], "--timeout: Value 65536 not in range"),
@@ -1432,6 +1434,9 @@ class ResolvConfAsTheCLibraryReadsItTest(unittest.TestCase):
             (search + "domain b.test\n", ["host", "+search"], ["host.b.test"], found),
             ("domain a.test\n" + search, ["host", "+search"], ["host.a.test", "host.b.test"],
              found),
+            # +domain=NAME: that domain alone, with +search on.
+            (search, ["host", "+domain=b.test."], ["host.b.test"], found),
+            (search, ["host", "+domain=c.test", "+nosearch"], ["host"], (3, "", nx)),
             # An address in simple mode asks its pointer, never under a domain.
             (search, ["192.0.2.9", "+search"], ["9.2.0.192.in-addr.arpa"], (3, "", nx)),
         ]
