@@ -41,6 +41,8 @@ constexpr int kFirstCode = 1, kLastCode = 65535;
 // A wait in whole seconds: dig's +time takes up to this too.
 constexpr int kLongestWait = 65535;
 constexpr int kDefaultWait = 5;
+// The OPT pseudo-record of EDNS, which +short leaves out as dig does.
+constexpr std::int16_t kTypeOpt = 41;
 
 struct LookupOptions {
   // The names, TYPE and CLASS words, @SERVER and +options, in any order.
@@ -358,7 +360,7 @@ std::string ObjectText(const Request& r, const MessageView& view, const DnsServe
           std::pair{d.additional, &view.additional}}) {
       if (!shown) continue;
       for (const RecordRef& record : *records) {
-        if (record->R_TYPE() != 41) out << RecordDataText(*record) << '\n';
+        if (record->R_TYPE() != kTypeOpt) out << RecordDataText(*record) << '\n';
       }
     }
     return out.str();
