@@ -47,12 +47,27 @@ BatchLine Problem(std::string name, std::string problem) {
   return {std::move(name), std::nullopt, std::move(problem)};
 }
 
+// The first control byte of the line (a tab is a blank), which no name or type holds raw: what
+// follows a NUL would be cut off by the address parser, and a CR or ESC would reach the
+// terminal. A byte of a name that is not printable is written \DDD.
+std::optional<unsigned char> ControlByte(std::string_view line) {
+  for (const char ch : line) {
+    const auto c = static_cast<unsigned char>(ch);
+    if ((c < 0x20 && c != '\t') || c == 0x7f) return c;
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 std::optional<BatchLine> ReadBatchLine(std::string_view line, const BatchDefaults& defaults) {
   const std::vector<std::string_view> words = Words(line);
   if (words.empty() || words.front().front() == '#') return std::nullopt;
   const std::string_view name = words.front();
+  if (const std::optional<unsigned char> control = ControlByte(line)) {
+    return Problem(Shown(name), "the line holds the control byte " + DecimalEscape(*control) +
+                                    " (write a name's bytes as \\DDD)");
+  }
   if (words.size() > 2) {
     return Problem(Shown(name), "more than NAME and TYPE on the line");
   }

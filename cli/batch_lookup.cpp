@@ -202,6 +202,9 @@ class Batch {
   bool Flush() {
     if (stopped_) return false;
     if (output_.empty()) return true;
+    // Standard output may be the terminal the progress line is on: the results start at the
+    // beginning of a line of their own, and the line is shown again after them.
+    progress_.Clear();
     const Printed printed = Print(output_);
     output_.clear();
     if (printed == Printed::kOk) return true;

@@ -10,6 +10,7 @@
 #include "json_output.h"
 #include "message_view.h"
 #include "mnemonics.h"
+#include "name_text.h"
 #include "record_text.h"
 #include "simple_result.h"
 
@@ -56,10 +57,29 @@ std::string RecordLines(const MessageView& view) {
   return lines;
 }
 
-std::string Joined(const std::vector<std::string>& items) {
+// The columns of a line of simple output, apart by tabs. Each record's data as dig prints it
+// holds no tab, line end or control byte (they are \DDD there); should one come, it is escaped
+// too, so a column never breaks the line up.
+std::string Columns(const std::vector<std::string>& items) {
   std::string text;
-  for (const std::string& item : items) text += (text.empty() ? "" : " ") + item;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    if (i > 0) text += '\t';
+    for (const char ch : items[i]) {
+      const auto c = static_cast<unsigned char>(ch);
+      if (c < 0x20 || c == 0x7f) {
+        text += DecimalEscape(c);
+      } else {
+        text += ch;
+      }
+    }
+  }
   return text;
+}
+
+// The status as the text forms show it: a truncated answer that stands (no TCP, or TCP failed)
+// holds fewer records than the server has, and says so.
+std::string ShownStatus(const BatchOutcome& outcome, const resolver::BulkResult& result) {
+  return result.truncated ? outcome.status + ",TRUNCATED" : outcome.status;
 }
 
 BatchOutcome Answered(BatchFormat format, bool object_mode, const std::string& name,
@@ -69,11 +89,11 @@ BatchOutcome Answered(BatchFormat format, bool object_mode, const std::string& n
                                        DecodeOptions{.all_types = true});
   switch (format) {
     case BatchFormat::kSimple:
-      outcome.text =
-          name + '\t' + outcome.status + '\t' + Joined(Answers(view, result.question.type)) + '\n';
+      outcome.text = name + '\t' + ShownStatus(outcome, result) + '\t' +
+                     Columns(Answers(view, result.question.type)) + '\n';
       break;
     case BatchFormat::kObject:
-      outcome.text = ";; " + name + ' ' + outcome.status + '\n' + RecordLines(view);
+      outcome.text = ";; " + name + ' ' + ShownStatus(outcome, result) + '\n' + RecordLines(view);
       break;
     case BatchFormat::kJsonLines: {
       Json j = {{"name", name}};

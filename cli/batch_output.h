@@ -9,7 +9,7 @@
 namespace corvane::cli {
 
 enum class BatchFormat {
-  kSimple,     // NAME<TAB>STATUS<TAB>ANSWER ANSWER ...
+  kSimple,     // NAME<TAB>STATUS<TAB>ANSWER<TAB>ANSWER ...
   kObject,     // ";; NAME STATUS", then the record lines of its sections as dig prints them
   kJsonLines,  // one JSON object a line
 };
@@ -24,7 +24,9 @@ struct BatchOutcome {
 
 // A name the bulk resolver is done with. `object_mode` prints or lists every record of every
 // section; otherwise the answers are those of the type asked (the addresses of A records, the
-// names of PTR records, the data of any other type as dig prints it).
+// names of PTR records, the data of any other type as dig prints it), a column each. A truncated
+// answer that stands shows its status as "NOERROR,TRUNCATED" in the text forms (JSON has
+// "truncated").
 BatchOutcome ResultOutcome(BatchFormat format, bool object_mode, const std::string& name,
                            const resolver::BulkResult& result);
 // A line that asked nothing, and why.

@@ -5,6 +5,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "corvane/automation/error.h"
 
@@ -35,7 +36,9 @@ struct Command {
   std::function<int()> run;
 };
 
-Command AddLookup(CLI::App& app);
+// `literal_names`: the arguments after the first "--" of the command line, which lookup takes as
+// names whatever they look like (a name may start with '-' or '+', or be "MX").
+Command AddLookup(CLI::App& app, std::vector<std::string> literal_names);
 Command AddWhois(CLI::App& app);
 Command AddTelnet(CLI::App& app);
 Command AddDecode(CLI::App& app);

@@ -2,6 +2,7 @@
 // with the Corvane library.
 #include <iostream>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -28,8 +29,20 @@ int main(int argc, char** argv) {
   app.require_subcommand(1);
   app.footer("Run 'corvane COMMAND --help' for the options of a command.");
 
-  const std::vector<Command> commands = {AddLookup(app), AddWhois(app), AddTelnet(app),
-                                         AddDecode(app)};
+  // lookup takes the words after "--" as names whatever they look like ("+x.test", "MX"), which
+  // it cannot tell apart once CLI11 has handed them on with the others: they are taken out here.
+  std::vector<std::string> literal_names;
+  if (argc > 1 && std::string_view(argv[1]) == "lookup") {
+    for (int i = 2; i < argc; ++i) {
+      if (std::string_view(argv[i]) == "--") {
+        literal_names.assign(argv + i + 1, argv + argc);
+        argc = i;
+        break;
+      }
+    }
+  }
+  const std::vector<Command> commands = {AddLookup(app, literal_names), AddWhois(app),
+                                         AddTelnet(app), AddDecode(app)};
   try {
     app.parse(argc, argv);
     for (const Command& c : commands) {

@@ -44,10 +44,13 @@ std::string TabbedColumns(const std::vector<std::string>& fields,
   return line;
 }
 
+// `titled`: with its title, after a blank line unless it follows the OPT pseudosection at once
+// (`after_opt`, then cleared), as dig prints it.
 void PrintSection(std::ostream& out, std::string_view title, const std::vector<RecordRef>& rs,
-                  std::string_view message) {
+                  std::string_view message, bool titled, bool& after_opt) {
   if (rs.empty()) return;
-  out << "\n;; " << title << " SECTION:\n";
+  if (titled) out << (after_opt ? "" : "\n") << ";; " << title << " SECTION:\n";
+  after_opt = false;
   for (const RecordRef& r : rs) out << RecordLine(*r, message) << '\n';
 }
 
@@ -116,21 +119,23 @@ std::string RecordLine(const NS_ResourceRecord& record, std::string_view message
       {24, 32, 40, 48});
 }
 
-void PrintMessage(std::ostream& out, const MessageView& message) {
+void PrintMessage(std::ostream& out, const MessageView& message, const MessageParts& parts) {
   const NS_MessageHeader& h = *message.header;
-  out << ";; ->>HEADER<<- opcode: " << OpcodeName(static_cast<std::uint16_t>(h.OPCODE()))
-      << ", status: " << rdata::RcodeName(message.facts.rcode)
-      << ", id: " << static_cast<std::uint16_t>(h.ID()) << '\n';
-  out << ";; flags:";
-  const std::pair<const char*, std::int16_t> flags[] = {
-      {"qr", h.QR()}, {"aa", h.AA()}, {"tc", h.TC()}, {"rd", h.RD()}, {"ra", h.RA()}};
-  for (const auto& [name, value] : flags) {
-    if (value != 0) out << ' ' << name;
+  if (parts.comments) {
+    out << ";; ->>HEADER<<- opcode: " << OpcodeName(static_cast<std::uint16_t>(h.OPCODE()))
+        << ", status: " << rdata::RcodeName(message.facts.rcode)
+        << ", id: " << static_cast<std::uint16_t>(h.ID()) << '\n';
+    out << ";; flags:";
+    const std::pair<const char*, std::int16_t> flags[] = {
+        {"qr", h.QR()}, {"aa", h.AA()}, {"tc", h.TC()}, {"rd", h.RD()}, {"ra", h.RA()}};
+    for (const auto& [name, value] : flags) {
+      if (value != 0) out << ' ' << name;
+    }
+    out << "; QUERY: " << static_cast<std::uint16_t>(h.QDCOUNT())
+        << ", ANSWER: " << static_cast<std::uint16_t>(h.ANCOUNT())
+        << ", AUTHORITY: " << static_cast<std::uint16_t>(h.NSCOUNT())
+        << ", ADDITIONAL: " << static_cast<std::uint16_t>(h.ARCOUNT()) << '\n';
   }
-  out << "; QUERY: " << static_cast<std::uint16_t>(h.QDCOUNT())
-      << ", ANSWER: " << static_cast<std::uint16_t>(h.ANCOUNT())
-      << ", AUTHORITY: " << static_cast<std::uint16_t>(h.NSCOUNT())
-      << ", ADDITIONAL: " << static_cast<std::uint16_t>(h.ARCOUNT()) << '\n';
   // dig puts the OPT record first, as a pseudosection, and leaves it out of the additional
   // section (its count still includes it), with no blank line before the question.
   std::vector<RecordRef> additional;
@@ -142,18 +147,27 @@ void PrintMessage(std::ostream& out, const MessageView& message) {
       additional.push_back(r);
     }
   }
-  if (opt != nullptr) PrintOptPseudosection(out, *opt);
-  if (message.question) {
+  bool after_opt = false;
+  if (opt != nullptr && parts.comments) {
+    PrintOptPseudosection(out, *opt);
+    after_opt = true;
+  }
+  if (message.question && parts.question) {
     const QuestionView& q = *message.question;
     std::string owner = ";";
     owner += QuestionName(message, kZoneFileName);
-    out << (opt != nullptr ? "" : "\n") << ";; QUESTION SECTION:\n"
-        << TabbedColumns({owner, ClassName(q.klass), TypeName(q.type)}, {32, 40}) << '\n';
+    if (parts.comments) out << (after_opt ? "" : "\n") << ";; QUESTION SECTION:\n";
+    after_opt = false;
+    out << TabbedColumns({owner, ClassName(q.klass), TypeName(q.type)}, {32, 40}) << '\n';
   }
   const std::string_view bytes = message.datagram ? std::string_view(*message.datagram) : "";
-  PrintSection(out, "ANSWER", message.answer, bytes);
-  PrintSection(out, "AUTHORITY", message.authority, bytes);
-  PrintSection(out, "ADDITIONAL", additional, bytes);
+  const std::vector<RecordRef> none;
+  PrintSection(out, "ANSWER", parts.answer ? message.answer : none, bytes, parts.comments,
+               after_opt);
+  PrintSection(out, "AUTHORITY", parts.authority ? message.authority : none, bytes, parts.comments,
+               after_opt);
+  PrintSection(out, "ADDITIONAL", parts.additional ? additional : none, bytes, parts.comments,
+               after_opt);
 }
 
 }  // namespace corvane::cli

@@ -33,7 +33,18 @@ std::uint32_t WireTtl(const NS_ResourceRecord& record);
 // RecordDataText, dig's own.
 std::string RecordLine(const NS_ResourceRecord& record, std::string_view message);
 
+// Which parts PrintMessage prints, as dig's display options (+nocomments, +noquestion ...) pick
+// them. The comments are the header lines, the OPT pseudosection and the section titles with
+// the blank lines before them.
+struct MessageParts {
+  bool comments = true;
+  bool question = true;
+  bool answer = true;
+  bool authority = true;
+  bool additional = true;
+};
+
 // The header lines, the question and the three sections, as dig lays them out.
-void PrintMessage(std::ostream& out, const MessageView& message);
+void PrintMessage(std::ostream& out, const MessageView& message, const MessageParts& parts = {});
 
 }  // namespace corvane::cli

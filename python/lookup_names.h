@@ -15,7 +15,8 @@ namespace corvane::python {
 std::optional<std::string> ReverseNameOf(std::string_view text);
 
 // A name's text, one byte per character as everywhere in the module; nothing for a str with a
-// character beyond U+00FF (a name in Unicode must be given in its ASCII form, punycode).
+// character beyond U+00FF (a name in Unicode must be given in its ASCII form, punycode). A name
+// that holds a NUL raises ValueError: the C library's parsers would stop at it.
 std::optional<std::string> NameText(const pybind11::handle& name);
 
 }  // namespace corvane::python

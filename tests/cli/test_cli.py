@@ -364,6 +364,56 @@ class DigHabitsTest(unittest.TestCase):
         self.assertEqual(self.v4.questions, [("www.corvane.test", 1, 2)])
         self.assertIn(";www.corvane.test.\t\tCS\tA\n", out)
 
+    def test_names_types_and_classes_in_any_order(self):
+        # dig's rule: a word that is a type or class mnemonic is one (a bare number is a name),
+        # unless -t or -c has said what is asked; -q names a name whatever it reads as.
+        cases = [
+            (["www.corvane.test", "MX"], [("www.corvane.test", 15, 1)]),
+            (["MX", "www.corvane.test"], [("www.corvane.test", 15, 1)]),
+            (["www.corvane.test", "CH", "TXT"], [("www.corvane.test", 16, 3)]),
+            (["txt", "ch", "www.corvane.test"], [("www.corvane.test", 16, 3)]),
+            (["TYPE65280", "CLASS4", "x.test"], [("x.test", 65280, 4)]),
+            (["15", "+short"], [("15", 1, 1)]),
+            (["-q", "MX"], [("mx", 1, 1)]),
+            (["-q", "a.test", "MX"], [("a.test", 15, 1)]),
+            (["-t", "MX", "A"], [("a", 15, 1)]),
+            (["-c", "CH", "TXT"], [("txt", 1, 3)]),
+            (["--", "MX"], [("mx", 1, 1)]),
+            # Before the first name a type is every name's; after one, that name's.
+            (["a.test", "MX", "b.test"], [("a.test", 15, 1), ("b.test", 1, 1)]),
+            (["NS", "a.test", "b.test", "TXT", "c.test"],
+             [("a.test", 2, 1), ("b.test", 16, 1), ("c.test", 2, 1)]),
+            (["-x", "192.0.2.7", "TXT"], [(self.V4_NAME, 16, 1)]),
+        ]
+        for args, questions in cases:
+            with self.subTest(args=args):
+                self.v4.questions.clear()
+                # The server first: after "--" every word is a name.
+                run("lookup", f"@127.0.0.1#{self.v4.port}", "-w", PATIENCE, *args)
+                self.assertEqual(self.v4.questions, questions)
+
+    def test_ipv4_or_ipv6_servers_only(self):
+        with tempfile.NamedTemporaryFile("w", suffix=".conf") as conf:
+            conf.write("nameserver ::1\nnameserver 127.0.0.1\n")
+            conf.flush()
+            for flag, responder in (("-4", self.v4), ("-6", self.v6)):
+                with self.subTest(flag=flag):
+                    self.v4.questions.clear()
+                    self.v6.questions.clear()
+                    status, out, err = run("lookup", "www.corvane.test", flag, "-p",
+                                           str(responder.port), "-w", PATIENCE,
+                                           env={"CORVANE_RESOLV_CONF": conf.name})
+                    self.assertEqual((status, out, err), (0, "192.0.2.1\n", ""))
+                    self.assertEqual(responder.questions, [("www.corvane.test", 1, 1)])
+        cases = [(["-4", "@::1"], "-4: ::1 is no IPv4 address"),
+                 (["-6", "--server", "127.0.0.1"], "-6: 127.0.0.1 is no IPv6 address"),
+                 (["-4", "@localhost"], "-4 and -6 take a server given by address"),
+                 (["-4", "-6", "@127.0.0.1"], "excludes")]
+        for args, message in cases:
+            with self.subTest(args=args):
+                self.assertEqual(self.lookup("www.corvane.test", *args)[:2], (2, ""))
+                self.assertIn(message, self.lookup("www.corvane.test", *args)[2])
+
     def test_bad_forms_are_bad_arguments(self):
         v4 = str(self.v4.port)
         cases = [
@@ -380,8 +430,27 @@ class DigHabitsTest(unittest.TestCase):
             (["-x", "192.0.2", "@127.0.0.1"], "-x: \"192.0.2\" is neither"),
             (["-x", "\x1b[31m", "@127.0.0.1"], "-x: the address holds a control byte"),
             (["-x", "192.0.2.7", "www.corvane.test", "@127.0.0.1"], "-x takes the place of NAME"),
-            (["a.test", "b.test", "@127.0.0.1"], "one NAME to look up"),
-            (["@127.0.0.1"], "one NAME to look up"),
+            (["@127.0.0.1"], "no NAME to look up"),
+            (["www.corvane.test", "+frob"], "+frob: unknown option"),
+            (["www.corvane.test", "+\x1b[2J"], "+option: unknown option"),
+            (["www.corvane.test", "+norec"], "+norec: not supported: every query asks for "
+                                             "recursion"),
+            (["www.corvane.test", "+norecurse"], "+norecurse: not supported"),
+            (["www.corvane.test", "+cookie"], "+cookie: not supported: no query carries"),
+            (["www.corvane.test", "+edns=1"], "+edns=1: Corvane sends EDNS version 0 only"),
+            (["www.corvane.test", "+time"], "+time: takes a value: +time=N"),
+            (["www.corvane.test", "+notime=3"], "+notime=3: takes a value"),
+            (["www.corvane.test", "+short=1"], "+short=1: takes no value"),
+            (["www.corvane.test", "+tries=x"], "+tries=x: takes a number up to 20"),
+            (["www.corvane.test", "+time=65536"], "+time=65536: takes a number up to 65535"),
+            (["www.corvane.test", "+bufsize=511"], "+bufsize=511: takes a number from 512"),
+            (["www.corvane.test", "+ndots=16"], "+ndots=16: takes a number up to 15"),
+            (["www.corvane.test", "+domain=a..b"], "+domain=a..b: takes a domain name"),
+            (["www.corvane.test", "+domain"], "+domain: takes a value: +domain=NAME"),
+            (["www.corvane.test", "+short", "--json"], "--json prints the whole message"),
+            (["www.corvane.test", "-w", "0"], "--timeout: Value 0 not in range 1 to 65535"),
+            (["www.corvane.test", "-w", "65536"], "--timeout: Value 65536 not in range"),
+            (["MX", "CH", "@127.0.0.1"], "no NAME to look up"),
         ]
         for args, message in cases:
             with self.subTest(args=args):
@@ -390,6 +459,46 @@ class DigHabitsTest(unittest.TestCase):
                 self.assertTrue(err.startswith("corvane: " + message), err)
                 self.assertTrue(err.endswith("Run 'corvane lookup --help' for usage.\n"), err)
                 self.assertEqual(self.v4.questions, [])
+
+
+class WaitsAndTriesTest(unittest.TestCase):
+    """-w and +time set each try's wait, --tries, +tries and +retry the tries, as dig has them:
+    each try sends the question once more to each server in turn."""
+
+    def setUp(self):
+        self.silent, self.port = silent_udp_port()
+        self.addCleanup(self.silent.close)
+
+    def sent(self):
+        self.silent.setblocking(False)
+        count = 0
+        while True:
+            try:
+                self.silent.recv(512)
+                count += 1
+            except BlockingIOError:
+                return count
+
+    def test_each_try_sends_once_more(self):
+        note = "corvane: 127.0.0.1: Timeout expired. (error 1)\n"
+        for words, tries in ((["-w", "1"], 1), (["-w", "1", "--tries", "2"], 2),
+                             (["+time=1", "+tries=3"], 3), (["+time=0", "+retry=1"], 2),
+                             (["+tries=0", "+time=1"], 1)):  # dig counts 0 as 1
+            with self.subTest(words=words):
+                self.assertEqual(run("lookup", "www.corvane.test", f"@127.0.0.1#{self.port}",
+                                     *words), (9, "", note * tries))
+                self.assertEqual(self.sent(), tries)
+
+    def test_the_longest_wait_is_taken(self):
+        # More than the resolver's own 16-bit Timeout holds; an answer ends it at once.
+        responder = RawResponder(lambda q: answer_to(q, 0, a_record([192, 0, 2, 1]), 1))
+        try:
+            for words in (["-w", "65535"], ["+time=65535"]):
+                with self.subTest(words=words):
+                    self.assertEqual(run("lookup", "www.corvane.test", *words,
+                                         f"@127.0.0.1#{responder.port}"), (0, "192.0.2.1\n", ""))
+        finally:
+            responder.stop()
 
 
 class NameserversInTurnTest(unittest.TestCase):
@@ -509,12 +618,37 @@ class TodaysDnsTest(WithKnot):
         responder = RawResponder(lambda q: answer_to(q, 0, a_record([192, 0, 2, 1]), 1))
         try:
             for options, opt in (([], (1232, False)), (["--dnssec"], (1232, True)),
-                                 (["--edns", "4096"], (4096, False)), (["--no-edns"], None)):
+                                 (["--edns", "4096"], (4096, False)), (["--no-edns"], None),
+                                 # dig's words, each over what the words before it said
+                                 (["+dnssec"], (1232, True)), (["+bufsize=4096"], (4096, False)),
+                                 (["+noedns"], None), (["+edns=0"], (1232, False)),
+                                 (["+noedns", "+dnssec"], (1232, True)),
+                                 (["--dnssec", "+nodnssec"], (1232, False)),
+                                 (["--dnssec", "+noedns"], None),
+                                 (["--no-edns", "+bufsize=2048"], (2048, False)),
+                                 (["+notcp", "+nocookie", "+recurse", "+nocmd"], (1232, False))):
                 with self.subTest(options=options):
                     self.assertEqual(run("lookup", "www.corvane.test", *options,
                                          f"@127.0.0.1#{responder.port}", "-w", PATIENCE),
                                      (0, "192.0.2.1\n", ""))
                     self.assertEqual(opt_of(responder.queries[-1]), opt)
+        finally:
+            responder.stop()
+
+    def test_tcp_from_the_start_with_dig_words(self):
+        # Nothing listens on the responder's TCP port: +tcp (and +vc) go there and are refused,
+        # and the datagram socket gets nothing; +notcp after it undoes it.
+        responder = RawResponder(lambda q: answer_to(q, 0, a_record([192, 0, 2, 1]), 1))
+        refused = "corvane: 127.0.0.1: Server port refused the query. (error 1)\n"
+        try:
+            for words, expected in ((["+tcp"], (9, "", refused)), (["+vc"], (9, "", refused)),
+                                    (["+tcp", "+notcp"], (0, "192.0.2.1\n", ""))):
+                with self.subTest(words=words):
+                    responder.queries.clear()
+                    self.assertEqual(run("lookup", "www.corvane.test", *words,
+                                         f"@127.0.0.1#{responder.port}", "-w", PATIENCE),
+                                     expected)
+                    self.assertEqual(len(responder.queries), 1 if expected[0] == 0 else 0)
         finally:
             responder.stop()
 
@@ -906,6 +1040,97 @@ class EveryTypeLikeDig:
         self.assertIn("answer truncated (TC set); no retry over TCP", err)
 
 
+class DigWordsLikeDig:
+    """dig's words on the command line (positional TYPE and CLASS, several names, +short, the
+    display options), given alike to the command and to dig for the same server: the same
+    lines. For test classes with `lookup` and `dns_port`, as EveryTypeLikeDig."""
+
+    T = "types.corvane.test"
+    WORDS = [
+        ["+short", T, "SOA"],
+        ["+short", "txt." + T, "TXT"],
+        ["aaaa." + T, "AAAA", "+short"],  # the type after the name
+        ["AAAA", "+short", "aaaa." + T],  # and before it
+        ["+short", "+dnssec", "+nosplit", "aaaa." + T, "AAAA"],  # the signature's data too
+        ["+short", T, "NS", "aaaa." + T, "AAAA", "_sip._tcp." + T, "SRV"],  # a type each
+        ["+short", "+tcp", "big." + T],
+        ["+noall", "+answer", "_sip._tcp." + T, "SRV"],
+        ["+noall", "+answer", "+additional", "_sip._tcp." + T, "SRV"],
+        ["+noall", "+answer", "+authority", "nothere." + T],
+        ["+noall", "+answer", "+noedns", "big." + T],  # truncated over UDP, whole over TCP
+        ["+noall", "+question", T, "SOA"],
+        ["+nocmd", "+nocomments", "+nostats", T, "NS"],
+        ["+nocmd", "+nocomments", "+noquestion", "+nostats", "+bufsize=4096", T, "SOA"],
+        ["+noall", "+answer", "txt." + T, "TXT", "aaaa." + T, "AAAA"],
+        ["+noall", "+answer", "+all", "+nocmd", "+nostats", "+nocomments", T, "NS"],
+    ]
+
+    def test_the_same_words_print_the_same_lines_as_dig(self):
+        if DIG is None:
+            self.fail("dig is not installed (bind9-dnsutils)") if IN_CI else self.skipTest("no dig")
+        for words in self.WORDS:
+            with self.subTest(words=words):
+                status, out, err = self.lookup("+nocookie", *words)
+                dig = subprocess.run([DIG, "-p", str(self.dns_port), "@127.0.0.1", "+nocookie",
+                                      *words], capture_output=True, text=True, timeout=30)
+                self.assertEqual(dig.returncode, 0, dig.stderr)
+                self.assertNotEqual(dig.stdout, "")
+                self.assertEqual(out, dig.stdout, err)
+                self.assertEqual(status, 3 if "nothere." + self.T in words else 0, err)
+
+
+class DigWordsTest(DigWordsLikeDig, WithKnot):
+    """dig's words against Knot, with the zones that only Knot serves."""
+
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
+        cls.dns_port = cls.knot.port
+
+    def test_words_of_knots_other_zones_print_what_dig_prints(self):
+        if DIG is None:
+            self.fail("dig is not installed (bind9-dnsutils)") if IN_CI else self.skipTest("no dig")
+        for words in (["+short", "version.server", "CH", "TXT"],
+                      ["+short", "TXT", "CH", "version.server"],
+                      ["+short", "-x", "192.0.2.10"], ["+short", "alias.corvane.test"],
+                      ["+short", "corvane.test", "MX", "www.corvane.test", "nothere.corvane.test"],
+                      ["corvane.test", "MX", "+noall", "+answer", "+additional"]):
+            with self.subTest(words=words):
+                _, out, _ = self.lookup(*words)
+                dig = subprocess.run([DIG, "-p", str(self.dns_port), "@127.0.0.1", "+nocookie",
+                                      *words], capture_output=True, text=True, timeout=30)
+                self.assertEqual(out, dig.stdout)
+
+    def test_several_names_print_a_block_each_and_the_last_failure_is_the_status(self):
+        cases = [
+            (["www.corvane.test", "multi.corvane.test"], 0,
+             "192.0.2.1\n192.0.2.10\n192.0.2.11\n192.0.2.12\n", ""),
+            (["nowhere.corvane.test", "www.corvane.test"], 3, "192.0.2.1\n",
+             "corvane: 127.0.0.1: Non-existent domain (NXDOMAIN)\n"),
+            (["www.corvane.test", "txt.corvane.test", "nowhere.corvane.test"], 3, "192.0.2.1\n",
+             "corvane: 127.0.0.1: no A records (NOERROR)\n"
+             "corvane: 127.0.0.1: Non-existent domain (NXDOMAIN)\n"),
+            (["nowhere.corvane.test", "txt.corvane.test"], 4, "",
+             "corvane: 127.0.0.1: Non-existent domain (NXDOMAIN)\n"
+             "corvane: 127.0.0.1: no A records (NOERROR)\n"),
+        ]
+        for names, status, out, err in cases:
+            with self.subTest(names=names):
+                self.assertEqual(self.lookup(*names), (status, out, err))
+        # Object mode: each name's header to its ";; SERVER:" line, a blank line between.
+        status, out, _ = self.lookup("www.corvane.test", "A", "corvane.test", "MX")
+        self.assertEqual(status, 0)
+        first, second = out.split(f"\n;; SERVER: 127.0.0.1#{self.knot.port}\n\n")
+        self.assertEqual(answer_lines(first), ["www.corvane.test.\t3600\tIN\tA\t192.0.2.1"])
+        self.assertTrue(second.startswith(";; ->>HEADER<<- "), second)
+        self.assertEqual(answer_lines(second),
+                         ["corvane.test.\t\t3600\tIN\tMX\t10 mail.corvane.test."])
+        # JSON: one document a name.
+        status, out, _ = self.lookup("--json", "www.corvane.test", "nowhere.corvane.test")
+        docs = json.JSONDecoder().raw_decode(out)[0], json.loads(out[out.index("}\n{") + 2:])
+        self.assertEqual((status, [d["status"] for d in docs]), (3, ["NOERROR", "NXDOMAIN"]))
+
+
 class TypesZoneTest(EveryTypeLikeDig, WithKnot):
     """The types zone as Knot signs and serves it."""
 
@@ -1036,8 +1261,10 @@ class ResolvConfTest(WithKnot):
 
     def test_lines_that_name_no_address_are_skipped(self):
         with tempfile.NamedTemporaryFile("w", suffix=".conf") as conf:
+            # As the C library reads it: the keyword at the start of the line, a blank after it.
             conf.write("nameserver\nnameserver # comment\nnameserver 127.0.0.1.5\n"
-                       "nameserver 127.0.0.1\n")
+                       "\tnameserver 127.0.0.9\n nameserver 127.0.0.9\nnameserver127.0.0.9\n"
+                       "#nameserver 127.0.0.9\n;nameserver 127.0.0.9\nnameserver\t127.0.0.1\n")
             conf.flush()
             self.assertEqual(self.lookup_with(conf.name), (0, "192.0.2.1\n", ""))
 
@@ -1070,6 +1297,160 @@ class ResolvConfTest(WithKnot):
                     self.assertEqual(err.splitlines()[0],
                                      f"corvane: {path}: is {kind}, not a regular file, so no "
                                      "nameserver line; give --server")
+
+
+def responders_on_one_port(answer, addresses):
+    """A ScriptedResponder on each address, all on one port."""
+    while True:
+        first = ScriptedResponder(answer, address=addresses[0])
+        others = []
+        try:
+            for address in addresses[1:]:
+                others.append(ScriptedResponder(answer, address=address, port=first.port))
+            return [first, *others]
+        except OSError:  # taken on another address: draw again
+            for responder in [first, *others]:
+                responder.stop()
+
+
+class ResolvConfAsTheCLibraryReadsItTest(unittest.TestCase):
+    """The nameserver, search, domain and options lines of a configuration of the test's own."""
+
+    def conf(self, text):
+        f = tempfile.NamedTemporaryFile("w", suffix=".conf")
+        f.write(text)
+        f.flush()
+        self.addCleanup(f.close)
+        return f.name
+
+    def lookup(self, conf, *args):
+        return run("lookup", *args, env={"CORVANE_RESOLV_CONF": conf})
+
+    def test_a_nameserver_line_with_a_port_is_skipped_and_named(self):
+        [responder] = responders_on_one_port(
+            lambda name, qtype, qclass: (0, [(1, bytes([192, 0, 2, 1]))]), ["127.0.0.1"])
+        self.addCleanup(responder.stop)
+        port = str(responder.port)
+        for word in ("127.0.0.1:5401", "127.0.0.1#5401", "[::1]:5401", "[::1]#5401"):
+            def warning(conf):
+                return (f"corvane: {conf}: nameserver {word}: skipped: a nameserver line holds "
+                        "an address alone, without a port (give --port, or @ADDRESS#PORT)\n")
+            with self.subTest(word=word):
+                conf = self.conf(f"nameserver {word}\nnameserver 127.0.0.1\n")
+                self.assertEqual(self.lookup(conf, "www.corvane.test", "-p", port, "-w", PATIENCE),
+                                 (0, "192.0.2.1\n", warning(conf)))
+                conf = self.conf(f"nameserver {word}\n")
+                self.assertEqual(self.lookup(conf, "www.corvane.test", "-w", PATIENCE), (
+                    2, "", warning(conf) + f"corvane: {conf}: no nameserver line with an address "
+                                           "alone; give --server\nRun 'corvane lookup --help' "
+                                           "for usage.\n"))
+
+    def test_the_first_three_nameservers_only(self):
+        # Nobody holds the port on 127.0.0.2-4, so each refuses at once; the fourth line, where
+        # an answer waits, is never asked.
+        [responder] = responders_on_one_port(rcode_only(0), ["127.0.0.1"])
+        self.addCleanup(responder.stop)
+        conf = self.conf("".join(f"nameserver 127.0.0.{n}\n" for n in (2, 3, 4, 1)))
+        status, out, err = self.lookup(conf, "www.corvane.test", "-p", str(responder.port), "-w",
+                                       PATIENCE)
+        self.assertEqual((status, out), (9, ""))
+        self.assertEqual(err, "".join(f"corvane: 127.0.0.{n}: Server port refused the query. "
+                                      "(error 1)\n" for n in (2, 3, 4)))
+        self.assertEqual(responder.questions, [])
+
+    def test_timeout_and_attempts(self):
+        silent, port = silent_udp_port()
+        self.addCleanup(silent.close)
+        conf = self.conf("options timeout:1 attempts:2 ndots:3\nnameserver 127.0.0.1\n")
+        note = "corvane: 127.0.0.1: Timeout expired. (error 1)\n"
+        # Two rounds of one second; the options of the command outweigh the file's.
+        for args, tries in (([], 2), (["--tries", "1"], 1), (["+tries=3", "-w", "1"], 3)):
+            with self.subTest(args=args):
+                self.assertEqual(self.lookup(conf, "www.corvane.test", "-p", str(port), *args),
+                                 (9, "", note * tries))
+                silent.setblocking(False)
+                sent = 0
+                while True:
+                    try:
+                        silent.recv(512)
+                        sent += 1
+                    except BlockingIOError:
+                        break
+                self.assertEqual(sent, tries)
+
+    def test_use_vc_asks_over_tcp(self):
+        # The responder has no TCP socket: over TCP its port refuses at once.
+        [responder] = responders_on_one_port(rcode_only(0), ["127.0.0.1"])
+        self.addCleanup(responder.stop)
+        conf = self.conf("options use-vc\nnameserver 127.0.0.1\n")
+        self.assertEqual(self.lookup(conf, "www.corvane.test", "-p", str(responder.port), "-w",
+                                     PATIENCE),
+                         (9, "", "corvane: 127.0.0.1: Server port refused the query. (error 1)\n"))
+        self.assertEqual(responder.questions, [])
+        # +notcp says otherwise.
+        status, _, _ = self.lookup(conf, "www.corvane.test", "+notcp", "-p", str(responder.port),
+                                   "-w", PATIENCE)
+        self.assertEqual((status, len(responder.questions)), (4, 1))
+
+    def test_rotate_starts_each_name_at_the_next_server(self):
+        found = lambda name, qtype, qclass: (0, [(1, bytes([192, 0, 2, 1]))])  # noqa: E731
+        first, second = responders_on_one_port(found, ["127.0.0.1", "127.0.0.2"])
+        self.addCleanup(first.stop)
+        self.addCleanup(second.stop)
+        names = ["a.test", "b.test", "c.test"]
+        for options, asked_first, asked_second in (
+                ("", names, []), ("options rotate\n", ["a.test", "c.test"], ["b.test"])):
+            with self.subTest(options=options):
+                first.questions.clear()
+                second.questions.clear()
+                conf = self.conf(options + "nameserver 127.0.0.1\nnameserver 127.0.0.2\n")
+                self.assertEqual(self.lookup(conf, *names, "-p", str(first.port), "-w", PATIENCE),
+                                 (0, "192.0.2.1\n" * 3, ""))
+                self.assertEqual([q[0] for q in first.questions], asked_first)
+                self.assertEqual([q[0] for q in second.questions], asked_second)
+
+    def test_search_and_domain_with_plus_search(self):
+        def answer(name, qtype, qclass):
+            return (0, [(1, bytes([192, 0, 2, 9]))]) if name == "host.b.test" else (3, [])
+        [responder] = responders_on_one_port(answer, ["127.0.0.1"])
+        self.addCleanup(responder.stop)
+        search = "search a.test b.test.\nnameserver 127.0.0.1\n"
+        nx = "corvane: 127.0.0.1: Non-existent domain (NXDOMAIN)\n"
+        found = (0, "192.0.2.9\n", "")
+        cases = [
+            # dig's default is +nosearch: the name as it is.
+            (search, ["host"], ["host"], (3, "", nx)),
+            (search, ["host", "+search"], ["host.a.test", "host.b.test"], found),
+            (search, ["host", "+search", "+nosearch"], ["host"], (3, "", nx)),
+            # A name with a dot (ndots 1) is asked as it is first; a final dot keeps it so.
+            (search, ["host.c", "+search"], ["host.c", "host.c.a.test", "host.c.b.test"],
+             (3, "", nx)),
+            (search, ["host.", "+search"], ["host"], (3, "", nx)),
+            (search, ["host.c", "+search", "+ndots=2"],
+             ["host.c.a.test", "host.c.b.test", "host.c"], (3, "", nx)),
+            ("options ndots:0\n" + search, ["host", "+search"],
+             ["host", "host.a.test", "host.b.test"], found),
+            # The last search or domain line holds; domain gives one domain.
+            (search + "domain b.test\n", ["host", "+search"], ["host.b.test"], found),
+            ("domain a.test\n" + search, ["host", "+search"], ["host.a.test", "host.b.test"],
+             found),
+            # +domain=NAME: that domain alone, with +search on.
+            (search, ["host", "+domain=b.test."], ["host.b.test"], found),
+            (search, ["host", "+domain=c.test", "+nosearch"], ["host"], (3, "", nx)),
+            # An address in simple mode asks its pointer, never under a domain.
+            (search, ["192.0.2.9", "+search"], ["9.2.0.192.in-addr.arpa"], (3, "", nx)),
+        ]
+        for text, args, asked, expected in cases:
+            with self.subTest(conf=text, args=args):
+                responder.questions.clear()
+                self.assertEqual(self.lookup(self.conf(text), *args, "-p", str(responder.port),
+                                             "-w", PATIENCE), expected)
+                self.assertEqual([q[0] for q in responder.questions], asked)
+        # With the server given, the search list still comes from the file.
+        responder.questions.clear()
+        self.assertEqual(self.lookup(self.conf(search), "host", "+search",
+                                     f"@127.0.0.1#{responder.port}", "-w", PATIENCE), found)
+        self.assertEqual([q[0] for q in responder.questions], ["host.a.test", "host.b.test"])
 
 
 class DecodeTest(unittest.TestCase):

@@ -4,6 +4,7 @@ an AAAA 2001:db8::N on every tenth), in each output form, with its exit statuses
 line on a terminal and a reader that goes away."""
 
 import json
+import struct
 import os
 import pty
 import select
@@ -15,7 +16,8 @@ import unittest
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
-from test_cli import CLI, WithKnot, run, silent_udp_port  # noqa: E402
+from test_cli import (CLI, RawResponder, WithKnot, a_record, answer_to, run,  # noqa: E402
+                      silent_udp_port)
 
 COUNT = 10000
 # The first try's wait: a datagram lost on a busy loopback is asked again after it, and later
@@ -146,6 +148,27 @@ class BatchTest(WithKnot):
                                             f"{bulk_name(2)}\tNOERROR\t{bulk_address(2)}"])
         self.assertEqual(err, "corvane: line 2: -: line longer than 2048 bytes\n")
 
+    def test_a_line_with_a_control_byte_asks_nothing(self):
+        # Cut at its NUL, the first line would ask for the pointer of 192.0.2.1; the bytes of
+        # each line reach the output and the terminal only escaped.
+        lines = [b"192.0.2.1\0\r10.6.6.66", b"\x1b[2Jwww.corvane.test", b"www.corvane.test\x7f",
+                 b"www.corvane.test A\0", bulk_name(1).encode()]
+        status, out, err = self.batch("-", stdin=b"\n".join(lines) + b"\n")
+        self.assertEqual(status, 1)
+        shown = ["192.0.2.1\\000\\01310.6.6.66", "\\027[2Jwww.corvane.test",
+                 "www.corvane.test\\127", "www.corvane.test"]
+        self.assertEqual(out.splitlines(), [f"{name}\tERROR\t" for name in shown]
+                         + [f"{bulk_name(1)}\tNOERROR\t{bulk_address(1)}"])
+        self.assertEqual(err.splitlines(), [
+            f"corvane: line {n}: {name}: the line holds the control byte {byte} (write a "
+            "name's bytes as \\DDD)"
+            for n, name, byte in ((1, shown[0], "\\000"), (2, shown[1], "\\027"),
+                                  (3, shown[2], "\\127"), (4, shown[3], "\\000"))])
+        # The JSON Lines hold the reason too.
+        status, out, _ = self.batch("-", "--json", stdin=lines[0] + b"\n")
+        self.assertEqual(json.loads(out)["error"],
+                         "the line holds the control byte \\000 (write a name's bytes as \\DDD)")
+
     def test_the_configured_nameservers_are_asked(self):
         with tempfile.NamedTemporaryFile("w", suffix=".conf") as conf:
             conf.write("nameserver 127.0.0.1\n")
@@ -156,6 +179,52 @@ class BatchTest(WithKnot):
         self.assertEqual((status, err), (0, ""))
         self.assertEqual(out.splitlines(),
                          [f"{bulk_name(n)}\tNOERROR\t{bulk_address(n)}" for n in range(3)])
+
+
+def txt_record(*strings):
+    data = b"".join(bytes([len(s)]) + s for s in strings)
+    return b"\xc0\x0c" + struct.pack(">HHIH", 16, 1, 60, len(data)) + data
+
+
+class BatchColumnsTest(unittest.TestCase):
+    """Simple mode's line holds each record's data in a column of its own, and a truncated
+    answer that stands says so in every form."""
+
+    def batch(self, responder, text, *args):
+        return run("lookup", "-f", "-", f"@127.0.0.1#{responder.port}", "-w", "60", *args,
+                   stdin=text.encode())
+
+    def test_each_record_in_a_column_of_its_own(self):
+        # "a b" holds a blank: joined by blanks, the two records could not be told apart.
+        records = txt_record(b"a b") + txt_record(b"c\td", b"e")
+        responder = RawResponder(lambda q: answer_to(q, 0, records, 2))
+        self.addCleanup(responder.stop)
+        status, out, err = self.batch(responder, "x.test TXT\n")
+        self.assertEqual((status, err), (0, ""))
+        self.assertEqual(out, 'x.test\tNOERROR\t"a b"\t"c\\009d" "e"\n')
+        self.assertEqual(out.rstrip("\n").split("\t")[2:], ['"a b"', '"c\\009d" "e"'])
+
+    def test_a_truncated_answer_that_stands_is_marked(self):
+        # TC set, one address of more; nothing listens on the TCP port, so the retry over TCP
+        # fails (or, with --no-tcp-fallback, is never made) and the truncated answer stands.
+        def reply(query):
+            answer = bytearray(answer_to(query, 0, a_record([192, 0, 2, 1]), 1))
+            answer[2] |= 0x02
+            return bytes(answer)
+        responder = RawResponder(reply)
+        self.addCleanup(responder.stop)
+        for args in ([], ["--no-tcp-fallback"]):
+            with self.subTest(args=args):
+                status, out, _ = self.batch(responder, "www.corvane.test\n", *args)
+                self.assertEqual((status, out),
+                                 (0, "www.corvane.test\tNOERROR,TRUNCATED\t192.0.2.1\n"))
+                status, out, _ = self.batch(responder, "www.corvane.test\n", "--records", *args)
+                self.assertEqual(out.splitlines(), [
+                    ";; www.corvane.test NOERROR,TRUNCATED",
+                    "www.corvane.test.\t60\tIN\tA\t192.0.2.1"])
+                status, out, _ = self.batch(responder, "www.corvane.test\n", "--json", *args)
+                doc = json.loads(out)
+                self.assertEqual((doc["status"], doc["truncated"]), ("NOERROR", True))
 
 
 class BatchExitStatusTest(WithKnot):
@@ -194,6 +263,28 @@ class BatchExitStatusTest(WithKnot):
         self.assertEqual((status, out.splitlines()), (9, [f"{bulk_name(1)}\tTIMEOUT\t",
                                                           "a..b\tERROR\t"]))
 
+    def test_the_configurations_attempts_and_timeout(self):
+        def drained():
+            self.silent.setblocking(False)
+            count = 0
+            while True:
+                try:
+                    self.silent.recv(512)
+                    count += 1
+                except BlockingIOError:
+                    return count
+        drained()
+        with tempfile.NamedTemporaryFile("w", suffix=".conf") as conf:
+            conf.write("options attempts:2 timeout:1\nnameserver 127.0.0.1\n")
+            conf.flush()
+            for args, sent in (([], 2), (["--tries", "1"], 1)):
+                with self.subTest(args=args):
+                    status, out, _ = run("lookup", "-f", "-", "-p", str(self.silent_port), *args,
+                                         stdin=names_text([1]).encode(),
+                                         env={"CORVANE_RESOLV_CONF": conf.name})
+                    self.assertEqual((status, out), (9, f"{bulk_name(1)}\tTIMEOUT\t\n"))
+                    self.assertEqual(drained(), sent)
+
     def test_a_silent_server_beside_one_that_answers(self):
         # Asked in turn; a server that does not answer is passed over while the other does.
         status, out, err = run("lookup", "-f", "-", f"@127.0.0.1#{self.silent_port}",
@@ -211,10 +302,12 @@ class BatchExitStatusTest(WithKnot):
                 (["-f", "-", "-x", "192.0.2.1"], "excludes"),
                 (["--parallel", "10", "www.corvane.test"], "requires"),  # batch options need -f
                 (["--unordered", "www.corvane.test"], "requires"),
-                (["--tries", "2", "www.corvane.test"], "requires"),
                 (["-f", "-", "--parallel", "0"], "--parallel"),
                 (["-f", "-", "--tries", "0"], "--tries"),
-                (["-f", "-", "--timeout", "0"], "at least 1 second"),
+                (["-f", "-", "--timeout", "0"], "--timeout: Value 0 not in range 1 to 65535"),
+                (["-f", "-", "MX", "+short"], "-f prints its own forms"),
+                (["-f", "-", "-q", "www.corvane.test"], "excludes"),
+                (["-f", "-", "+frob"], "+frob: unknown option"),
                 (["-f", missing], f"{missing}: No such file or directory"),
                 (["-f", directory], f"{directory}: is a directory"),
             ]
@@ -233,13 +326,14 @@ class BatchSessionTest(WithKnot):
     def command(self, *args):
         return [CLI, "lookup", *self.server, "--timeout", FIRST_WAIT, "-f", *args]
 
-    def with_stderr_on_a_terminal(self, args, stdin):
-        """Runs the command with standard error on a pseudo-terminal: (status, stdout, what the
-        terminal showed)."""
+    def with_stderr_on_a_terminal(self, args, stdin, stdout_too=False):
+        """Runs the command with standard error (and `stdout_too`, standard output) on a
+        pseudo-terminal: (status, stdout, what the terminal showed)."""
         master, slave = pty.openpty()
         out = tempfile.TemporaryFile()  # read only at the end: a pipe would fill and block it
         try:
-            p = subprocess.Popen(self.command(*args), stdin=stdin, stdout=out, stderr=slave)
+            p = subprocess.Popen(self.command(*args), stdin=stdin,
+                                 stdout=slave if stdout_too else out, stderr=slave)
             os.close(slave)
             shown = b""
             deadline = time.monotonic() + 120
@@ -276,6 +370,21 @@ class BatchSessionTest(WithKnot):
         self.assertTrue(shown.startswith("\r"), shown[:200])
         last = shown.rsplit("\r", 1)[1]
         self.assertRegex(last, r"^10000/10000 names, \d+/s, 0 failed, 0:00 left\x1b\[K\r?\n$")
+
+    def test_the_progress_line_is_erased_before_results_on_the_same_terminal(self):
+        with tempfile.NamedTemporaryFile("w", suffix=".txt") as names:
+            names.write(names_text(range(2000)))
+            names.flush()
+            status, _, shown = self.with_stderr_on_a_terminal([names.name], subprocess.DEVNULL,
+                                                              stdout_too=True)
+        self.assertEqual(status, 0)
+        # Each result line starts at the start of the line, or right after the progress line
+        # was taken away ("\r" and erase to the end of the line): never after its figures.
+        results = [line for line in shown.split("\n") if "\tNOERROR\t" in line]
+        self.assertEqual(len(results), 2000)
+        for line in results:
+            self.assertRegex(line, r"^(?:.*\r\x1b\[K)?n\d+\.bulk\.corvane\.test\tNOERROR\t[\d.]+$")
+        self.assertIn(" names, ", shown)
 
     def test_progress_of_a_pipe_has_no_total(self):
         r, w = os.pipe()

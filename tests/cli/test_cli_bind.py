@@ -10,10 +10,10 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "fixtures"))
 sys.path.insert(0, HERE)
 import servers  # noqa: E402
-from test_cli import PATIENCE, EveryTypeLikeDig, run  # noqa: E402
+from test_cli import PATIENCE, DigWordsLikeDig, EveryTypeLikeDig, run  # noqa: E402
 
 
-class BindTypesZoneTest(EveryTypeLikeDig, unittest.TestCase):
+class BindTypesZoneTest(EveryTypeLikeDig, DigWordsLikeDig, unittest.TestCase):
     """The types zone as BIND signs and serves it. Its answers differ from Knot's (the keys and
     signatures, which additional records come along), so each is held against dig's lines for
     the same question to the same server."""

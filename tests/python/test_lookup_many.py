@@ -289,6 +289,15 @@ class SilentServerTest(unittest.TestCase):
                          [(n, "TIMEOUT", []) for n in names])
         self.assertEqual(len(self.silent.received()), 2 * len(names))
 
+    def test_a_name_with_a_nul_raises_before_anything_is_asked(self):
+        # Cut at its NUL, "1.2.3.4\0evil" would ask for the pointer of 1.2.3.4.
+        for name in ("1.2.3.4\0evil", b"1.2.3.4\0evil", "www.corvane.test\0",
+                     ("a.test\0", "A")):
+            with self.subTest(name=name), self.assertRaises(ValueError):
+                list(corvane.lookup_many([name], server="127.0.0.1", port=self.silent.port,
+                                         timeout=0.1, tries=1))
+        self.assertEqual(self.silent.received(), [])
+
     def test_a_silent_server_is_passed_over_for_one_that_answers(self):
         knot = servers.knot_for_tests()
         self.addCleanup(knot.stop)
