@@ -146,22 +146,27 @@ TEST(BulkSilentServerTest, PortsChangeAndNoSocketCarriesAnIdentifierTwice) {
   }
 }
 
-TEST(BulkSilentServerTest, AStalledServerHoldsNoMoreThanTheWindow) {
+TEST(BulkSilentServerTest, AStalledServerHoldsNoMoreThanTheWindowAndItsResults) {
   DnsResponder stalled([](std::string_view) { return std::vector<ScriptedReply>{}; });
-  for (const bool ordered : {true, false}) {
-    SCOPED_TRACE(ordered ? "in input order" : "as they finish");
-    BulkOptions options = OptionsFor({stalled.Port()});
-    options.window = 25;
-    options.tries = 2;
-    options.first_timeout_ms = 5;
-    options.ordered = ordered;
-    BulkResolver bulk(options);
-    std::size_t most_pending = 0;
-    const std::vector<BulkResult> results = test::ResolveAll(
-        bulk, test::BulkNames(500), [&] { most_pending = std::max(most_pending, bulk.Pending()); });
-    EXPECT_EQ(results.size(), 500U);
-    EXPECT_LE(most_pending, 25U);
-    EXPECT_GT(most_pending, 0U);
+  for (const std::size_t reorder_windows : {0, 4}) {
+    for (const bool ordered : {true, false}) {
+      SCOPED_TRACE(testing::Message() << (ordered ? "in input order" : "as they finish") << ", "
+                                      << reorder_windows << " windows of results");
+      BulkOptions options = OptionsFor({stalled.Port()});
+      options.window = 25;
+      options.tries = 2;
+      options.first_timeout_ms = 5;
+      options.ordered = ordered;
+      options.reorder_windows = reorder_windows;
+      BulkResolver bulk(options);
+      std::size_t most_pending = 0;
+      const std::vector<BulkResult> results = test::ResolveAll(bulk, test::BulkNames(500), [&] {
+        most_pending = std::max(most_pending, bulk.Pending());
+      });
+      EXPECT_EQ(results.size(), 500U);
+      EXPECT_LE(most_pending, 25U * (1 + reorder_windows));
+      EXPECT_GT(most_pending, 0U);
+    }
   }
 }
 
@@ -372,9 +377,10 @@ TEST_F(BulkFailoverTest, ASilentServerIsPassedOverForTheOneThatAnswers) {
     EXPECT_EQ(r.server, 1U);
     EXPECT_EQ(DecodeSimpleResult(r.message), test::BulkAddress(r.index));
   }
-  // Half the first window went to the silent server; after its first time-out it is asked only
-  // now and then, to learn whether it answers again.
-  EXPECT_LT(silent.Queries().size(), 100U);
+  // Until its first time-out the silent server takes its turns, up to a window of questions in
+  // flight (the results of the other wait beside the window); after it, it is asked only now and
+  // then, to learn whether it answers again.
+  EXPECT_LT(silent.Queries().size(), 110U);
 }
 
 TEST_F(BulkFailoverTest, AServerThatStopsAnsweringIsPassedOver) {
@@ -555,6 +561,8 @@ TEST(BulkOptionsTest, OptionsOutOfRangeAreRefused) {
       with([](BulkOptions& o) { o.sockets_per_server = 0; }),
       with([](BulkOptions& o) { o.tries = 0; }),
       with([](BulkOptions& o) { o.first_timeout_ms = 0; }),
+      with([](BulkOptions& o) { o.min_timeout_ms = 0; }),
+      with([](BulkOptions& o) { o.reorder_windows = 65; }),
   };
   for (const BulkOptions& options : refused) {
     try {
@@ -567,6 +575,8 @@ TEST(BulkOptionsTest, OptionsOutOfRangeAreRefused) {
   BulkOptions v6 = OptionsFor({53});
   v6.servers[0].address = "::1";
   v6.queries_per_socket = 65536;
+  v6.reorder_windows = 64;
+  v6.min_timeout_ms = 1;
   EXPECT_NO_THROW(BulkResolver{v6});
 }
 
