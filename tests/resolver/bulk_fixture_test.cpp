@@ -13,6 +13,7 @@
 #include <atomic>
 #include <chrono>
 #include <map>
+#include <memory>
 #include <random>
 #include <set>
 #include <string>
@@ -192,6 +193,176 @@ TEST(BulkSilentServerTest, QuestionsBeyondTheWindowWaitTheirTurn) {
   ASSERT_EQ(results.size(), 30U);
   for (std::size_t i = 0; i < results.size(); ++i) EXPECT_EQ(results[i].index, i);
   EXPECT_EQ(stalled.Queries().size(), 30U);
+}
+
+// The queries the responder received for `name`, in order.
+std::vector<test::ReceivedQuery> QueriesFor(const DnsResponder& responder, std::string_view name) {
+  std::vector<test::ReceivedQuery> found;
+  for (test::ReceivedQuery& q : responder.Queries()) {
+    if (AskedName(q.bytes) == name) found.push_back(std::move(q));
+  }
+  return found;
+}
+
+// A question to a silent server that gives up only after `timeout_ms`, the configured wait: while
+// it is unfinished, no wait of that length has passed since it went out. The tests below tell by
+// it that a wait was learned, without timing anything themselves.
+class Reference {
+ public:
+  explicit Reference(int timeout_ms) {
+    BulkOptions options = OptionsFor({silent_.Port()});
+    options.tries = 1;
+    options.first_timeout_ms = timeout_ms;
+    bulk_ = std::make_unique<BulkResolver>(options);
+    bulk_->Submit({"reference.test"});
+  }
+  // Still waiting for its answer.
+  bool Waiting() { return !bulk_->Take().has_value() && bulk_->Pending() == 1; }
+
+ private:
+  DnsResponder silent_{[](std::string_view) { return std::vector<ScriptedReply>{}; }};
+  std::unique_ptr<BulkResolver> bulk_;
+};
+
+// Every question submitted as the resolver has room, the results taken by Take() or handed to
+// on_result.
+std::vector<BulkResult> ResolveEither(BulkOptions options, bool by_callback,
+                                      std::vector<BulkQuestion> questions) {
+  if (!by_callback) {
+    BulkResolver bulk(options);
+    return test::ResolveAll(bulk, std::move(questions));
+  }
+  std::vector<BulkResult> results;
+  options.on_result = [&results](BulkResult r) { results.push_back(std::move(r)); };
+  BulkResolver bulk(options);
+  for (BulkQuestion& q : questions) {
+    while (!bulk.HasRoom()) bulk.Pump();
+    bulk.Submit(std::move(q));
+  }
+  while (!bulk.Idle()) bulk.Pump();
+  return results;
+}
+
+TEST(BulkOrderTest, NamesBehindOneWaitingForItsRetryAreAskedMeanwhileAndComeOutInOrder) {
+  // The server loses the first query for n3 and answers every other at once.
+  const std::string lost = "n3.bulk.corvane.test";
+  for (const bool by_callback : {false, true}) {
+    SCOPED_TRACE(by_callback ? "on_result" : "Take");
+    std::atomic<bool> dropped{false};
+    DnsResponder lossy([&](std::string_view q) {
+      if (AskedName(q) == lost && !dropped.exchange(true)) return std::vector<ScriptedReply>{};
+      return std::vector<ScriptedReply>{{AddressAnswer(q)}};
+    });
+    BulkOptions options = OptionsFor({lossy.Port()});
+    options.window = 10;
+    options.tries = 2;
+    options.first_timeout_ms = 30000;
+    options.min_timeout_ms = 200;
+    Reference reference(options.first_timeout_ms);
+    const std::vector<BulkResult> results =
+        ResolveEither(options, by_callback, test::BulkNames(300));
+    ASSERT_EQ(results.size(), 300U);
+    for (std::size_t i = 0; i < results.size(); ++i) {
+      ASSERT_EQ(results[i].index, i);
+      ASSERT_EQ(results[i].outcome, Outcome::kAnswer) << results[i].question.name;
+    }
+    const std::vector<test::ReceivedQuery> asked = QueriesFor(lossy, lost);
+    ASSERT_EQ(asked.size(), 2U);
+    EXPECT_EQ(results[3].tries, 2);
+    EXPECT_EQ(dns::IdOf(results[3].message), dns::IdOf(asked[1].bytes));
+    // The retry went out after what the answers taught, not after the configured 30 s.
+    EXPECT_TRUE(reference.Waiting());
+    // While n3 waited, the names behind it went on beyond the window (at most 9 could before,
+    // when the finished results held it), and no further than the results beside it allow: 10
+    // in flight and 80 waiting, n3 among them.
+    std::set<std::string> meanwhile;
+    bool between = false;
+    for (const test::ReceivedQuery& q : lossy.Queries()) {
+      const std::string name = AskedName(q.bytes);
+      if (name == lost) {
+        if (between) break;
+        between = true;
+      } else if (between) {
+        meanwhile.insert(name);
+      }
+    }
+    EXPECT_GT(meanwhile.size(), options.window);
+    EXPECT_LE(meanwhile.size(), options.window * (1 + options.reorder_windows) - 1);
+  }
+}
+
+TEST(BulkOrderTest, WhenTheResultsBesideTheWindowAreFullSendingWaits) {
+  // n0 is never answered, every other name at once; n0 waits the configured 30 s.
+  DnsResponder server([](std::string_view q) {
+    if (AskedName(q) == "n0.bulk.corvane.test") return std::vector<ScriptedReply>{};
+    return std::vector<ScriptedReply>{{AddressAnswer(q)}};
+  });
+  for (const bool by_callback : {false, true}) {
+    SCOPED_TRACE(by_callback ? "on_result" : "Take");
+    const std::size_t before = server.Queries().size();
+    BulkOptions options = OptionsFor({server.Port()});
+    options.window = 10;
+    options.reorder_windows = 4;
+    options.tries = 1;
+    options.first_timeout_ms = 30000;
+    options.min_timeout_ms = 30000;
+    std::size_t handed = 0;
+    if (by_callback) options.on_result = [&handed](BulkResult) { ++handed; };
+    BulkResolver bulk(options);
+    std::vector<BulkQuestion> names = test::BulkNames(200);
+    std::size_t submitted = 0;
+    const auto work = [&] {
+      while (bulk.HasRoom() && submitted < names.size()) bulk.Submit(names[submitted++]);
+      bulk.Pump(5);
+      if (!by_callback) {
+        EXPECT_FALSE(bulk.Take().has_value());
+      }
+    };
+    // The window and 4 windows beside it: n0 and 49 behind it.
+    for (int pass = 0; pass < 2000 && server.Queries().size() < before + 50; ++pass) work();
+    for (int pass = 0; pass < 20; ++pass) work();
+    EXPECT_EQ(server.Queries().size(), before + 50);
+    EXPECT_EQ(submitted, 50U);
+    EXPECT_EQ(bulk.Pending(), 50U);
+    EXPECT_FALSE(bulk.HasRoom());
+    EXPECT_EQ(handed, 0U);
+  }
+}
+
+TEST(BulkLearnedWaitTest, ASteadilySlowServerIsAskedOnceAndALostQueryAgainSoon) {
+  // Every answer comes 300 ms after its query, which a wait of the 200 ms floor alone would not
+  // see out. The first query for n45 is lost, and n55 is never answered.
+  std::atomic<bool> dropped{false};
+  DnsResponder slow([&dropped](std::string_view q) {
+    const std::string name = AskedName(q);
+    if (name == "n55.bulk.corvane.test" ||
+        (name == "n45.bulk.corvane.test" && !dropped.exchange(true))) {
+      return std::vector<ScriptedReply>{};
+    }
+    return std::vector<ScriptedReply>{{AddressAnswer(q), 300ms}};
+  });
+  BulkOptions options = OptionsFor({slow.Port()});
+  options.window = 20;
+  options.tries = 2;
+  options.first_timeout_ms = 10000;
+  options.min_timeout_ms = 200;
+  Reference reference(options.first_timeout_ms);
+  BulkResolver bulk(options);
+  const std::vector<BulkResult> results = test::ResolveAll(bulk, test::BulkNames(60));
+  ASSERT_EQ(results.size(), 60U);
+  for (const BulkResult& r : results) {
+    SCOPED_TRACE(r.question.name);
+    if (r.index == 55) {
+      // It still gives up after its tries, and within the configured waits.
+      EXPECT_EQ(r.outcome, Outcome::kNoReply);
+      EXPECT_EQ(r.tries, 2);
+      continue;
+    }
+    ASSERT_EQ(r.outcome, Outcome::kAnswer);
+    EXPECT_EQ(r.tries, r.index == 45 ? 2 : 1);
+  }
+  EXPECT_EQ(slow.Queries().size(), 60U + 2);
+  EXPECT_TRUE(reference.Waiting());
 }
 
 TEST(BulkRefusedPortTest, ANameEveryServerRefusedIsAnError) {
