@@ -358,12 +358,17 @@ void BulkEngine::Waiting(std::uint32_t id, TimePoint sent) {
   deadlines_.Add(id, DeadlineList(slot.server, slot.rank), sent);
 }
 
-void BulkEngine::Sampled(std::size_t server, const Registration& answered) noexcept {
+void BulkEngine::Sampled(std::size_t server_index, const Registration& answered) noexcept {
   // Each try has an identifier of its own, so an answer tells which try it answers, and its round
-  // trip is measured from that try's sending even when a later one has gone out since.
-  if (answered.sent == TimePoint{}) return;  // never sent: no round trip to measure
-  servers_[server].rtt.Sample(automation::WaitClock::now() - answered.sent);
-  WaitsChanged(server);
+  // trip is measured from that try's sending even when a later one has gone out since. As TCP
+  // times one segment a round trip, for which the estimator's gains are made, an answer is timed
+  // only when its try went out after the last one timed was answered: a window of answers
+  // arriving together counts once, and the clock is read once a round trip, not per answer.
+  Server& server = servers_[server_index];
+  if (answered.sent == TimePoint{} || answered.sent <= server.timed_at) return;
+  server.timed_at = automation::WaitClock::now();
+  server.rtt.Sample(server.timed_at - answered.sent);
+  WaitsChanged(server_index);
 }
 
 void BulkEngine::Missed(std::size_t server) noexcept {

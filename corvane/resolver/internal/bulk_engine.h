@@ -100,8 +100,9 @@ class BulkEngine : private BulkDatagramSink, private BulkTcpSink, private BulkTi
     // Gave no answer lately: passed over while others answer, but given a query now and then.
     bool down = false;
     TimePoint probe_at{};
-    // How long its tries wait, from its answers.
+    // How long its tries wait, from its answers, and when an answer was last timed.
     BulkRttEstimator rtt{Duration::zero(), Duration::zero()};
+    TimePoint timed_at{};
   };
   struct Socket {
     std::unique_ptr<BulkUdpSocket> io;

@@ -8,12 +8,12 @@ namespace corvane::resolver {
 
 // How long a first try to one server waits, learned from that server's round trips as TCP
 // learns its retransmission timeout: a smoothed round trip and its mean deviation, updated by
-// every answer, and a wait of the smoothed round trip plus four deviations, but never less than
-// the round trip plus `floor` (a steady server's deviation shrinks towards nothing, and a margin
-// of nothing would ask again at the first hiccup) and never more than `ceiling`, the configured
-// first timeout. Before the first answer the wait is the ceiling; each try left unanswered
-// doubles the wait, up to the ceiling, until the next answer, so a server that has turned slow or
-// silent is soon waited for as configured again.
+// an answer each round trip, and a wait of the smoothed round trip plus four deviations, but never
+// less than the round trip plus `floor` (a steady server's deviation shrinks towards nothing, and a
+// margin of nothing would ask again at the first hiccup) and never more than `ceiling`, the
+// configured first timeout. Before the first answer the wait is the ceiling; each try left
+// unanswered doubles the wait, up to the ceiling, until the next answer, so a server that has
+// turned slow or silent is soon waited for as configured again.
 class BulkRttEstimator {
  public:
   using Duration = automation::WaitClock::duration;
