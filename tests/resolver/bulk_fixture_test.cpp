@@ -20,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "corvane/automation/event_pump.h"
 #include "corvane/resolver/bulk_resolver.h"
 #include "corvane/resolver/errors.h"
 #include "corvane/resolver/message_decoder.h"
@@ -224,30 +225,55 @@ class Reference {
   std::unique_ptr<BulkResolver> bulk_;
 };
 
-// Every question submitted as the resolver has room, the results taken by Take() or handed to
-// on_result.
-std::vector<BulkResult> ResolveEither(BulkOptions options, bool by_callback,
-                                      std::vector<BulkQuestion> questions) {
-  if (!by_callback) {
+// How a caller drives the resolver: Pump() and Take(), Pump() and on_result, or no Pump() at
+// all (the thread's pump alone, as another object's wait runs it) and Take().
+enum class Driver { kTake, kOnResult, kThreadPump };
+
+const char* Name(Driver driver) {
+  switch (driver) {
+    case Driver::kTake:
+      return "Take";
+    case Driver::kOnResult:
+      return "on_result";
+    case Driver::kThreadPump:
+      return "the thread's pump";
+  }
+  return "?";
+}
+
+// Every question submitted as the resolver has room, and every result, in the order given.
+std::vector<BulkResult> ResolveBy(Driver driver, BulkOptions options,
+                                  std::vector<BulkQuestion> questions) {
+  std::vector<BulkResult> results;
+  if (driver == Driver::kTake) {
     BulkResolver bulk(options);
     return test::ResolveAll(bulk, std::move(questions));
   }
-  std::vector<BulkResult> results;
-  options.on_result = [&results](BulkResult r) { results.push_back(std::move(r)); };
+  if (driver == Driver::kOnResult) {
+    options.on_result = [&results](BulkResult r) { results.push_back(std::move(r)); };
+  }
   BulkResolver bulk(options);
+  const auto pump = [&] {
+    if (driver == Driver::kOnResult) {
+      bulk.Pump();
+      return;
+    }
+    PumpEvents();
+    while (auto r = bulk.Take()) results.push_back(std::move(*r));
+  };
   for (BulkQuestion& q : questions) {
-    while (!bulk.HasRoom()) bulk.Pump();
+    while (!bulk.HasRoom()) pump();
     bulk.Submit(std::move(q));
   }
-  while (!bulk.Idle()) bulk.Pump();
+  while (!bulk.Idle()) pump();
   return results;
 }
 
 TEST(BulkOrderTest, NamesBehindOneWaitingForItsRetryAreAskedMeanwhileAndComeOutInOrder) {
   // The server loses the first query for n3 and answers every other at once.
   const std::string lost = "n3.bulk.corvane.test";
-  for (const bool by_callback : {false, true}) {
-    SCOPED_TRACE(by_callback ? "on_result" : "Take");
+  for (const Driver driver : {Driver::kTake, Driver::kOnResult, Driver::kThreadPump}) {
+    SCOPED_TRACE(Name(driver));
     std::atomic<bool> dropped{false};
     DnsResponder lossy([&](std::string_view q) {
       if (AskedName(q) == lost && !dropped.exchange(true)) return std::vector<ScriptedReply>{};
@@ -259,8 +285,7 @@ TEST(BulkOrderTest, NamesBehindOneWaitingForItsRetryAreAskedMeanwhileAndComeOutI
     options.first_timeout_ms = 30000;
     options.min_timeout_ms = 200;
     Reference reference(options.first_timeout_ms);
-    const std::vector<BulkResult> results =
-        ResolveEither(options, by_callback, test::BulkNames(300));
+    const std::vector<BulkResult> results = ResolveBy(driver, options, test::BulkNames(300));
     ASSERT_EQ(results.size(), 300U);
     for (std::size_t i = 0; i < results.size(); ++i) {
       ASSERT_EQ(results[i].index, i);
@@ -326,6 +351,32 @@ TEST(BulkOrderTest, WhenTheResultsBesideTheWindowAreFullSendingWaits) {
     EXPECT_EQ(bulk.Pending(), 50U);
     EXPECT_FALSE(bulk.HasRoom());
     EXPECT_EQ(handed, 0U);
+  }
+}
+
+TEST(BulkLearnedWaitTest, TriesSentBeforeAnyAnswerAreAskedAgainAfterTheWaitLearnedSince) {
+  // The whole work goes out at once, before any answer: every try waits the configured 30 s
+  // then. The answers that come teach a wait of about 200 ms, which the lost one is held to.
+  for (const Driver driver : {Driver::kTake, Driver::kOnResult, Driver::kThreadPump}) {
+    SCOPED_TRACE(Name(driver));
+    std::atomic<bool> dropped{false};
+    DnsResponder lossy([&dropped](std::string_view q) {
+      if (AskedName(q) == "n3.bulk.corvane.test" && !dropped.exchange(true)) {
+        return std::vector<ScriptedReply>{};
+      }
+      return std::vector<ScriptedReply>{{AddressAnswer(q)}};
+    });
+    BulkOptions options = OptionsFor({lossy.Port()});
+    options.window = 20;
+    options.tries = 2;
+    options.first_timeout_ms = 30000;
+    options.min_timeout_ms = 200;
+    Reference reference(options.first_timeout_ms);
+    const std::vector<BulkResult> results = ResolveBy(driver, options, test::BulkNames(10));
+    ASSERT_EQ(results.size(), 10U);
+    ASSERT_EQ(results[3].outcome, Outcome::kAnswer);
+    EXPECT_EQ(results[3].tries, 2);
+    EXPECT_TRUE(reference.Waiting());
   }
 }
 

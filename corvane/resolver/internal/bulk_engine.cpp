@@ -381,6 +381,9 @@ void BulkEngine::WaitsChanged(std::size_t server) noexcept {
   for (int rank = 0; rank < options_.tries; ++rank) {
     deadlines_.SetWait(DeadlineList(server, rank), TryWait(first, rank));
   }
+  // A shorter wait may bring the earliest deadline forward: the timer is told, so that a lost
+  // try is asked again in time whoever pumps the thread.
+  timer_.NoLaterThan(deadlines_.Earliest());
 }
 
 void BulkEngine::Expire(TimePoint now) {
