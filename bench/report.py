@@ -261,7 +261,9 @@ def bulk_target_rows(bulk):
     if not bulk:
         return [(work, "-", "-", "-", target, "not measured") for work, target in BULK_TARGETS], []
     small = bulk["cores"] < bulk["cores_needed"]
-    rows.extend(lossy_lookup_target_rows(bulk.get("lossy_lookup")))
+    lossy_rows, lossy_limits = lossy_lookup_target_rows(bulk.get("lossy_lookup"))
+    rows.extend(lossy_rows)
+    limits.extend(lossy_limits)
     if "rows" not in bulk:  # a run of the lossy lookup alone
         return rows, limits
     ours, cares = bulk["rows"].get("corvane_bulk"), bulk["rows"].get("cares")
@@ -337,25 +339,34 @@ def bulk_target_rows(bulk):
 
 
 def lossy_lookup_target_rows(lossy):
-    """The lossy lookup's targets: the median runs' time beside c-ares's, and every run's names
-    left unanswered."""
+    """The lossy lookup's targets as rows: the median runs' time beside c-ares's, and every run's
+    names left unanswered; and for a missed one what limits it."""
     (work_time, target_time), (work_unanswered, target_unanswered) = LOSSY_LOOKUP_TARGETS
     if not lossy or "skipped" in lossy:
         why = "skipped: " + lossy["skipped"] if lossy else "not measured"
         return [(work_time, "-", "-", "-", target_time, why),
-                (work_unanswered, "-", "-", "-", target_unanswered, why)]
+                (work_unanswered, "-", "-", "-", target_unanswered, why)], []
     ours, cares = lossy["rows"].get("corvane_lookup_f"), lossy["rows"].get("cares")
     if not (usable(ours) and usable(cares)):
         return [(work_time, "-", "-", "-", target_time, "not measured"),
-                (work_unanswered, "-", "-", "-", target_unanswered, "not measured")]
+                (work_unanswered, "-", "-", "-", target_unanswered, "not measured")], []
     ratio = ours["wall_s"] / cares["wall_s"]
     missed = [r["unanswered"] + r["wrong"] for r in lossy["runs"]["corvane_lookup_f"] if usable(r)]
     peer = [r["unanswered"] + r["wrong"] for r in lossy["runs"]["cares"] if usable(r)]
+    limits = []
+    if any(missed):
+        # Every send of a name dropped: no client that keeps to the tries can answer it.
+        expected = ours["names"] * (lossy["loss_percent"] / 100) ** lossy["tries"]
+        limits.append("%s: a name whose %d queries were all dropped has no answer to get; at %d %% "
+                      "of the queries dropped, %.1f of %s names a run on average, whoever asks "
+                      "(c-ares's runs: %s)" % (
+                          work_unanswered, lossy["tries"], lossy["loss_percent"], expected,
+                          format(ours["names"], ","), ", ".join("%d" % m for m in peer)))
     return [(work_time, "%.2f s" % ours["wall_s"], "%.2f s (c-ares)" % cares["wall_s"],
              "%.2fx" % ratio, target_time, "yes" if ratio <= 0.5 else "NO"),
             (work_unanswered, ", ".join("%d" % m for m in missed),
              ", ".join("%d" % m for m in peer) + " (c-ares)", "-", target_unanswered,
-             "yes" if not any(missed) else "NO")]
+             "yes" if not any(missed) else "NO")], limits
 
 
 def print_lossy_lookup(lossy):
