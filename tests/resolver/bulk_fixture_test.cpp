@@ -300,14 +300,16 @@ TEST(BulkOrderTest, NamesBehindOneWaitingForItsRetryAreAskedMeanwhileAndComeOutI
     // While n3 waited, the names behind it went on beyond the window (at most 9 could before,
     // when the finished results held it), and no further than the results beside it allow: 10
     // in flight and 80 waiting, n3 among them.
-    std::set<std::string> meanwhile;
+    std::set<std::string> meanwhile;  // names behind n3, asked between its two queries
+    const std::set<std::string> before = {"n0.bulk.corvane.test", "n1.bulk.corvane.test",
+                                          "n2.bulk.corvane.test"};
     bool between = false;
     for (const test::ReceivedQuery& q : lossy.Queries()) {
       const std::string name = AskedName(q.bytes);
       if (name == lost) {
         if (between) break;
         between = true;
-      } else if (between) {
+      } else if (between && before.count(name) == 0) {
         meanwhile.insert(name);
       }
     }
