@@ -198,6 +198,10 @@ BULK_TARGETS = (
     ("bulk: names unanswered with 1 % loss", "0"),
     ("bulk: resident memory, corvane lookup -f - over 1,000,000 names", "< 64 MiB, flat"),
 )
+LOSSY_LOOKUP_TARGETS = (
+    ("lookup -f, input order, 1 % of queries lost: time vs c-ares", "<= 0.5x"),
+    ("lookup -f, input order, 1 % of queries lost: names unanswered", "0"),
+)
 MIB = 2**20
 
 
@@ -257,6 +261,11 @@ def bulk_target_rows(bulk):
     if not bulk:
         return [(work, "-", "-", "-", target, "not measured") for work, target in BULK_TARGETS], []
     small = bulk["cores"] < bulk["cores_needed"]
+    lossy_rows, lossy_limits = lossy_lookup_target_rows(bulk.get("lossy_lookup"))
+    rows.extend(lossy_rows)
+    limits.extend(lossy_limits)
+    if "rows" not in bulk:  # a run of the lossy lookup alone
+        return rows, limits
     ours, cares = bulk["rows"].get("corvane_bulk"), bulk["rows"].get("cares")
 
     def judged(met):
@@ -329,8 +338,63 @@ def bulk_target_rows(bulk):
     return rows, limits
 
 
+def lossy_lookup_target_rows(lossy):
+    """The lossy lookup's targets as rows: the median runs' time beside c-ares's, and every run's
+    names left unanswered; and for a missed one what limits it."""
+    (work_time, target_time), (work_unanswered, target_unanswered) = LOSSY_LOOKUP_TARGETS
+    if not lossy or "skipped" in lossy:
+        why = "skipped: " + lossy["skipped"] if lossy else "not measured"
+        return [(work_time, "-", "-", "-", target_time, why),
+                (work_unanswered, "-", "-", "-", target_unanswered, why)], []
+    ours, cares = lossy["rows"].get("corvane_lookup_f"), lossy["rows"].get("cares")
+    if not (usable(ours) and usable(cares)):
+        return [(work_time, "-", "-", "-", target_time, "not measured"),
+                (work_unanswered, "-", "-", "-", target_unanswered, "not measured")], []
+    ratio = ours["wall_s"] / cares["wall_s"]
+    missed = [r["unanswered"] + r["wrong"] for r in lossy["runs"]["corvane_lookup_f"] if usable(r)]
+    peer = [r["unanswered"] + r["wrong"] for r in lossy["runs"]["cares"] if usable(r)]
+    limits = []
+    if any(missed):
+        # Every send of a name dropped: no client that keeps to the tries can answer it.
+        expected = ours["names"] * (lossy["loss_percent"] / 100) ** lossy["tries"]
+        limits.append("%s: a name whose %d queries were all dropped has no answer to get; at %d %% "
+                      "of the queries dropped, %.1f of %s names a run on average, whoever asks "
+                      "(c-ares's runs: %s)" % (
+                          work_unanswered, lossy["tries"], lossy["loss_percent"], expected,
+                          format(ours["names"], ","), ", ".join("%d" % m for m in peer)))
+    return [(work_time, "%.2f s" % ours["wall_s"], "%.2f s (c-ares)" % cares["wall_s"],
+             "%.2fx" % ratio, target_time, "yes" if ratio <= 0.5 else "NO"),
+            (work_unanswered, ", ".join("%d" % m for m in missed),
+             ", ".join("%d" % m for m in peer) + " (c-ares)", "-", target_unanswered,
+             "yes" if not any(missed) else "NO")], limits
+
+
+def print_lossy_lookup(lossy):
+    if not lossy or "runs" not in lossy:
+        return
+    print()
+    print("Lossy lookup: %d %% of the queries to the server dropped at random (nftables on lo, %d "
+          "dropped over every run), %d in flight, %d sends, the first waiting %d ms; every run:"
+          % (lossy["loss_percent"], lossy.get("dropped_datagrams", 0), lossy["window"],
+             lossy["tries"], lossy["first_timeout_ms"]))
+    print()
+    table = []
+    for key, runs in lossy["runs"].items():
+        for n, r in enumerate(runs, 1):
+            if not usable(r):
+                table.append(("%s: %s" % (key, (r or {}).get("error", "?")), n, "-", "-", "-", "-"))
+                continue
+            table.append((r["row"], n, "%.2f s" % r["wall_s"], cpu_text(r),
+                          "%d" % r["unanswered"] + (" (%d wrong)" % r["wrong"] if r["wrong"] else ""),
+                          "-" if r.get("retries") is None else "%d" % r["retries"]))
+    print_table(("client", "run", "time", "CPU per 1,000", "unanswered (wrong)", "retries"), table)
+
+
 def print_bulk_section(bulk, limits):
     if not bulk:
+        return
+    print_lossy_lookup(bulk.get("lossy_lookup"))
+    if "rows" not in bulk:
         return
     print()
     print("Bulk: %s names of bulk.corvane.test, A, against one Knot with %d UDP threads on a "

@@ -11,10 +11,13 @@ def expected(name):
     return "198.18.%d.%d" % (number >> 8, number & 0xFF)
 
 
-def arguments(description, windowed=False):
+def arguments(description, windowed=False, more=None):
     """The parsed arguments every peer takes (--window too for one that keeps several in
-    flight), and the names of the --names file, one a line."""
+    flight, and what `more` adds to the parser), and the names of the --names file, one a
+    line."""
     parser = argparse.ArgumentParser(description=description)
+    if more:
+        more(parser)
     parser.add_argument("--server", required=True)
     parser.add_argument("--port", type=int, required=True)
     parser.add_argument("--names", required=True)

@@ -51,8 +51,8 @@ struct BulkResult;
 struct CORVANE_EXPORT BulkOptions {
   // Asked round-robin; a server that stops answering is passed over while others answer.
   std::vector<BulkServer> servers{};
-  // Most queries in flight at once (1 to 1,000,000). In input order, results that wait behind the
-  // oldest unfinished question count toward it, so memory stays bounded by the window.
+  // Most questions in flight at once (1 to 1,000,000). Finished results waiting to be taken are
+  // held beside it (see reorder_windows), not in it.
   std::size_t window = 100;
   // Queries one UDP socket carries before a fresh socket on a fresh port replaces it (1-65536);
   // see also socket_lifetime_ms. The shorter a port lives, the less use it is to an attacker who
@@ -67,8 +67,8 @@ struct CORVANE_EXPORT BulkOptions {
   // Sockets per server that take queries at once (1-1024): a server that hands each client
   // port to one of its threads (Knot does) spreads the load over as many.
   std::size_t sockets_per_server = 4;
-  // Sends per question (1-32); the first waits first_timeout_ms (at least 1), each next twice as
-  // long, up to a day.
+  // Sends per question (1-32); the first waits first_timeout_ms (at least 1) at most, each next
+  // twice as long as the first does, up to a day (see min_timeout_ms for what they wait before).
   int tries = 3;
   int first_timeout_ms = 1000;
   // EDNS(0) UDP size advertised in every query (0: no OPT record), and the DO bit.
@@ -88,6 +88,24 @@ struct CORVANE_EXPORT BulkOptions {
   // Every question goes over TCP from the start (RFC 7766): one exchange to the server of its
   // first try, which waits as long as the last UDP try would; no answer in that time is kNoReply.
   bool tcp_only = false;
+  // Waits learned from each server's answers: a try waits the server's smoothed round trip plus
+  // four times its mean deviation (TCP's rule), but at least the round trip plus min_timeout_ms
+  // (at least 1), and never longer than first_timeout_ms; each later try of a question waits
+  // twice as long as a first try does then. Until a server has answered, its first tries wait
+  // first_timeout_ms; each try it leaves unanswered doubles its waits (up to that) until it
+  // answers again. So a lost datagram is asked again soon after the server's answers are
+  // usually there, and a name still gives up after its tries, sooner against a server known to
+  // be quick. 50 is the least round-trip estimate Unbound allows itself by default;
+  // first_timeout_ms or more: every try waits exactly as configured.
+  int min_timeout_ms = 50;
+  // Finished results that may wait to be taken beside the window, in windows (0-64). In input
+  // order, results finished behind a question still waiting (for its retry, say) wait out of the
+  // window, so sending goes on: a question starts while fewer than `window` are in flight and
+  // fewer than window x (1 + reorder_windows) are in flight and waiting together. Memory is
+  // bounded by the options whatever the input. 0: a finished result keeps its place in the
+  // window until it is taken. The default rides out a lost datagram at a quick server: its
+  // retry goes after about min_timeout_ms, while up to 900 questions of a window of 100 go on.
+  std::size_t reorder_windows = 8;
 };
 
 struct CORVANE_EXPORT BulkQuestion {
@@ -136,13 +154,18 @@ class CORVANE_EXPORT BulkResolver {
   BulkResolver(const BulkResolver&) = delete;
   BulkResolver& operator=(const BulkResolver&) = delete;
 
-  // Whether another question may be submitted now without exceeding the window.
+  // Whether another question may start now: fewer than `window` in flight, room beside them for
+  // its result (see reorder_windows), and none queued. Submitting only while it says so keeps
+  // Pending() within window x (1 + reorder_windows).
   bool HasRoom() const;
   // Starts a question (sent at once when there is room; otherwise queued, which the caller
   // should avoid by asking HasRoom() first). Returns its index.
   std::size_t Submit(BulkQuestion question);
-  // The next result to hand out: in input order, the oldest question's once it is finished;
-  // unordered, any finished one. Nothing when none is ready.
+  // The next result to hand out. In input order, strictly by index (0, 1, 2 ...): the oldest
+  // question's once it is finished, while those finished after it wait; so a caller that keeps
+  // its own note of each question (the line it came from) can keep the notes in a queue in
+  // submission order and pop the front for each result. Unordered, the first finished. Nothing
+  // when none is ready. on_result gets them in the same order.
   std::optional<BulkResult> Take();
   // Lets this thread's events run once (sends, receives, retries and time-outs of this resolver,
   // and every other event source of the thread), waiting up to `max_wait_ms` for one. The same
@@ -152,7 +175,8 @@ class CORVANE_EXPORT BulkResolver {
   void Pump(int max_wait_ms = 50);
   // No question submitted and not yet taken.
   bool Idle() const;
-  // Questions submitted and not yet taken (in flight, queued, or finished and waiting).
+  // Questions submitted and not yet taken (in flight, queued, or finished and waiting); more than
+  // the window when finished results wait to be taken.
   std::size_t Pending() const;
 
  private:

@@ -13,12 +13,14 @@
 #include <atomic>
 #include <chrono>
 #include <map>
+#include <memory>
 #include <random>
 #include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "corvane/automation/event_pump.h"
 #include "corvane/resolver/bulk_resolver.h"
 #include "corvane/resolver/errors.h"
 #include "corvane/resolver/message_decoder.h"
@@ -184,22 +186,27 @@ TEST(BulkSilentServerTest, APortTakesNoQueryPastItsLifetime) {
   }
 }
 
-TEST(BulkSilentServerTest, AStalledServerHoldsNoMoreThanTheWindow) {
+TEST(BulkSilentServerTest, AStalledServerHoldsNoMoreThanTheWindowAndItsResults) {
   DnsResponder stalled([](std::string_view) { return std::vector<ScriptedReply>{}; });
-  for (const bool ordered : {true, false}) {
-    SCOPED_TRACE(ordered ? "in input order" : "as they finish");
-    BulkOptions options = OptionsFor({stalled.Port()});
-    options.window = 25;
-    options.tries = 2;
-    options.first_timeout_ms = 5;
-    options.ordered = ordered;
-    BulkResolver bulk(options);
-    std::size_t most_pending = 0;
-    const std::vector<BulkResult> results = test::ResolveAll(
-        bulk, test::BulkNames(500), [&] { most_pending = std::max(most_pending, bulk.Pending()); });
-    EXPECT_EQ(results.size(), 500U);
-    EXPECT_LE(most_pending, 25U);
-    EXPECT_GT(most_pending, 0U);
+  for (const std::size_t reorder_windows : {0, 4}) {
+    for (const bool ordered : {true, false}) {
+      SCOPED_TRACE(testing::Message() << (ordered ? "in input order" : "as they finish") << ", "
+                                      << reorder_windows << " windows of results");
+      BulkOptions options = OptionsFor({stalled.Port()});
+      options.window = 25;
+      options.tries = 2;
+      options.first_timeout_ms = 5;
+      options.ordered = ordered;
+      options.reorder_windows = reorder_windows;
+      BulkResolver bulk(options);
+      std::size_t most_pending = 0;
+      const std::vector<BulkResult> results = test::ResolveAll(bulk, test::BulkNames(500), [&] {
+        most_pending = std::max(most_pending, bulk.Pending());
+      });
+      EXPECT_EQ(results.size(), 500U);
+      EXPECT_LE(most_pending, 25U * (1 + reorder_windows));
+      EXPECT_GT(most_pending, 0U);
+    }
   }
 }
 
@@ -225,6 +232,228 @@ TEST(BulkSilentServerTest, QuestionsBeyondTheWindowWaitTheirTurn) {
   ASSERT_EQ(results.size(), 30U);
   for (std::size_t i = 0; i < results.size(); ++i) EXPECT_EQ(results[i].index, i);
   EXPECT_EQ(stalled.Queries().size(), 30U);
+}
+
+// The queries the responder received for `name`, in order.
+std::vector<test::ReceivedQuery> QueriesFor(const DnsResponder& responder, std::string_view name) {
+  std::vector<test::ReceivedQuery> found;
+  for (test::ReceivedQuery& q : responder.Queries()) {
+    if (AskedName(q.bytes) == name) found.push_back(std::move(q));
+  }
+  return found;
+}
+
+// A question to a silent server that gives up only after `timeout_ms`, the configured wait: while
+// it is unfinished, no wait of that length has passed since it went out. The tests below tell by
+// it that a wait was learned, without timing anything themselves.
+class Reference {
+ public:
+  explicit Reference(int timeout_ms) {
+    BulkOptions options = OptionsFor({silent_.Port()});
+    options.tries = 1;
+    options.first_timeout_ms = timeout_ms;
+    bulk_ = std::make_unique<BulkResolver>(options);
+    bulk_->Submit({"reference.test"});
+  }
+  // Still waiting for its answer.
+  bool Waiting() { return !bulk_->Take().has_value() && bulk_->Pending() == 1; }
+
+ private:
+  DnsResponder silent_{[](std::string_view) { return std::vector<ScriptedReply>{}; }};
+  std::unique_ptr<BulkResolver> bulk_;
+};
+
+// How a caller drives the resolver: Pump() and Take(), Pump() and on_result, or no Pump() at
+// all (the thread's pump alone, as another object's wait runs it) and Take().
+enum class Driver { kTake, kOnResult, kThreadPump };
+
+const char* Name(Driver driver) {
+  switch (driver) {
+    case Driver::kTake:
+      return "Take";
+    case Driver::kOnResult:
+      return "on_result";
+    case Driver::kThreadPump:
+      return "the thread's pump";
+  }
+  return "?";
+}
+
+// Every question submitted as the resolver has room, and every result, in the order given.
+std::vector<BulkResult> ResolveBy(Driver driver, BulkOptions options,
+                                  std::vector<BulkQuestion> questions) {
+  std::vector<BulkResult> results;
+  if (driver == Driver::kTake) {
+    BulkResolver bulk(options);
+    return test::ResolveAll(bulk, std::move(questions));
+  }
+  if (driver == Driver::kOnResult) {
+    options.on_result = [&results](BulkResult r) { results.push_back(std::move(r)); };
+  }
+  BulkResolver bulk(options);
+  const auto pump = [&] {
+    if (driver == Driver::kOnResult) {
+      bulk.Pump();
+      return;
+    }
+    PumpEvents();
+    while (auto r = bulk.Take()) results.push_back(std::move(*r));
+  };
+  for (BulkQuestion& q : questions) {
+    while (!bulk.HasRoom()) pump();
+    bulk.Submit(std::move(q));
+  }
+  while (!bulk.Idle()) pump();
+  return results;
+}
+
+TEST(BulkOrderTest, NamesBehindOneWaitingForItsRetryAreAskedMeanwhileAndComeOutInOrder) {
+  // The server loses the first query for n3 and answers every other at once.
+  const std::string lost = "n3.bulk.corvane.test";
+  for (const Driver driver : {Driver::kTake, Driver::kOnResult, Driver::kThreadPump}) {
+    SCOPED_TRACE(Name(driver));
+    std::atomic<bool> dropped{false};
+    DnsResponder lossy([&](std::string_view q) {
+      if (AskedName(q) == lost && !dropped.exchange(true)) return std::vector<ScriptedReply>{};
+      return std::vector<ScriptedReply>{{AddressAnswer(q)}};
+    });
+    BulkOptions options = OptionsFor({lossy.Port()});
+    options.window = 10;
+    options.tries = 2;
+    options.first_timeout_ms = 30000;
+    options.min_timeout_ms = 200;
+    Reference reference(options.first_timeout_ms);
+    const std::vector<BulkResult> results = ResolveBy(driver, options, test::BulkNames(300));
+    ASSERT_EQ(results.size(), 300U);
+    for (std::size_t i = 0; i < results.size(); ++i) {
+      ASSERT_EQ(results[i].index, i);
+      ASSERT_EQ(results[i].outcome, Outcome::kAnswer) << results[i].question.name;
+    }
+    const std::vector<test::ReceivedQuery> asked = QueriesFor(lossy, lost);
+    ASSERT_EQ(asked.size(), 2U);
+    EXPECT_EQ(results[3].tries, 2);
+    EXPECT_EQ(dns::IdOf(results[3].message), dns::IdOf(asked[1].bytes));
+    // The retry went out after what the answers taught, not after the configured 30 s.
+    EXPECT_TRUE(reference.Waiting());
+    // While n3 waited, the names behind it went on beyond the window (at most 9 could before,
+    // when the finished results held it), and no further than the results beside it allow: 10
+    // in flight and 80 waiting, n3 among them.
+    std::set<std::string> meanwhile;  // names behind n3, asked between its two queries
+    const std::set<std::string> before = {"n0.bulk.corvane.test", "n1.bulk.corvane.test",
+                                          "n2.bulk.corvane.test"};
+    bool between = false;
+    for (const test::ReceivedQuery& q : lossy.Queries()) {
+      const std::string name = AskedName(q.bytes);
+      if (name == lost) {
+        if (between) break;
+        between = true;
+      } else if (between && before.count(name) == 0) {
+        meanwhile.insert(name);
+      }
+    }
+    EXPECT_GT(meanwhile.size(), options.window);
+    EXPECT_LE(meanwhile.size(), options.window * (1 + options.reorder_windows) - 1);
+  }
+}
+
+TEST(BulkOrderTest, WhenTheResultsBesideTheWindowAreFullSendingWaits) {
+  // n0 is never answered, every other name at once; n0 waits the configured 30 s.
+  DnsResponder server([](std::string_view q) {
+    if (AskedName(q) == "n0.bulk.corvane.test") return std::vector<ScriptedReply>{};
+    return std::vector<ScriptedReply>{{AddressAnswer(q)}};
+  });
+  for (const bool by_callback : {false, true}) {
+    SCOPED_TRACE(by_callback ? "on_result" : "Take");
+    const std::size_t before = server.Queries().size();
+    BulkOptions options = OptionsFor({server.Port()});
+    options.window = 10;
+    options.reorder_windows = 4;
+    options.tries = 1;
+    options.first_timeout_ms = 30000;
+    options.min_timeout_ms = 30000;
+    std::size_t handed = 0;
+    if (by_callback) options.on_result = [&handed](BulkResult) { ++handed; };
+    BulkResolver bulk(options);
+    std::vector<BulkQuestion> names = test::BulkNames(200);
+    std::size_t submitted = 0;
+    const auto work = [&] {
+      while (bulk.HasRoom() && submitted < names.size()) bulk.Submit(names[submitted++]);
+      bulk.Pump(5);
+      if (!by_callback) {
+        EXPECT_FALSE(bulk.Take().has_value());
+      }
+    };
+    // The window and 4 windows beside it: n0 and 49 behind it.
+    for (int pass = 0; pass < 2000 && server.Queries().size() < before + 50; ++pass) work();
+    for (int pass = 0; pass < 20; ++pass) work();
+    EXPECT_EQ(server.Queries().size(), before + 50);
+    EXPECT_EQ(submitted, 50U);
+    EXPECT_EQ(bulk.Pending(), 50U);
+    EXPECT_FALSE(bulk.HasRoom());
+    EXPECT_EQ(handed, 0U);
+  }
+}
+
+TEST(BulkLearnedWaitTest, TriesSentBeforeAnyAnswerAreAskedAgainAfterTheWaitLearnedSince) {
+  // The whole work goes out at once, before any answer: every try waits the configured 30 s
+  // then. The answers that come teach a wait of about 200 ms, which the lost one is held to.
+  for (const Driver driver : {Driver::kTake, Driver::kOnResult, Driver::kThreadPump}) {
+    SCOPED_TRACE(Name(driver));
+    std::atomic<bool> dropped{false};
+    DnsResponder lossy([&dropped](std::string_view q) {
+      if (AskedName(q) == "n3.bulk.corvane.test" && !dropped.exchange(true)) {
+        return std::vector<ScriptedReply>{};
+      }
+      return std::vector<ScriptedReply>{{AddressAnswer(q)}};
+    });
+    BulkOptions options = OptionsFor({lossy.Port()});
+    options.window = 20;
+    options.tries = 2;
+    options.first_timeout_ms = 30000;
+    options.min_timeout_ms = 200;
+    Reference reference(options.first_timeout_ms);
+    const std::vector<BulkResult> results = ResolveBy(driver, options, test::BulkNames(10));
+    ASSERT_EQ(results.size(), 10U);
+    ASSERT_EQ(results[3].outcome, Outcome::kAnswer);
+    EXPECT_EQ(results[3].tries, 2);
+    EXPECT_TRUE(reference.Waiting());
+  }
+}
+
+TEST(BulkLearnedWaitTest, ASteadilySlowServerIsAskedOnceAndALostQueryAgainSoon) {
+  // Every answer comes 300 ms after its query, which a wait of the 200 ms floor alone would not
+  // see out. The first query for n45 is lost, and n55 is never answered.
+  std::atomic<bool> dropped{false};
+  DnsResponder slow([&dropped](std::string_view q) {
+    const std::string name = AskedName(q);
+    if (name == "n55.bulk.corvane.test" ||
+        (name == "n45.bulk.corvane.test" && !dropped.exchange(true))) {
+      return std::vector<ScriptedReply>{};
+    }
+    return std::vector<ScriptedReply>{{AddressAnswer(q), 300ms}};
+  });
+  BulkOptions options = OptionsFor({slow.Port()});
+  options.window = 20;
+  options.tries = 2;
+  options.first_timeout_ms = 10000;
+  options.min_timeout_ms = 200;
+  Reference reference(options.first_timeout_ms);
+  BulkResolver bulk(options);
+  const std::vector<BulkResult> results = test::ResolveAll(bulk, test::BulkNames(60));
+  ASSERT_EQ(results.size(), 60U);
+  for (const BulkResult& r : results) {
+    SCOPED_TRACE(r.question.name);
+    if (r.index == 55) {
+      // It still gives up after its tries, and within the configured waits.
+      EXPECT_EQ(r.outcome, Outcome::kNoReply);
+      EXPECT_EQ(r.tries, 2);
+      continue;
+    }
+    ASSERT_EQ(r.outcome, Outcome::kAnswer);
+    EXPECT_EQ(r.tries, r.index == 45 ? 2 : 1);
+  }
+  EXPECT_EQ(slow.Queries().size(), 60U + 2);
+  EXPECT_TRUE(reference.Waiting());
 }
 
 TEST(BulkRefusedPortTest, ANameEveryServerRefusedIsAnError) {
@@ -451,9 +680,10 @@ TEST_F(BulkFailoverTest, ASilentServerIsPassedOverForTheOneThatAnswers) {
     EXPECT_EQ(r.server, 1U);
     EXPECT_EQ(DecodeSimpleResult(r.message), test::BulkAddress(r.index));
   }
-  // Half the first window went to the silent server; after its first time-out it is asked only
-  // now and then, to learn whether it answers again.
-  EXPECT_LT(silent.Queries().size(), 100U);
+  // Until its first time-out the silent server takes its turns, up to a window of questions in
+  // flight (the results of the other wait beside the window); after it, it is asked only now and
+  // then, to learn whether it answers again.
+  EXPECT_LT(silent.Queries().size(), 110U);
 }
 
 TEST_F(BulkFailoverTest, AServerThatStopsAnsweringIsPassedOver) {
@@ -636,6 +866,8 @@ TEST(BulkOptionsTest, OptionsOutOfRangeAreRefused) {
       with([](BulkOptions& o) { o.first_timeout_ms = 0; }),
       with([](BulkOptions& o) { o.socket_lifetime_ms = -1; }),
       with([](BulkOptions& o) { o.socket_lifetime_ms = 86400001; }),
+      with([](BulkOptions& o) { o.min_timeout_ms = 0; }),
+      with([](BulkOptions& o) { o.reorder_windows = 65; }),
   };
   for (const BulkOptions& options : refused) {
     try {
@@ -649,6 +881,8 @@ TEST(BulkOptionsTest, OptionsOutOfRangeAreRefused) {
   v6.servers[0].address = "::1";
   v6.queries_per_socket = 65536;
   v6.socket_lifetime_ms = 0;  // no limit
+  v6.reorder_windows = 64;
+  v6.min_timeout_ms = 1;
   EXPECT_NO_THROW(BulkResolver{v6});
 }
 

@@ -2,6 +2,7 @@
 // identifier, the deadline lists, and the header facts read from answers.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <random>
@@ -53,8 +54,10 @@ TEST(BulkIdTableTest, AgreesWithAMapThroughAMillionChanges) {
   EXPECT_EQ(table.Size(), expected.size());
 }
 
-TEST(BulkDeadlinesTest, EachRankExpiresInTheOrderOfSendingAndARemovedSlotNever) {
-  BulkDeadlines deadlines({10ms, 20ms, 40ms});
+TEST(BulkDeadlinesTest, EachListExpiresInTheOrderOfSendingAndARemovedSlotNever) {
+  BulkDeadlines deadlines(3, 10ms);
+  deadlines.SetWait(1, 20ms);
+  deadlines.SetWait(2, 40ms);
   deadlines.Reserve(6);
   const BulkDeadlines::TimePoint t0{};
   EXPECT_EQ(deadlines.Earliest(), BulkDeadlines::TimePoint::max());
@@ -81,6 +84,37 @@ TEST(BulkDeadlinesTest, EachRankExpiresInTheOrderOfSendingAndARemovedSlotNever) 
   EXPECT_EQ(deadlines.PopExpired(t0 + 45ms), 1U);
   EXPECT_EQ(deadlines.PopExpired(t0 + 45ms), BulkDeadlines::kNone);
   EXPECT_EQ(deadlines.PopExpired(t0 + 50ms), 0U);
+}
+
+TEST(BulkDeadlinesTest, ANewWaitMovesTheDeadlinesOfThoseWaitingAlready) {
+  // What a server's answers teach applies to the tries sent before they came: shorter, a lost
+  // one is asked again sooner; longer, none gives up early.
+  BulkDeadlines deadlines(2, 2000ms);
+  deadlines.Reserve(4);
+  const BulkDeadlines::TimePoint t0{};
+  deadlines.Add(0, 0, t0);
+  deadlines.Add(1, 0, t0 + 1ms);
+  deadlines.Add(2, 1, t0);
+  EXPECT_EQ(deadlines.Earliest(), t0 + 2000ms);
+  deadlines.SetWait(0, 50ms);
+  EXPECT_EQ(deadlines.Wait(0), 50ms);
+  EXPECT_EQ(deadlines.Earliest(), t0 + 50ms);
+  EXPECT_EQ(deadlines.PopExpired(t0 + 50ms), 0U);
+  EXPECT_EQ(deadlines.PopExpired(t0 + 50ms), BulkDeadlines::kNone);
+  deadlines.SetWait(0, 100ms);
+  EXPECT_EQ(deadlines.PopExpired(t0 + 60ms), BulkDeadlines::kNone);
+  EXPECT_EQ(deadlines.Earliest(), t0 + 101ms);
+  // A slot added later, to the list whose wait changed, still expires after those before it.
+  deadlines.Add(3, 0, t0 + 70ms);
+  std::vector<std::uint32_t> expired;
+  for (std::uint32_t s = deadlines.PopExpired(t0 + 3000ms); s != BulkDeadlines::kNone;
+       s = deadlines.PopExpired(t0 + 3000ms)) {
+    expired.push_back(s);
+  }
+  ASSERT_EQ(expired.size(), 3U);
+  EXPECT_EQ(expired[0], 1U);
+  EXPECT_NE(std::find(expired.begin(), expired.end(), 2U), expired.end());
+  EXPECT_NE(std::find(expired.begin(), expired.end(), 3U), expired.end());
 }
 
 TEST(BulkMessageTest, QueriesAreWrittenAsTheWireHasThem) {

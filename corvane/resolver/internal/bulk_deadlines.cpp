@@ -1,21 +1,19 @@
 #include "corvane/resolver/internal/bulk_deadlines.h"
 
-#include <utility>
-
 namespace corvane::resolver {
 
-BulkDeadlines::BulkDeadlines(std::vector<automation::WaitClock::duration> waits)
-    : waits_(std::move(waits)), lists_(waits_.size()) {}
+BulkDeadlines::BulkDeadlines(std::size_t lists, Duration wait)
+    : lists_(lists, List{kNone, kNone, wait}) {}
 
 void BulkDeadlines::Reserve(std::size_t count) {
   if (links_.size() < count) links_.resize(count);
 }
 
-void BulkDeadlines::Add(std::uint32_t slot, std::size_t rank, TimePoint sent) {
+void BulkDeadlines::Add(std::uint32_t slot, std::size_t list_index, TimePoint sent) {
   Link& link = links_[slot];
-  List& list = lists_[rank];
-  link.rank = rank;
-  link.deadline = sent + waits_[rank];
+  List& list = lists_[list_index];
+  link.list = list_index;
+  link.sent = sent;
   link.next = kNone;
   link.previous = list.back;
   if (list.back != kNone) {
@@ -28,8 +26,8 @@ void BulkDeadlines::Add(std::uint32_t slot, std::size_t rank, TimePoint sent) {
 
 void BulkDeadlines::Remove(std::uint32_t slot) noexcept {
   Link& link = links_[slot];
-  if (link.rank == kNoRank) return;
-  List& list = lists_[link.rank];
+  if (link.list == kNoList) return;
+  List& list = lists_[link.list];
   if (link.previous != kNone) {
     links_[link.previous].next = link.next;
   } else {
@@ -45,7 +43,7 @@ void BulkDeadlines::Remove(std::uint32_t slot) noexcept {
 
 std::uint32_t BulkDeadlines::PopExpired(TimePoint now) noexcept {
   for (const List& list : lists_) {
-    if (list.front != kNone && links_[list.front].deadline <= now) {
+    if (list.front != kNone && Deadline(list) <= now) {
       const std::uint32_t slot = list.front;
       Remove(slot);
       return slot;
@@ -57,9 +55,7 @@ std::uint32_t BulkDeadlines::PopExpired(TimePoint now) noexcept {
 BulkDeadlines::TimePoint BulkDeadlines::Earliest() const noexcept {
   TimePoint earliest = TimePoint::max();
   for (const List& list : lists_) {
-    if (list.front != kNone && links_[list.front].deadline < earliest) {
-      earliest = links_[list.front].deadline;
-    }
+    if (list.front != kNone && Deadline(list) < earliest) earliest = Deadline(list);
   }
   return earliest;
 }

@@ -28,6 +28,9 @@ constexpr std::size_t kMostQueriesPerSocket = 65536;  // every identifier once
 constexpr std::size_t kLargestWindow = 1000000;
 constexpr std::size_t kMostSocketsPerServer = 1024;
 constexpr int kMostTries = 32;
+// Finished results that may wait to be taken, in windows: enough that a name waiting for its
+// retry at a lossy server does not stall the rest, bounded so that memory stays bounded.
+constexpr std::size_t kMostReorderWindows = 64;
 // Slots made at once; a larger window makes the rest as it fills.
 constexpr std::size_t kSlotsAhead = 4096;
 constexpr std::size_t kIdentifierWords = 65536 / 64;
@@ -48,17 +51,18 @@ bool StopsTheBatch(int error) noexcept {
   return error == EAGAIN || error == EWOULDBLOCK || error == ENOBUFS || error == ENOMEM;
 }
 
-std::vector<automation::WaitClock::duration> TryWaits(const BulkOptions& options) {
-  // One rank per try, and one more for the TCP exchange, which waits as long as the last try.
-  std::vector<automation::WaitClock::duration> waits;
-  milliseconds wait(options.first_timeout_ms);
-  for (int rank = 0; rank < options.tries; ++rank) {
-    wait = std::min(wait, kLongestWait);
-    waits.emplace_back(wait);
-    wait *= 2;
-  }
-  waits.push_back(waits.back());
-  return waits;
+// A try of `rank` (from 0) waits twice as long as the one before it, the first `first`; none
+// waits longer than kLongestWait.
+automation::WaitClock::duration TryWait(automation::WaitClock::duration first, int rank) {
+  const automation::WaitClock::duration longest = kLongestWait;
+  for (int r = 0; r < rank && first < longest; ++r) first *= 2;
+  return std::min(first, longest);
+}
+
+// The configured wait of the first try: the longest a learned one may be.
+automation::WaitClock::duration FirstWait(const BulkOptions& options) {
+  return std::min<automation::WaitClock::duration>(milliseconds(options.first_timeout_ms),
+                                                   kLongestWait);
 }
 
 void CheckOptions(const BulkOptions& options) {
@@ -66,7 +70,8 @@ void CheckOptions(const BulkOptions& options) {
       options.queries_per_socket < 1 || options.queries_per_socket > kMostQueriesPerSocket ||
       options.tries < 1 || options.tries > kMostTries || options.first_timeout_ms < 1 ||
       options.sockets_per_server < 1 || options.sockets_per_server > kMostSocketsPerServer ||
-      options.socket_lifetime_ms < 0 || options.socket_lifetime_ms > kLongestSocketLifetimeMs) {
+      options.socket_lifetime_ms < 0 || options.socket_lifetime_ms > kLongestSocketLifetimeMs ||
+      options.min_timeout_ms < 1 || options.reorder_windows > kMostReorderWindows) {
     errors::RaiseInvalidArgument();
   }
 }
@@ -89,15 +94,21 @@ BulkEngine::BulkEngine(BulkOptions options)
       opt_(OptRecord(options_)),
       probe_interval_(milliseconds(options_.first_timeout_ms)),
       socket_lifetime_(milliseconds(options_.socket_lifetime_ms)),
+      reorder_(options_.ordered, options_.window, options_.window * options_.reorder_windows),
       table_(std::min(options_.window, kSlotsAhead) * static_cast<std::size_t>(options_.tries)),
-      deadlines_(TryWaits(options_)) {
+      // A TCP exchange waits as long as the last try is configured to: its connection takes
+      // round trips of its own, which the UDP answers do not measure.
+      deadlines_(options_.servers.size() * static_cast<std::size_t>(options_.tries) + 1,
+                 TryWait(FirstWait(options_), options_.tries - 1)) {
   for (const BulkServer& named : options_.servers) {
     Server server;
     if (transport::ParseHost(named.address, named.port, SOCK_DGRAM, server.address,
                              server.length) != transport::HostForm::kAddress) {
       errors::RaiseInvalidArgument();
     }
+    server.rtt = BulkRttEstimator(milliseconds(options_.min_timeout_ms), FirstWait(options_));
     servers_.push_back(std::move(server));
+    WaitsChanged(servers_.size() - 1);
   }
   slots_.reserve(std::min(options_.window, kSlotsAhead));
 }
@@ -119,9 +130,9 @@ std::size_t BulkEngine::Submit(BulkQuestion question) {
   Slot& slot = slots_[id];
   slot.index = next_index_++;
   slot.question = std::move(question);
-  if (options_.ordered) order_.push_back(id);
-  if (queued_.empty() && active_ < options_.window) {
-    ++active_;
+  reorder_.Submitted(id);
+  if (HasRoom()) {
+    reorder_.Started();
     Start(id);
   } else {
     slot.phase = Phase::kQueued;
@@ -182,10 +193,10 @@ void BulkEngine::Start(std::uint32_t id) {
 }
 
 void BulkEngine::StartQueued() {
-  while (!queued_.empty() && active_ < options_.window) {
+  while (!queued_.empty() && reorder_.HasRoom()) {
     const std::uint32_t id = queued_.front();
     queued_.pop_front();
-    ++active_;
+    reorder_.Started();
     Start(id);
   }
 }
@@ -378,11 +389,45 @@ void BulkEngine::Flush() {
 }
 
 void BulkEngine::Sent(std::uint32_t slot_id, std::uint64_t ticket, TimePoint now) {
-  Slot& slot = slots_[slot_id];
+  const Slot& slot = slots_[slot_id];
   // A refusal handled during the batch may have asked it again already.
   if (slot.phase != Phase::kSending || slot.ticket != ticket) return;
+  Waiting(slot_id, now);
+}
+
+void BulkEngine::Waiting(std::uint32_t id, TimePoint sent) {
+  Slot& slot = slots_[id];
   slot.phase = Phase::kWaiting;
-  deadlines_.Add(slot_id, static_cast<std::size_t>(slot.rank), now);
+  slot.registrations.back().sent = sent;
+  deadlines_.Add(id, DeadlineList(slot.server, slot.rank), sent);
+}
+
+void BulkEngine::Sampled(std::size_t server_index, const Registration& answered) noexcept {
+  // Each try has an identifier of its own, so an answer tells which try it answers, and its round
+  // trip is measured from that try's sending even when a later one has gone out since. As TCP
+  // times one segment a round trip, for which the estimator's gains are made, an answer is timed
+  // only when its try went out after the last one timed was answered: a window of answers
+  // arriving together counts once, and the clock is read once a round trip, not per answer.
+  Server& server = servers_[server_index];
+  if (answered.sent == TimePoint{} || answered.sent <= server.timed_at) return;
+  server.timed_at = automation::WaitClock::now();
+  server.rtt.Sample(server.timed_at - answered.sent);
+  WaitsChanged(server_index);
+}
+
+void BulkEngine::Missed(std::size_t server) noexcept {
+  servers_[server].rtt.Missed();
+  WaitsChanged(server);
+}
+
+void BulkEngine::WaitsChanged(std::size_t server) noexcept {
+  const Duration first = servers_[server].rtt.Wait();
+  for (int rank = 0; rank < options_.tries; ++rank) {
+    deadlines_.SetWait(DeadlineList(server, rank), TryWait(first, rank));
+  }
+  // A shorter wait may bring the earliest deadline forward: the timer is told, so that a lost
+  // try is asked again in time whoever pumps the thread.
+  timer_.NoLaterThan(deadlines_.Earliest());
 }
 
 void BulkEngine::Expire(TimePoint now) {
@@ -395,6 +440,7 @@ void BulkEngine::Expire(TimePoint now) {
       continue;
     }
     ServerSilent(slot.server, now);
+    Missed(slot.server);
     TryFailed(id, now);
   }
 }
@@ -444,6 +490,7 @@ void BulkEngine::OnDatagram(transport::BatchUdpSocket& io, std::string_view data
   }
   if (!IsAnswerTo(datagram, checked, false, NameRule::kStrict)) return;
   ServerAnswered(socket.server);
+  Sampled(socket.server, *answered);
   Accept(id, *answered, datagram);
 }
 
@@ -500,7 +547,7 @@ void BulkEngine::StartTcp(std::uint32_t id) {
   }
   slot.tcp = tcp;
   slot.phase = Phase::kTcp;
-  deadlines_.Add(id, static_cast<std::size_t>(options_.tries), automation::WaitClock::now());
+  deadlines_.Add(id, TcpList(), automation::WaitClock::now());
 }
 
 void BulkEngine::OnTcpEnded(BulkTcp& exchange, std::string_view answer, int /*system_error*/) {
@@ -545,8 +592,9 @@ void BulkEngine::TryRefused(std::uint32_t id, TimePoint now) {
     // deadline. Until then an answer to any of its tries is still taken: a forger who learns
     // each port as it is used can refuse every try, but the server's answers are on their way.
     if (slot.phase == Phase::kSending) {
-      slot.phase = Phase::kWaiting;  // nothing more goes out for it
-      deadlines_.Add(id, static_cast<std::size_t>(slot.rank), now);
+      // Nothing more goes out for it; it never went out, so no round trip is timed from it.
+      slot.phase = Phase::kWaiting;
+      deadlines_.Add(id, DeadlineList(slot.server, slot.rank), now);
     }
     return;
   }
@@ -596,16 +644,9 @@ void BulkEngine::Finish(std::uint32_t id, BulkResult::Outcome outcome) {
   }
   slot.outcome = outcome;
   slot.phase = Phase::kDone;
-  if (options_.on_result) timer_.NoLaterThan(TimePoint::min());
-  if (!options_.ordered) {
-    slot.next_ready = kNone;
-    if (ready_back_ != kNone) {
-      slots_[ready_back_].next_ready = id;
-    } else {
-      ready_front_ = id;
-    }
-    ready_back_ = id;
-  }
+  // It leaves the window: a question may start in its place, even while this result waits.
+  reorder_.Finished(slot.index, id);
+  if (options_.on_result || !queued_.empty()) timer_.NoLaterThan(TimePoint::min());
 }
 
 void BulkEngine::Unregister(Slot& slot) {
@@ -642,22 +683,14 @@ void BulkEngine::CloseIdleSockets() {
 }
 
 bool BulkEngine::ReadyToTake() const noexcept {
-  if (options_.ordered) return !order_.empty() && slots_[order_.front()].phase == Phase::kDone;
-  return ready_front_ != kNone;
+  return reorder_.Next() != BulkReorderBuffer::kNone;
 }
 
 std::optional<BulkResult> BulkEngine::Take() {
   automation::CheckOwningThread(owner_);
-  if (!ReadyToTake()) return std::nullopt;
-  std::uint32_t id;
-  if (options_.ordered) {
-    id = order_.front();
-    order_.pop_front();
-  } else {
-    id = ready_front_;
-    ready_front_ = slots_[id].next_ready;
-    if (ready_front_ == kNone) ready_back_ = kNone;
-  }
+  const std::uint32_t id = reorder_.Next();
+  if (id == BulkReorderBuffer::kNone) return std::nullopt;
+  reorder_.Pop();
   Slot& slot = slots_[id];
   BulkResult result;
   result.index = slot.index;
@@ -674,7 +707,6 @@ std::optional<BulkResult> BulkEngine::Take() {
   slot.error.reset();
   slot.phase = Phase::kFree;
   free_slots_.push_back(id);
-  --active_;
   StartQueued();
   return result;
 }
@@ -693,7 +725,7 @@ void BulkEngine::Deliver() {
 }
 
 void BulkEngine::Rearm() noexcept {
-  const bool due = !due_sockets_.empty() || (!queued_.empty() && active_ < options_.window) ||
+  const bool due = !due_sockets_.empty() || (!queued_.empty() && reorder_.HasRoom()) ||
                    (options_.on_result && ReadyToTake());
   const TimePoint wanted = due ? TimePoint::min() : deadlines_.Earliest();
   // A timer set for a deadline since met may stay: it fires once for nothing, which costs less

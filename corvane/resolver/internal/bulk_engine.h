@@ -15,6 +15,8 @@
 #include "corvane/resolver/bulk_resolver.h"
 #include "corvane/resolver/internal/bulk_deadlines.h"
 #include "corvane/resolver/internal/bulk_id_table.h"
+#include "corvane/resolver/internal/bulk_reorder_buffer.h"
+#include "corvane/resolver/internal/bulk_rtt_estimator.h"
 #include "corvane/resolver/internal/bulk_tcp.h"
 #include "corvane/resolver/internal/bulk_timer.h"
 #include "corvane/transport/internal/batch_udp_socket.h"
@@ -23,8 +25,9 @@ namespace corvane::resolver {
 
 // The working of BulkResolver: questions in slots that are reused (no allocation per question
 // once the window is full, beyond the answer's own bytes), their tries on short-lived sockets
-// (a bounded number of queries within a bounded time from the first), deadlines in lists per try,
-// and answers found by socket and identifier.
+// (a bounded number of queries within a bounded time from the first), deadlines in lists per
+// server and try that wait as long as the server's round trips say, answers found by socket and
+// identifier, and finished results waiting out of the window to be taken in order.
 class BulkEngine : private transport::BatchUdpSink, private BulkTcpSink, private BulkTimerSink {
  public:
   explicit BulkEngine(BulkOptions options);
@@ -32,16 +35,19 @@ class BulkEngine : private transport::BatchUdpSink, private BulkTcpSink, private
   BulkEngine(const BulkEngine&) = delete;
   BulkEngine& operator=(const BulkEngine&) = delete;
 
-  bool HasRoom() const noexcept { return Pending() < options_.window; }
+  bool HasRoom() const noexcept { return queued_.empty() && reorder_.HasRoom(); }
   std::size_t Submit(BulkQuestion question);
   std::optional<BulkResult> Take();
   void Pump(int max_wait_ms);
-  std::size_t Pending() const noexcept { return active_ + queued_.size(); }
+  std::size_t Pending() const noexcept {
+    return reorder_.InFlight() + reorder_.Held() + queued_.size();
+  }
   // Raises kWrongThread unless called on the thread that made the engine.
   void CheckThread() const;
 
  private:
   using TimePoint = BulkDeadlines::TimePoint;
+  using Duration = BulkDeadlines::Duration;
   static constexpr std::uint32_t kNone = UINT32_MAX;
 
   enum class Phase : std::uint8_t {
@@ -57,6 +63,7 @@ class BulkEngine : private transport::BatchUdpSink, private BulkTcpSink, private
     std::uint32_t socket;
     std::uint16_t identifier;
     bool edns;
+    TimePoint sent{};  // when it went out: an answer to it measures the server's round trip
   };
   struct Slot {
     Phase phase = Phase::kFree;
@@ -87,7 +94,6 @@ class BulkEngine : private transport::BatchUdpSink, private BulkTcpSink, private
     BulkResult::Outcome outcome = BulkResult::Outcome::kNoReply;
     std::string message;
     std::optional<Error> error;
-    std::uint32_t next_ready = kNone;
   };
   struct Server {
     sockaddr_storage address{};
@@ -98,6 +104,9 @@ class BulkEngine : private transport::BatchUdpSink, private BulkTcpSink, private
     // Gave no answer lately: passed over while others answer, but given a query now and then.
     bool down = false;
     TimePoint probe_at{};
+    // How long its tries wait, from its answers, and when an answer was last timed.
+    BulkRttEstimator rtt{Duration::zero(), Duration::zero()};
+    TimePoint timed_at{};
   };
   struct Socket {
     std::unique_ptr<transport::BatchUdpSocket> io;
@@ -144,6 +153,20 @@ class BulkEngine : private transport::BatchUdpSink, private BulkTcpSink, private
   // A socket of the server that takes a new query; kNone and the error when none opens.
   std::uint32_t SocketFor(std::size_t server, int& error);
   void Flush();
+  // The slot's current try has gone out at `sent`: it waits for its answer or its deadline.
+  void Waiting(std::uint32_t slot, TimePoint sent);
+  // The deadline list of a try of `rank` to `server`, and of a TCP exchange.
+  std::size_t DeadlineList(std::size_t server, int rank) const noexcept {
+    return server * static_cast<std::size_t>(options_.tries) + static_cast<std::size_t>(rank);
+  }
+  std::size_t TcpList() const noexcept {
+    return servers_.size() * static_cast<std::size_t>(options_.tries);
+  }
+  // An answer to `answered` came from `server` now; a try to it went unanswered: what its
+  // tries wait changes.
+  void Sampled(std::size_t server, const Registration& answered) noexcept;
+  void Missed(std::size_t server) noexcept;
+  void WaitsChanged(std::size_t server) noexcept;
   void Expire(TimePoint now);
   // The current try had no answer in time: the next, or the end.
   void TryFailed(std::uint32_t slot, TimePoint now);
@@ -183,12 +206,10 @@ class BulkEngine : private transport::BatchUdpSink, private BulkTcpSink, private
   std::vector<Slot> slots_;
   std::vector<std::uint32_t> free_slots_;
   std::size_t next_index_ = 0;
-  std::size_t active_ = 0;  // started and not taken
+  // Submitted beyond the window: they start in this order as it has room.
   std::deque<std::uint32_t> queued_;
-  // Ordered: every slot not yet taken, oldest first. Unordered: finished slots, first finished
-  // first, linked through next_ready.
-  std::deque<std::uint32_t> order_;
-  std::uint32_t ready_front_ = kNone, ready_back_ = kNone;
+  // What is in flight, and the finished results in the order they are to be taken.
+  BulkReorderBuffer reorder_;
 
   std::vector<Socket> sockets_;
   std::vector<std::uint32_t> free_sockets_;
