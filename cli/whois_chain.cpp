@@ -125,8 +125,8 @@ int RunWhoisChain(const std::string& query, const WhoisChain& chain) {
       break;
     }
     if (hops >= chain.max_hops) {
-      Note(here, "refers to " + to_shown + ": the chain ends here, after " +
-                     std::to_string(chain.max_hops) + " referrals (--max-hops)");
+      Note(here, "refers to " + to_shown + ": not followed past --max-hops " +
+                     std::to_string(chain.max_hops));
       break;
     }
     server = std::move(to);
