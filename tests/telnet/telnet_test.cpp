@@ -284,19 +284,21 @@ TEST(TelnetSend, SendsTheBytesAsTheyAreAndAddsNothing) {
 // the answer still arrives.
 TEST(TelnetSend, EndSendingHalfClosesAfterEverythingSent) {
   TcpServer server([](test::Peer& peer) {
+    // Not reading at first, so the kernel's buffers fill and the rest of a send waits in ours.
+    peer.Pause(200ms);
     const std::string all = peer.ReadToEnd();
     peer.Send("got " + std::to_string(all.size()) + " bytes");
   });
   Telnet t;
   ConnectTo(t, server);
   t.TruncateOnRead(false);
-  const std::string big(4 * 1024 * 1024, 'b');  // more than the kernel takes at once
+  const std::string big(32 * 1024 * 1024, 'b');  // more than the kernel's buffers hold
   t.Send(big);
   EXPECT_GT(t.SendQueued(), 0u);
   t.EndSending();
   ExpectError([&] { t.Send("late"); }, errors::kLibrary, kConnectionClosed);
   t.Wait(60);  // the server closes after its answer
-  EXPECT_EQ(t.Received(), "got 4194304 bytes");
+  EXPECT_EQ(t.Received(), "got 33554432 bytes");
   EXPECT_EQ(t.SendQueued(), 0u);
 }
 
