@@ -1,6 +1,8 @@
 // corvane telnet: connect, run the steps in the order given, print what arrives as it arrives;
 // without steps, or after them with --interactive, standard input goes to the connection as nc
 // sends it.
+#include <exception>
+#include <iostream>
 #include <memory>
 #include <optional>
 #include <string>
@@ -151,8 +153,14 @@ int RunTelnet(CLI::App& cmd, const TelnetOptions& o) {
       session.Drain();
       throw;
     }
+  } catch (const UsageError&) {
+    throw;
   } catch (const Error& e) {
     ReportClientError(where, e, telnet.ConnectSystemError());
+    status = kExitFailure;
+  } catch (const std::exception& e) {
+    std::cout.flush();
+    Note(where, e.what());
     status = kExitFailure;
   }
   telnet.Disconnect();

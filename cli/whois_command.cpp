@@ -80,7 +80,9 @@ Command AddWhois(CLI::App& app) {
             chain.recurse = !o->no_recurse;
             chain.max_hops = o->max_hops;
             chain.last = o->last;
-            return RunWhoisChain(o->query, chain);
+            // The chain reports the library's errors itself, with the server each concerns;
+            // anything else is reported as every command reports it.
+            return Guarded(chain.first.host, [&] { return RunWhoisChain(o->query, chain); });
           }};
 }
 
