@@ -1,6 +1,10 @@
 // corvane telnet: connect, run the steps in the order given, print what arrives as it arrives;
 // without steps, or after them with --interactive, standard input goes to the connection as nc
 // sends it.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <exception>
 #include <iostream>
 #include <memory>
@@ -125,6 +129,11 @@ int RunTelnet(CLI::App& cmd, const TelnetOptions& o) {
   std::vector<Step> steps = Steps(cmd, o);
   // With no steps there is nothing else to do: standard input is the script, as for nc.
   const bool interactive = o.interactive || steps.empty();
+  // A closed standard input reads as an empty one: otherwise the connection's socket would take
+  // descriptor 0 and be read as the input.
+  if (interactive && ::fcntl(STDIN_FILENO, F_GETFD) == -1 && errno == EBADF) {
+    ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+  }
   const std::string where = o.host + ":" + std::to_string(o.port);
   Telnet telnet;
   TelnetSession session(telnet);
