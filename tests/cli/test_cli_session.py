@@ -244,12 +244,13 @@ class WhoisFromIanaTest(unittest.TestCase):
     def test_one_servers_reply_is_the_one_debians_whois_prints(self):
         c = servers.WhoisChain
         # (Not the ARIN-like server: Debian's whois follows its rwhois:// referral even with -h.)
-        for query, server in (("example.test", c.IANA), ("example.test", c.REGISTRY)):
-            with self.subTest(server=server):
-                theirs = subprocess.run([WHOIS, "-h", server, "-p", str(self.chain.port), query],
-                                        capture_output=True, timeout=60)
-                status, out, _ = run("whois", query, "-h", server, "-p", str(self.chain.port),
-                                     "--no-recurse", "-w", PATIENCE)
+        port = str(self.chain.port)
+        for words in (["-h", c.IANA, "-p", port], ["-h", f"{c.REGISTRY}:{port}"]):
+            with self.subTest(words=words):
+                theirs = subprocess.run([WHOIS, *words, "example.test"], capture_output=True,
+                                        timeout=60)
+                status, out, _ = run("whois", *words, "example.test", "--no-recurse", "-w",
+                                     PATIENCE)
                 self.assertEqual((theirs.returncode, status), (0, 0))
                 self.assertEqual(out, theirs.stdout.decode("latin-1"))
 
