@@ -86,7 +86,9 @@ int RunWhoisChain(const std::string& query, const WhoisChain& chain) {
       const auto& failure = whois.LastFailure();
       if (chain.last && !last_reply.empty()) {
         // What was asked before the failure is still the last reply there is.
-        if (Print(TerminalLines(last_reply)) != Printed::kOk) return kExitOk;
+        if (const Printed printed = Print(TerminalLines(last_reply)); printed != Printed::kOk) {
+          return printed == Printed::kReaderGone ? kExitOk : kExitFailure;
+        }
       }
       ReportClientError(server.host, e, failure ? failure->system_error : 0);
       return kExitFailure;

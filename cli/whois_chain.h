@@ -16,7 +16,7 @@ struct WhoisChain {
   WhoisServer first;  // its port set
   std::int16_t timeout = 10;
   bool recurse = true;  // follow the referrals (see NextReferral)
-  int max_hops = 4;     // the most referrals followed
+  int max_hops = 5;     // the most referrals followed
   bool last = false;    // print only the last reply, without the headers
 };
 

@@ -26,7 +26,7 @@ struct WhoisOptions {
   std::int16_t timeout = WhoIs::kDefaultTimeout;
   bool no_recurse = false;
   bool recurse = false;  // -r, taken for the scripts of earlier versions: the default now
-  int max_hops = 5;
+  int max_hops = WhoisChain{}.max_hops;
   bool last = false;
 };
 
