@@ -6,9 +6,9 @@
 namespace corvane::cli {
 
 CLI::Option* AddClientPort(CLI::App& cmd, const std::string& name, const std::string& description,
-                           std::int16_t& port) {
-  return cmd.add_option(name, port, description + " (1-" + std::to_string(kLargest16) + ")")
-      ->check(CLI::Range(1, kLargest16))
+                           std::int32_t& port) {
+  return cmd.add_option(name, port, description + " (1-65535)")
+      ->check(CLI::Range(1, 65535))
       ->capture_default_str();
 }
 

@@ -1,13 +1,23 @@
-// corvane telnet: connect, run the steps in the order given, print what arrives as it arrives.
+// corvane telnet: connect, run the steps in the order given, print what arrives as it arrives;
+// without steps, or after them with --interactive, standard input goes to the connection as nc
+// sends it.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <exception>
+#include <iostream>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "client_errors.h"
 #include "commands.h"
 #include "corvane/telnet/telnet.h"
 #include "options.h"
 #include "step_match.h"
+#include "telnet_pipe.h"
 #include "telnet_session.h"
 #include "text_escapes.h"
 
@@ -24,8 +34,10 @@ struct Step {
 
 struct TelnetOptions {
   std::string host;
-  std::int16_t port = Telnet::kDefaultPort;
+  std::int32_t port = Telnet::kDefaultPort;
   std::int16_t timeout = Telnet::kDefaultTimeout;
+  bool interactive = false;
+  bool crlf = false;
   CLI::Option* send = nullptr;
   CLI::Option* wait_for = nullptr;
   CLI::Option* expect = nullptr;
@@ -115,18 +127,34 @@ bool RunSteps(Telnet& telnet, TelnetSession& session, std::vector<Step>& steps,
 
 int RunTelnet(CLI::App& cmd, const TelnetOptions& o) {
   std::vector<Step> steps = Steps(cmd, o);
+  // With no steps there is nothing else to do: standard input is the script, as for nc.
+  const bool interactive = o.interactive || steps.empty();
+  // A closed standard input reads as an empty one: otherwise the connection's socket would take
+  // descriptor 0 and be read as the input.
+  if (interactive && ::fcntl(STDIN_FILENO, F_GETFD) == -1 && errno == EBADF) {
+    ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+  }
   const std::string where = o.host + ":" + std::to_string(o.port);
   Telnet telnet;
   TelnetSession session(telnet);
   int status = kExitOk;
-  const int guarded = Guarded(where, [&] {
+  try {
     telnet.Timeout(o.timeout);
+    telnet.RefusedAtOnce(true);
     telnet.Connect(o.host, o.port);
     try {
-      // What came with the last step's events is printed too.
-      if (RunSteps(telnet, session, steps, where, status) &&
-          session.Drain() == TelnetSession::Outcome::kOutputFailed) {
-        status = kExitFailure;
+      if (RunSteps(telnet, session, steps, where, status)) {
+        // What came with the last step's events is printed too.
+        if (session.Drain() == TelnetSession::Outcome::kOutputFailed) {
+          status = kExitFailure;
+        } else if (interactive) {
+          InputToConnection input(telnet, o.crlf);
+          // A reader that went away ends it quietly; a failed write is reported once, where
+          // every command's output is checked last.
+          if (session.Interact(input) == TelnetSession::Outcome::kOutputFailed) {
+            status = kExitFailure;
+          }
+        }
       }
     } catch (const Error&) {
       // A step the library refused (a send after the peer closed) ends the script; what had
@@ -134,10 +162,18 @@ int RunTelnet(CLI::App& cmd, const TelnetOptions& o) {
       session.Drain();
       throw;
     }
-    return kExitOk;
-  });
+  } catch (const UsageError&) {
+    throw;
+  } catch (const Error& e) {
+    ReportClientError(where, e, telnet.ConnectSystemError());
+    status = kExitFailure;
+  } catch (const std::exception& e) {
+    std::cout.flush();
+    Note(where, e.what());
+    status = kExitFailure;
+  }
   telnet.Disconnect();
-  return guarded != kExitOk ? guarded : status;
+  return status;
 }
 
 }  // namespace
@@ -151,7 +187,10 @@ Command AddTelnet(CLI::App& app) {
       "TEXT may hold the escapes \\r \\n \\t \\\\ and \\xHH. Nothing is added to what is sent:\n"
       "give the line end yourself, e.g. --send 'guest\\r\\n'. What arrives is printed as it\n"
       "arrives. Each --wait-for and --expect looks only at what arrived after the previous\n"
-      "match; one whose text does not arrive ends the script with status 1.");
+      "match; one whose text does not arrive ends the script with status 1.\n"
+      "Without steps, or after them with --interactive, standard input goes to the connection\n"
+      "and what arrives to standard output until the peer closes, as nc does; the end of the\n"
+      "input ends the sending half (nc -N).");
   cmd->add_option("HOST", o->host, "host name or address")->check(ServerName())->required();
   AddClientPort(*cmd, "PORT", "port", o->port);
   AddTimeout(*cmd, "seconds allowed for connecting; also the default --give-up", o->timeout);
@@ -170,6 +209,9 @@ Command AddTelnet(CLI::App& app) {
   o->wait = cmd->add_option("--wait", "wait S seconds, or until the peer closes")
                 ->type_name("S")
                 ->expected(1);
+  cmd->add_flag("-i,--interactive", o->interactive,
+                "after the steps, send standard input until the peer closes");
+  cmd->add_flag("-C,--crlf", o->crlf, "send each LF of standard input as CR LF (as nc -C)");
   for (CLI::Option* step : {o->send, o->wait_for, o->expect, o->give_up, o->wait}) {
     step->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)->allow_extra_args(false);
   }

@@ -83,6 +83,22 @@ TelnetSession::Outcome TelnetSession::WaitFor(StepMatch& match, std::int16_t sec
   });
 }
 
+TelnetSession::Outcome TelnetSession::Interact(InputToConnection& input) {
+  // Only events end the pump's wait here; the bound just keeps an idle session waking rarely.
+  constexpr int kIdlePump = 1000;
+  auto& pump = automation::EventPump::ThisThread();
+  for (;;) {
+    const bool open = telnet_.ConnectionOpen();
+    Collect();
+    window_.clear();  // no step looks at it any more
+    if (output_ != Outcome::kMatched) return output_;
+    input.RaiseFailure();
+    if (!open) return Outcome::kClosed;
+    input.Refresh();
+    pump.PumpOnce(kIdlePump);
+  }
+}
+
 TelnetSession::Outcome TelnetSession::Drain() {
   Collect();
   return output_;

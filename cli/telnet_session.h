@@ -6,6 +6,7 @@
 
 #include "corvane/telnet/telnet.h"
 #include "step_match.h"
+#include "telnet_pipe.h"
 
 namespace corvane::cli {
 
@@ -33,6 +34,9 @@ class TelnetSession {
   // Lets events run until `match` occurs in what arrived after the previous match, the peer
   // closes or `seconds` pass. The text up to the end of a match is not looked at again.
   Outcome WaitFor(StepMatch& match, std::int16_t seconds);
+  // Lets events run, `input` going to the connection meanwhile, until the peer closes (kClosed)
+  // or printing fails; raises what the library raised for a send of the input.
+  Outcome Interact(InputToConnection& input);
   // Prints what has arrived and is not printed yet (kMatched when all is well).
   Outcome Drain();
 

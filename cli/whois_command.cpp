@@ -1,74 +1,51 @@
-// corvane whois: one WHOIS query, following the referrals when asked to, every reply printed.
-#include <iostream>
+// corvane whois: one WHOIS query, as Debian's whois(1) takes it, following the referral chain
+// from IANA's server to the registry's and the registrar's, every reply printed.
+#include <cstdlib>
 #include <memory>
-#include <optional>
 #include <string>
-#include <string_view>
 
 #include "commands.h"
 #include "corvane/whois/whois.h"
 #include "options.h"
-#include "standard_output.h"
 #include "whois_chain.h"
+#include "whois_server.h"
 
 namespace corvane::cli {
 
 namespace {
 
+// The server asked first when no --host is given, and the variable that names another (a test's
+// loopback server, a registry of one's own).
+constexpr const char* kFirstHost = "whois.iana.org";
+constexpr const char* kFirstHostVariable = "CORVANE_WHOIS_HOST";
+
 struct WhoisOptions {
   std::string query;
-  std::string host{WhoIs::kDefaultHost};
-  std::int16_t port = WhoIs::kDefaultPort;
+  std::string host;
+  std::int32_t port = WhoIs::kDefaultPort;
   std::int16_t timeout = WhoIs::kDefaultTimeout;
-  bool recurse = false;
+  bool no_recurse = false;
+  bool recurse = false;  // -r, taken for the scripts of earlier versions: the default now
+  int max_hops = WhoisChain{}.max_hops;
   bool last = false;
 };
 
-// Says on standard error what kept an exchange's reply from being whole; true when it was whole.
-bool ReportEnding(const WhoIs::Exchange& exchange, std::int16_t timeout) {
-  switch (exchange.ending) {
-    case WhoIs::Ending::kClosed:
-      if (!exchange.reply.empty()) return true;
-      Note(exchange.server, "the server sent an empty reply");
-      return false;
-    case WhoIs::Ending::kTimedOut:
-      Note(exchange.server, exchange.reply.empty()
-                                ? "no reply within " + std::to_string(timeout) + " s"
-                                : "the reply did not end within " + std::to_string(timeout) + " s");
-      return false;
-    case WhoIs::Ending::kCutOff:
-      Note(exchange.server,
-           "the reply was cut off at " + std::to_string(WhoIs::kMaxReply) + " bytes");
-      return false;
+// The first server: --host, else $CORVANE_WHOIS_HOST, else IANA's; its port from HOST:PORT,
+// else --port, else 43.
+WhoisServer FirstServer(const CLI::App& cmd, const WhoisOptions& o) {
+  std::string text = o.host, from = "--host";
+  if (cmd.count("--host") == 0) {
+    const char* variable = std::getenv(kFirstHostVariable);
+    text = variable != nullptr ? variable : kFirstHost;
+    from = kFirstHostVariable;
   }
-  return false;
-}
-
-int RunWhois(const WhoisOptions& o) {
-  return Guarded(o.host, [&] {
-    WhoIs whois(o.host);
-    whois.Port(o.port);
-    whois.Timeout(o.timeout);
-    whois.Recurse(o.recurse);
-    // A failed referral still leaves the replies before it to print; its error comes after them.
-    try {
-      whois.Query(o.query);
-    } catch (const Error&) {
-      if (!whois.LastFailure()) throw;
-    }
-    const Printed printed = PrintChain(whois.Exchanges(), whois.LastFailure(), o.last);
-    if (printed == Printed::kReaderGone) return kExitOk;
-    // A write error is reported once, where every command's output is checked last.
-    int status = printed == Printed::kFailed ? kExitFailure : kExitOk;
-    for (const WhoIs::Exchange& exchange : whois.Exchanges()) {
-      if (!ReportEnding(exchange, o.timeout)) status = kExitFailure;
-    }
-    if (const auto& failure = whois.LastFailure()) {
-      ReportError(failure->server, failure->error);
-      status = kExitFailure;
-    }
-    return status;
-  });
+  WhoisServerReading reading = ReadWhoisServer(text);
+  if (!reading.problem.empty()) throw UsageError(from + ": " + reading.problem);
+  if (reading.server.port && cmd.count("--port") > 0) {
+    throw UsageError(from + ": the port is given twice, after the server and as --port");
+  }
+  if (!reading.server.port) reading.server.port = o.port;
+  return reading.server;
 }
 
 }  // namespace
@@ -76,14 +53,37 @@ int RunWhois(const WhoisOptions& o) {
 Command AddWhois(CLI::App& app) {
   auto o = std::make_shared<WhoisOptions>();
   CLI::App* cmd = app.add_subcommand("whois", "Ask a WHOIS server about a name.");
+  // -h is the server, as whois(1) has it; only --help prints the help.
+  cmd->set_help_flag("--help", "Print this help message and exit");
+  cmd->footer(
+      "Without --host, whois.iana.org is asked first (or the server that CORVANE_WHOIS_HOST\n"
+      "names), and each referral is followed: 'refer:', 'whois server:' (as in 'Registrar\n"
+      "WHOIS Server:') and 'ReferralServer: whois://HOST[:PORT]'. Replies go to standard\n"
+      "output; the [Querying SERVER] and [Redirected to SERVER] lines to standard error.");
   cmd->add_option("QUERY", o->query, "the text to ask about")->required();
-  cmd->add_option("-H,--host", o->host, "WHOIS server")->check(ServerName())->capture_default_str();
-  AddClientPort(*cmd, "-p,--port", "server port", o->port);
+  cmd->add_option("-h,-H,--host", o->host,
+                  "WHOIS server, HOST or HOST:PORT ([V6]:PORT); default whois.iana.org");
+  AddClientPort(*cmd, "-p,--port", "server port, for referrals too", o->port);
   AddTimeout(*cmd, "seconds allowed for connecting, and again for the reply", o->timeout);
-  cmd->add_flag("-r,--recurse", o->recurse,
-                "follow the \"whois server:\" referrals, printing each server's reply");
+  CLI::Option* no_recurse = cmd->add_flag("--no-recurse,--no-recursion", o->no_recurse,
+                                          "ask only the first server; do not follow its referral");
+  cmd->add_flag("-r,--recurse", o->recurse, "follow the referrals (the default)")
+      ->excludes(no_recurse);
+  cmd->add_option("--max-hops", o->max_hops, "the most referrals followed")
+      ->check(CLI::Range(0, 100))
+      ->capture_default_str();
   cmd->add_flag("--last", o->last, "print only the reply of the last server asked");
-  return {cmd, [o] { return RunWhois(*o); }};
+  return {cmd, [o, cmd] {
+            WhoisChain chain;
+            chain.first = FirstServer(*cmd, *o);
+            chain.timeout = o->timeout;
+            chain.recurse = !o->no_recurse;
+            chain.max_hops = o->max_hops;
+            chain.last = o->last;
+            // The chain reports the library's errors itself, with the server each concerns;
+            // anything else is reported as every command reports it.
+            return Guarded(chain.first.host, [&] { return RunWhoisChain(o->query, chain); });
+          }};
 }
 
 }  // namespace corvane::cli

@@ -1,5 +1,6 @@
 #include "corvane/telnet/telnet.h"
 
+#include <cerrno>
 #include <string_view>
 #include <utility>
 
@@ -9,10 +10,21 @@
 #include "corvane/automation/internal/wait.h"
 #include "corvane/telnet/errors.h"
 #include "corvane/telnet/internal/incremental_search.h"
+#include "corvane/telnet/internal/port_value.h"
 #include "corvane/transport/internal/receive_buffer.h"
 #include "corvane/transport/internal/tcp_stream.h"
 
 namespace corvane {
+
+namespace {
+
+// The system errors of an attempt the host refused: a reset in answer to it, before or while
+// the connection came up.
+bool IsRefusal(int system_error) noexcept {
+  return system_error == ECONNREFUSED || system_error == ECONNRESET;
+}
+
+}  // namespace
 
 Telnet::Telnet()
     : received_(std::make_unique<transport::ReceiveBuffer>()),
@@ -45,7 +57,7 @@ std::int32_t Telnet::Port() const {
 
 void Telnet::Port(const Value& v) {
   automation::CheckOwningThread(owner_);
-  port_ = v.ToInt16();
+  port_ = telnet::PortFromValue(v);
 }
 
 std::int16_t Telnet::Timeout() const {
@@ -66,6 +78,31 @@ bool Telnet::TruncateOnRead() const {
 void Telnet::TruncateOnRead(const Value& v) {
   automation::CheckOwningThread(owner_);
   truncate_on_read_ = v.ToBool();
+}
+
+bool Telnet::RefusedAtOnce() const {
+  automation::CheckOwningThread(owner_);
+  return refused_at_once_;
+}
+
+void Telnet::RefusedAtOnce(const Value& v) {
+  automation::CheckOwningThread(owner_);
+  refused_at_once_ = v.ToBool();
+}
+
+int Telnet::ConnectSystemError() const {
+  automation::CheckOwningThread(owner_);
+  return connect_system_error_;
+}
+
+std::size_t Telnet::SendQueued() const {
+  automation::CheckOwningThread(owner_);
+  return socket_->QueuedForSending();
+}
+
+void Telnet::EndSending() {
+  automation::CheckOwningThread(owner_);
+  socket_->EndSending();
 }
 
 bool Telnet::ConnectionOpen() const {
@@ -92,14 +129,19 @@ void Telnet::Connect(const Value& hostname, const Value& port) {
   // Timed from before the request, as the request itself may take a while; Timeout is read on
   // every pass.
   const automation::Stopwatch since;
+  connect_system_error_ = 0;
   socket_->Connect(host_, port_);
-  // Only an established connection ends the wait early: a refused attempt still waits it out. A
-  // host name is looked up within the same wait, and one that does not resolve ends it with the
-  // error the socket would have raised at once.
+  // Only an established connection ends the wait early: a refused attempt still waits it out,
+  // unless RefusedAtOnce says otherwise. A host name is looked up within the same wait, and one
+  // that does not resolve ends it with the error the socket would have raised at once.
   automation::WaitWithin(
       since, [this] { return timeout_; },
-      [this] { return Connected() || socket_->ConnectFailure() != nullptr; });
+      [this] {
+        return Connected() || socket_->ConnectFailure() != nullptr ||
+               (refused_at_once_ && IsRefusal(socket_->FailureCode()));
+      });
   if (Connected()) return;
+  connect_system_error_ = socket_->FailureCode();
   const ErrorCode* failure = socket_->ConnectFailure();
   // Closing abandons the attempt, and a lookup still under way with it.
   socket_->Close();
@@ -109,7 +151,8 @@ void Telnet::Connect(const Value& hostname, const Value& port) {
 
 void Telnet::Send(const Value& stream) {
   automation::CheckOwningThread(owner_);
-  if (!Connected()) errors::Raise(errors::kConnectionClosed);
+  // After EndSending nothing more may go out: to the caller that is a closed connection.
+  if (!Connected() || socket_->SendingEnded()) errors::Raise(errors::kConnectionClosed);
   socket_->SendData(stream);
 }
 
@@ -152,7 +195,7 @@ const TypeInfo& Telnet::TypeInformation() {
               .Doc("The remote host: a name, or an IPv4 or IPv6 address."),
           M::Put("Host", [](Telnet& t, const Value& v) { t.Host(v); }),
           M::Get("Port", [](Telnet& t) { return t.Port(); })
-              .Doc("The remote TCP port, 23 at first (written as a 16-bit integer: up to 32767)."),
+              .Doc("The remote TCP port, 23 at first: 1-65535."),
           M::Put("Port", [](Telnet& t, const Value& v) { t.Port(v); }),
           M::Get("Timeout", [](Telnet& t) { return t.Timeout(); })
               .Doc("Seconds that Connect waits for the connection (5 at first); also the longest "
@@ -228,6 +271,12 @@ const TypeInfo& Telnet::TypeInformation() {
                    "True when the text is there, False otherwise; Received holds what came."),
           M::Get("ConnectionOpen", [](Telnet& t) { return t.ConnectionOpen(); })
               .Doc("Whether the connection is open."),
+          M::Get("RefusedAtOnce", [](Telnet& t) { return t.RefusedAtOnce(); })
+              .Extension()
+              .Doc("Whether Connect fails at once when the host refuses the connection, instead "
+                   "of waiting out Timeout (False at first)."),
+          M::Put("RefusedAtOnce", [](Telnet& t, const Value& v) { t.RefusedAtOnce(v); })
+              .Extension(),
       }};
   return info;
 }

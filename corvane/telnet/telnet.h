@@ -39,8 +39,10 @@ class CORVANE_EXPORT Telnet : public Object {
   // one that created the object: the object is not shared between threads.
   const std::string& Host() const;
   void Host(const Value& v);
-  // Accepts only 16-bit values and keeps them widened, so ports above 32767 are refused with
-  // kOverflow.
+  // Takes every TCP port: what a signed 16-bit integer holds is stored as a 16-bit write stores
+  // it (0 and negative numbers too, which Connect then refuses), and 32768-65535 as they are,
+  // given as a number or a text; anything else fails with kOverflow. Reads back as a 32-bit
+  // integer value, as it always did.
   std::int32_t Port() const;
   void Port(const Value& v);
   // Seconds that Connect waits for the connection (the lookup of a host name included), and that
@@ -50,6 +52,12 @@ class CORVANE_EXPORT Telnet : public Object {
   void Timeout(const Value& v);
   bool TruncateOnRead() const;
   void TruncateOnRead(const Value& v);
+  // Extension (C++ and Python, not by name), off at first: whether a connection the host refuses
+  // (it answers the attempt with a reset: nothing listens on that port) ends Connect at once
+  // with kCouldNotConnect, instead of waiting out Timeout as the automation interface does. A
+  // host that does not answer, or cannot be reached, still takes Timeout either way.
+  bool RefusedAtOnce() const;
+  void RefusedAtOnce(const Value& v);
 
   // Everything received and not yet emptied; empties it when TruncateOnRead is set.
   std::string Received();
@@ -61,8 +69,19 @@ class CORVANE_EXPORT Telnet : public Object {
   // meanwhile. Raises kCouldNotConnect when it is not up by then, and the socket's kHostNotFound
   // as soon as the name turns out not to resolve.
   void Connect(const Value& hostname = Value::Missing(), const Value& port = Value::Missing());
+  // C++ only: the system error (errno) with which the last Connect's attempt failed
+  // (ECONNREFUSED, EHOSTUNREACH ...), kept after Connect has raised; 0 when the attempt did not
+  // fail that way (it succeeded, timed out still under way, or the name did not resolve).
+  int ConnectSystemError() const;
+
   // Sends the value's bytes as they are; raises kConnectionClosed unless connected.
   void Send(const Value& stream);
+  // C++ only: the bytes Send accepted that the system has not taken yet.
+  std::size_t SendQueued() const;
+  // C++ only: ends the sending half of the connection once the peer has been handed everything
+  // Send accepted, as shutdown(2) does; the peer reads the end of the stream and what it sends
+  // is still received. Send fails afterwards. Does nothing unless connected.
+  void EndSending();
   // Closes the connection after handing the peer every byte Send accepted, waiting for at most
   // Timeout seconds for it to take them (no events run meanwhile). Destruction does the same.
   void Disconnect();
@@ -91,6 +110,8 @@ class CORVANE_EXPORT Telnet : public Object {
   std::int32_t port_ = kDefaultPort;
   std::int16_t timeout_ = kDefaultTimeout;
   bool truncate_on_read_ = true;
+  bool refused_at_once_ = false;
+  int connect_system_error_ = 0;
   std::unique_ptr<telnet::IncrementalSearch> search_;
 };
 

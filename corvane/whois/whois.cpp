@@ -6,6 +6,7 @@
 #include "corvane/automation/identifiers.h"
 #include "corvane/automation/internal/owning_thread.h"
 #include "corvane/automation/internal/wait.h"
+#include "corvane/telnet/internal/port_value.h"
 #include "corvane/telnet/telnet.h"
 #include "corvane/whois/internal/referral.h"
 
@@ -40,14 +41,14 @@ void WhoIs::Host(const Value& v) {
   host_ = v.ToText();
 }
 
-std::int16_t WhoIs::Port() const {
+std::int32_t WhoIs::Port() const {
   automation::CheckOwningThread(owner_);
   return port_;
 }
 
 void WhoIs::Port(const Value& v) {
   automation::CheckOwningThread(owner_);
-  port_ = v.ToInt16();
+  port_ = telnet::PortFromValue(v);
 }
 
 const std::string& WhoIs::Result() const {
@@ -65,6 +66,16 @@ void WhoIs::Timeout(const Value& v) {
   timeout_ = v.ToInt16();
 }
 
+bool WhoIs::RefusedAtOnce() const {
+  automation::CheckOwningThread(owner_);
+  return refused_at_once_;
+}
+
+void WhoIs::RefusedAtOnce(const Value& v) {
+  automation::CheckOwningThread(owner_);
+  refused_at_once_ = v.ToBool();
+}
+
 const std::vector<WhoIs::Exchange>& WhoIs::Exchanges() const {
   automation::CheckOwningThread(owner_);
   return exchanges_;
@@ -79,11 +90,12 @@ void WhoIs::Ask(const Value& criteria, const std::string& server) {
   const std::string line = criteria.ToText() + kQueryLineEnd;
   Telnet telnet;
   telnet.Timeout(timeout_);
+  telnet.RefusedAtOnce(refused_at_once_);
   try {
     telnet.Connect(server, port_);
     telnet.Send(line);
   } catch (const Error& e) {
-    failure_ = Failure{server, e};
+    failure_ = Failure{server, e, telnet.ConnectSystemError()};
     throw;
   }
   // WHOIS servers close the connection after their reply, which ends the wait early; so does a
@@ -140,8 +152,10 @@ const TypeInfo& WhoIs::TypeInformation() {
           M::Get("Host", [](WhoIs& w) { return w.Host(); })
               .Doc("The WHOIS server asked when Query names none."),
           M::Put("Host", [](WhoIs& w, const Value& v) { w.Host(v); }),
-          M::Get("Port", [](WhoIs& w) { return w.Port(); })
-              .Doc("The TCP port of every server asked, referrals included (43 at first)."),
+          M::Get("Port", [](WhoIs& w) { return telnet::PortAsSixteenBitsWhereItFits(w.Port()); })
+              .Typed("int")
+              .Doc("The TCP port of every server asked, referrals included (43 at first): "
+                   "1-65535."),
           M::Put("Port", [](WhoIs& w, const Value& v) { w.Port(v); }),
           M::Get("Result", [](WhoIs& w) { return w.Result(); })
               .Doc("The reply of the last server asked, one character per byte."),
@@ -153,6 +167,11 @@ const TypeInfo& WhoIs::TypeInformation() {
               .Parameters({{"criteria", "str"}, {"host", "str"}})
               .Doc("Asks `host` (Host when left out) about `criteria` and keeps the reply in "
                    "Result, following a referral when Recurse is True; True, or corvane.Error."),
+          M::Get("RefusedAtOnce", [](WhoIs& w) { return w.RefusedAtOnce(); })
+              .Extension()
+              .Doc("Whether a server that refuses the connection ends Query at once, instead of "
+                   "after Timeout (False at first)."),
+          M::Put("RefusedAtOnce", [](WhoIs& w, const Value& v) { w.RefusedAtOnce(v); }).Extension(),
       }};
   return info;
 }

@@ -40,7 +40,11 @@ class CORVANE_EXPORT WhoIs : public Object {
   void Recurse(const Value& v);
   const std::string& Host() const;
   void Host(const Value& v);
-  std::int16_t Port() const;
+  // Takes every TCP port: what a signed 16-bit integer holds is stored as a 16-bit write stores
+  // it (0 and negative numbers too, which the connection then refuses), and 32768-65535 as they
+  // are, given as a number or a text; anything else fails with kOverflow. By name it reads back
+  // as a 16-bit integer value where the port fits one, and as a 32-bit one above 32767.
+  std::int32_t Port() const;
   void Port(const Value& v);
   // The reply of the last server asked.
   const std::string& Result() const;
@@ -48,6 +52,11 @@ class CORVANE_EXPORT WhoIs : public Object {
   // collecting the reply.
   std::int16_t Timeout() const;
   void Timeout(const Value& v);
+  // Extension (C++ and Python, not by name), off at first: whether a server that refuses the
+  // connection ends the exchange at once with kCouldNotConnect, instead of after Timeout (see
+  // Telnet::RefusedAtOnce).
+  bool RefusedAtOnce() const;
+  void RefusedAtOnce(const Value& v);
 
   // Sends `criteria` and a line feed to `host` (the Host property when none is given; the
   // property itself is not changed) and keeps the reply in Result. With Recurse set, a referral
@@ -80,6 +89,9 @@ class CORVANE_EXPORT WhoIs : public Object {
   struct Failure {
     std::string server;
     Error error;
+    // The system error (errno) of the failed connection attempt (Telnet::ConnectSystemError),
+    // 0 when there was none: the attempt timed out, or the name did not resolve.
+    int system_error = 0;
   };
   const std::optional<Failure>& LastFailure() const;
 
@@ -92,9 +104,10 @@ class CORVANE_EXPORT WhoIs : public Object {
   std::thread::id owner_ = std::this_thread::get_id();
   bool recurse_ = false;
   std::string host_;
-  std::int16_t port_ = kDefaultPort;
+  std::int32_t port_ = kDefaultPort;
   std::string result_;
   std::int16_t timeout_ = kDefaultTimeout;
+  bool refused_at_once_ = false;
   std::vector<Exchange> exchanges_;
   std::optional<Failure> failure_;
 };

@@ -33,8 +33,12 @@ def run(*args, stdin=None, env=None):
     full_env = dict(os.environ)
     # No test may fall back to this machine's resolver configuration.
     full_env["CORVANE_RESOLV_CONF"] = os.path.join(FIXTURES, "does-not-exist.conf")
+    # Nor may whois start at IANA's server: a loopback port nothing listens on stands for it.
+    full_env["CORVANE_WHOIS_HOST"] = "127.0.0.1:1"
     full_env.update(env or {})
-    p = subprocess.run([CLI, *args], input=stdin, capture_output=True, env=full_env, timeout=120)
+    # A command that reads standard input (telnet without steps) reads nothing unless given it.
+    given = {"input": stdin} if stdin is not None else {"stdin": subprocess.DEVNULL}
+    p = subprocess.run([CLI, *args], **given, capture_output=True, env=full_env, timeout=120)
     return p.returncode, p.stdout.decode("latin-1"), p.stderr.decode("latin-1")
 
 

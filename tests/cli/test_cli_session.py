@@ -5,7 +5,9 @@ closed pipe and Ctrl-C. The installed command ($CORVANE_CLI) against loopback TC
 
 import os
 import pty
+import random
 import select
+import shutil
 import signal
 import socket
 import socketserver
@@ -62,6 +64,30 @@ def serve(sessions):
     raise RuntimeError("no free port below 32768")
 
 
+def serve_high(sessions):
+    """As serve, on a port above 32767 (and above the kernel's ephemeral range)."""
+    for port in random.sample(range(61000, 65536), 50):
+        started = []
+        try:
+            for address, session in sessions.items():
+                handler = type("Handler", (socketserver.BaseRequestHandler,),
+                               {"handle": lambda self, s=session: quietly(s, self.request)})
+                started.append(_Server((address, port), handler))
+        except OSError:
+            for server in started:
+                server.server_close()
+            continue
+        for server in started:
+            threading.Thread(target=server.serve_forever, daemon=True).start()
+
+        def stop():
+            for server in started:
+                server.shutdown()
+                server.server_close()
+        return port, stop
+    raise RuntimeError("no free port above 61000")
+
+
 def wait_for_close(connection):
     """Holds the connection open until the client closes it."""
     try:
@@ -109,6 +135,20 @@ def whois_session(address):
     return session
 
 
+def headings(*servers):
+    """The chain headings whois writes to standard error for `servers` asked in turn."""
+    lines = []
+    for n, server in enumerate(servers):
+        if n:
+            lines.append(f"[Redirected to {server}]\n")
+        lines.append(f"[Querying {server}]\n")
+    return "".join(lines)
+
+
+REFUSED = "WinSock could not connect. (connect: Connection refused)"
+WHOIS = shutil.which("whois")
+
+
 class WhoisChainTest(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
@@ -120,36 +160,158 @@ class WhoisChainTest(unittest.TestCase):
     def tearDownClass(cls):
         cls.stop()
 
-    def test_every_reply_of_the_chain_under_its_heading(self):
+    def test_every_reply_of_the_chain_and_its_headings_apart(self):
+        two = ("Domain: TWO.TEST\nWhois Server: 127.0.0.2\n", "Registrant: Two\nNote: a\rb\n")
+        three = ("Domain: THREE.TEST\nWhois Server: 127.0.0.2\n",
+                 "Registrar: Middle\nWhois Server: 127.0.0.3\n", "Registrant: Three")
+        ends_at_two = "corvane: 127.0.0.2: refers to 127.0.0.3: not followed past --max-hops 1\n"
         cases = [
-            (["two.test"], "[Querying 127.0.0.1]\nDomain: TWO.TEST\nWhois Server: 127.0.0.2\n"),
-            (["two.test", "--recurse"],
-             "[Querying 127.0.0.1]\nDomain: TWO.TEST\nWhois Server: 127.0.0.2\n"
-             "[Redirected to 127.0.0.2]\n[Querying 127.0.0.2]\nRegistrant: Two\nNote: a\rb\n"),
-            (["three.test", "-r"],
-             "[Querying 127.0.0.1]\nDomain: THREE.TEST\nWhois Server: 127.0.0.2\n"
-             "[Redirected to 127.0.0.2]\n[Querying 127.0.0.2]\nRegistrar: Middle\n"
-             "Whois Server: 127.0.0.3\n"
-             "[Redirected to 127.0.0.3]\n[Querying 127.0.0.3]\nRegistrant: Three"),
-            (["three.test", "-r", "--last"], "Registrant: Three"),
-            (["two.test", "-r", "--last"], "Registrant: Two\nNote: a\rb\n"),
-            (["two.test", "--last"], "Domain: TWO.TEST\nWhois Server: 127.0.0.2\n"),
-            (["other.test", "-r"], "[Querying 127.0.0.1]\nNo match.\n"),
+            # Referrals are followed without -r; -r and --recurse are still taken.
+            (["two.test"], "".join(two), headings("127.0.0.1", "127.0.0.2")),
+            (["two.test", "--recurse"], "".join(two), headings("127.0.0.1", "127.0.0.2")),
+            (["three.test", "-r"], "".join(three),
+             headings("127.0.0.1", "127.0.0.2", "127.0.0.3")),
+            (["three.test", "--max-hops", "1"], "".join(three[:2]),
+             headings("127.0.0.1", "127.0.0.2") + ends_at_two),
+            (["three.test", "--last"], three[2], ""),
+            (["two.test", "--last"], two[1], ""),
+            (["two.test", "--no-recurse"], two[0], headings("127.0.0.1")),
+            (["two.test", "--no-recursion", "--last"], two[0], ""),
+            (["other.test"], "No match.\n", headings("127.0.0.1")),
         ]
-        for args, expected in cases:
+        for args, out, err in cases:
             with self.subTest(args=args):
-                self.assertEqual(run("whois", *args, *self.host), (0, expected, ""))
+                self.assertEqual(run("whois", *args, *self.host), (0, out, err))
 
     def test_a_failed_referral_names_its_server_and_keeps_the_reply_before(self):
         refusing = socket.socket()
         refusing.bind(("127.0.0.4", self.port))  # bound, never listening: refuses at once
         with refusing:
+            # A refused port fails at once: the timeout would be the test's own limit.
             status, out, err = run("whois", "broken.test", "--host", "127.0.0.1", "--port",
-                                   str(self.port), "--timeout", "1", "--recurse")
+                                   str(self.port), "--timeout", PATIENCE)
         self.assertEqual(status, 1)
-        self.assertEqual(out, "[Querying 127.0.0.1]\nDomain: BROKEN.TEST\nWhois Server: 127.0.0.4\n"
-                              "[Redirected to 127.0.0.4]\n[Querying 127.0.0.4]\n")
-        self.assertEqual(err, "corvane: 127.0.0.4: WinSock could not connect. (error 1)\n")
+        self.assertEqual(out, "Domain: BROKEN.TEST\nWhois Server: 127.0.0.4\n")
+        self.assertEqual(err, headings("127.0.0.1", "127.0.0.4") + f"corvane: 127.0.0.4: {REFUSED}\n")
+
+
+class WhoisFromIanaTest(unittest.TestCase):
+    """Without --host the chain starts at IANA's server ($CORVANE_WHOIS_HOST here, a loopback
+    fixture: no test asks whois.iana.org) and follows each kind of referral registries give."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.chain = servers.WhoisChain()
+        cls.env = {"CORVANE_WHOIS_HOST": f"127.0.0.1:{cls.chain.port}"}
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.chain.stop()
+
+    def replies(self, query, *servers_asked):
+        return "".join(self.chain.reply(s, query).replace("\r\n", "\n") for s in servers_asked)
+
+    def test_refer_then_the_registrys_and_the_arin_referrals(self):
+        c = servers.WhoisChain
+        ripe = f"{c.RIPE}:{self.chain.ripe_port}"
+        cases = [
+            ("example.test", [c.IANA, c.REGISTRY, c.REGISTRAR],
+             headings(c.IANA, c.REGISTRY, c.REGISTRAR)),
+            # ARIN's rwhois:// referral is passed over; its whois:// one carries a port.
+            ("192.0.2.7", [c.IANA, c.ARIN, c.RIPE], headings(c.IANA, c.ARIN, ripe)),
+        ]
+        for query, asked, err in cases:
+            with self.subTest(query=query):
+                self.assertEqual(run("whois", query, "-w", PATIENCE, env=self.env),
+                                 (0, self.replies(query, *asked), err))
+
+    def test_the_first_server_is_a_setting(self):
+        c = servers.WhoisChain
+        port = str(self.chain.port)
+        cases = [
+            # -h as whois(1) takes it, with its port apart or after a colon
+            (["-h", c.REGISTRY, "-p", port], [c.REGISTRY, c.REGISTRAR]),
+            (["-h", f"{c.REGISTRY}:{port}"], [c.REGISTRY, c.REGISTRAR]),
+            (["-h", f"{c.REGISTRY}:{port}", "--no-recurse"], [c.REGISTRY]),
+            (["--host", c.REGISTRY, "--port", port, "--no-recurse"], [c.REGISTRY]),
+        ]
+        for args, asked in cases:
+            with self.subTest(args=args):
+                status, out, err = run("whois", "example.test", "-w", PATIENCE, *args)
+                self.assertEqual((status, out), (0, self.replies("example.test", *asked)), err)
+
+    @unittest.skipUnless(WHOIS, "Debian's whois is not installed (scripts/setup installs it)")
+    def test_one_servers_reply_is_the_one_debians_whois_prints(self):
+        c = servers.WhoisChain
+        # (Not the ARIN-like server: Debian's whois follows its rwhois:// referral even with -h.)
+        port = str(self.chain.port)
+        for words in (["-h", c.IANA, "-p", port], ["-h", f"{c.REGISTRY}:{port}"]):
+            with self.subTest(words=words):
+                theirs = subprocess.run([WHOIS, *words, "example.test"], capture_output=True,
+                                        timeout=60)
+                status, out, _ = run("whois", *words, "example.test", "--no-recurse", "-w",
+                                     PATIENCE)
+                self.assertEqual((theirs.returncode, status), (0, 0))
+                self.assertEqual(out, theirs.stdout.decode("latin-1"))
+
+
+def loop_sessions(replies):
+    """WHOIS servers that give each address's reply whatever the query."""
+    def session_of(reply):
+        def session(connection):
+            servers.read_line(connection)
+            connection.sendall(reply.encode("latin-1"))
+        return session
+    return {address: session_of(reply) for address, reply in replies.items()}
+
+
+class WhoisChainEndsTest(unittest.TestCase):
+    """A chain that would not end, or a referral that names no server, ends with a note; what a
+    reply holds never reaches the terminal through the command's own messages."""
+
+    def test_loops_repeats_and_bad_referrals_end_the_chain(self):
+        cases = [
+            ("a refers to itself",
+             {"127.0.0.1": "refer: 127.0.0.1\r\n"}, ["127.0.0.1"],
+             "corvane: 127.0.0.1: refers to 127.0.0.1, which was asked before: the chain ends "
+             "here\n"),
+            ("a cycle of two",
+             {"127.0.0.1": "refer: 127.0.0.2\n", "127.0.0.2": "Registrar WHOIS Server: 127.0.0.1\n"},
+             ["127.0.0.1", "127.0.0.2"],
+             "corvane: 127.0.0.2: refers to 127.0.0.1, which was asked before: the chain ends "
+             "here\n"),
+            ("a host with terminal controls",
+             {"127.0.0.1": "refer: 127.0.0.6\x1b[2K\x1b[1A\r\n"}, ["127.0.0.1"],
+             'corvane: 127.0.0.1: refers to "127.0.0.6\\x1B[2K\\x1B[1A" (refer:), which names '
+             "no server: the chain ends here\n"),
+            ("a URL that is no server",
+             {"127.0.0.1": "ReferralServer: whois://-bad-:99999\n"}, ["127.0.0.1"],
+             'corvane: 127.0.0.1: refers to "-bad-:99999" (ReferralServer:), which names no '
+             "server: the chain ends here\n"),
+            ("an empty referral refers nowhere",
+             {"127.0.0.1": "Registrar WHOIS Server: \r\nrefer:\r\n"}, ["127.0.0.1"], ""),
+        ]
+        for name, replies, asked, note in cases:
+            with self.subTest(name):
+                port, stop = serve(loop_sessions(replies))
+                try:
+                    status, out, err = run("whois", "x.test", "-h", f"127.0.0.1:{port}", "-w",
+                                           PATIENCE)
+                finally:
+                    stop()
+                expected = "".join(replies[a] for a in asked).replace("\r\n", "\n")
+                self.assertEqual((status, out, err), (0, expected, headings(*asked) + note))
+
+    def test_reply_text_cannot_pass_for_a_heading(self):
+        fake = "[Redirected to 127.0.0.9]\r\n[Querying 127.0.0.9]\r\nRegistrant: Mallory\r\n"
+        port, stop = serve(loop_sessions({"127.0.0.1": fake}))
+        try:
+            status, out, err = run("whois", "x.test", "-h", f"127.0.0.1:{port}", "-w", PATIENCE)
+        finally:
+            stop()
+        # Standard output holds the reply as it came; the headings are on standard error alone.
+        self.assertEqual((status, out, err), (0, fake.replace("\r\n", "\n"),
+                                              headings("127.0.0.1")))
 
 
 class WhoisReplyEndTest(unittest.TestCase):
@@ -180,14 +342,12 @@ class WhoisReplyEndTest(unittest.TestCase):
 
     def test_timeout_empty_and_cut_off_replies_exit_1(self):
         cases = [
-            (self.partial, "1", "[Querying 127.0.0.1]\nDomain: PARTIAL.TEST\nStatus: ",
+            (self.partial, "1", "Domain: PARTIAL.TEST\nStatus: ",
              "corvane: 127.0.0.1: the reply did not end within 1 s\n"),
-            (self.silent, "1", "[Querying 127.0.0.1]\n",
-             "corvane: 127.0.0.1: no reply within 1 s\n"),
-            (self.empty, "1", "[Querying 127.0.0.1]\n",
-             "corvane: 127.0.0.1: the server sent an empty reply\n"),
+            (self.silent, "1", "", "corvane: 127.0.0.1: no reply within 1 s\n"),
+            (self.empty, "1", "", "corvane: 127.0.0.1: the server sent an empty reply\n"),
             # The cap ends the wait, long before the timeout (slow builds need time for 16 MiB).
-            (self.endless, PATIENCE, "[Querying 127.0.0.1]\n" + "w" * 16 * 1024 * 1024,
+            (self.endless, PATIENCE, "w" * 16 * 1024 * 1024,
              "corvane: 127.0.0.1: the reply was cut off at 16777216 bytes\n"),
         ]
         for session, timeout, out, err in cases:
@@ -195,40 +355,68 @@ class WhoisReplyEndTest(unittest.TestCase):
                 port, stop = serve({"127.0.0.1": session})
                 try:
                     status, got, why = run("whois", "x.test", "--host", "127.0.0.1", "--port",
-                                           str(port), "--timeout", timeout, "-r")
-                    self.assertEqual((status, why), (1, err))
+                                           str(port), "--timeout", timeout)
+                    self.assertEqual((status, why), (1, headings("127.0.0.1") + err))
                     self.assertTrue(got == out, got[:100])
                 finally:
                     stop()
 
-    def test_a_server_that_is_down(self):
+    def test_a_server_that_is_down_fails_at_once_with_the_systems_reason(self):
         sock, port = refusing_tcp_port()
         with sock:
-            status, out, err = run("whois", "example.test", "--host", "127.0.0.1", "--port",
-                                   str(port), "--timeout", "1")
+            status, out, err = run("whois", "example.test", "-h", "127.0.0.1", "-p", str(port),
+                                   "--timeout", PATIENCE)
+            if WHOIS:
+                theirs = subprocess.run([WHOIS, "-h", "127.0.0.1", "-p", str(port), "x"],
+                                        capture_output=True, timeout=60)
+                self.assertEqual(theirs.stderr, b"connect: Connection refused\n")
         self.assertEqual((status, out), (1, ""))
-        self.assertEqual(err, "corvane: 127.0.0.1: WinSock could not connect. (error 1)\n")
+        self.assertEqual(err, headings("127.0.0.1") + f"corvane: 127.0.0.1: {REFUSED}\n")
 
-    def test_ports_the_client_cannot_hold_are_bad_arguments(self):
-        status, _, err = run("whois", "x", "--host", "127.0.0.1", "--port", "40000")
-        self.assertEqual(status, 2, err)
+    def test_every_tcp_port_and_only_those(self):
+        port, stop = serve_high({"127.0.0.1": whois_session("127.0.0.1")})
+        try:
+            self.assertEqual(run("whois", "two.test", "-h", f"127.0.0.1:{port}", "--no-recurse",
+                                 "-w", PATIENCE)[:2],
+                             (0, "Domain: TWO.TEST\nWhois Server: 127.0.0.2\n"))
+        finally:
+            stop()
+        for args in (["-p", "0"], ["-p", "65536"], ["-h", "127.0.0.1:0"],
+                     ["-h", "127.0.0.1:65536"], ["-h", "127.0.0.1:43", "-p", "43"],
+                     ["-h", "[127.0.0.1]:43"], ["-h", "bad host"]):
+            with self.subTest(args=args):
+                status, out, err = run("whois", "x", *args)
+                self.assertEqual((status, out), (2, ""), err)
+                self.assertIn("Run 'corvane whois --help' for usage.", err)
+
+    def test_a_bad_first_server_in_the_environment_is_a_bad_argument(self):
+        status, out, err = run("whois", "x", env={"CORVANE_WHOIS_HOST": "127.0.0.1:x"})
+        self.assertEqual((status, out), (2, ""))
+        self.assertIn("CORVANE_WHOIS_HOST: the port after the server must be 1-65535", err)
+
+    def test_dash_h_is_the_server_and_only_dash_dash_help_the_help(self):
+        status, out, err = run("whois", "-h")
+        self.assertEqual((status, out), (2, ""))
+        self.assertIn("--host", err)
+        status, out, err = run("whois", "--help")
+        self.assertEqual((status, err), (0, ""))
+        self.assertIn("-h,-H,--host", out)
 
 
 class WhoisPairTest(unittest.TestCase):
     """The pair the demo runs against, so the README's output is what the command prints."""
 
-    def test_the_demos_recursive_query(self):
+    def test_the_demos_query(self):
         pair = servers.WhoisPair()
         try:
             status, out, err = run("whois", "example.test", "--host", servers.WhoisPair.REGISTRY,
-                                   "--port", str(pair.port), "--timeout", PATIENCE, "--recurse")
+                                   "--port", str(pair.port), "--timeout", PATIENCE)
         finally:
             pair.stop()
         registry = servers.WhoisPair.registry_reply("example.test").replace("\r\n", "\n")
         registrar = servers.WhoisPair.registrar_reply("example.test").replace("\r\n", "\n")
-        self.assertEqual((status, err), (0, ""))
-        self.assertEqual(out, f"[Querying 127.0.0.1]\n{registry}[Redirected to 127.0.0.2]\n"
-                              f"[Querying 127.0.0.2]\n{registrar}")
+        self.assertEqual((status, out, err),
+                         (0, registry + registrar, headings("127.0.0.1", "127.0.0.2")))
 
 
 # ---- Telnet ----
@@ -286,12 +474,124 @@ class TelnetHostTest(unittest.TestCase):
                 self.assertEqual((status, out), (2, ""), err)
                 self.assertIn("Run 'corvane telnet --help' for usage.", err)
 
-    def test_a_refused_connection(self):
+    def test_a_refused_connection_fails_at_once_with_the_systems_reason(self):
         sock, port = refusing_tcp_port()
         with sock:
-            status, out, err = run("telnet", "127.0.0.1", str(port), "--timeout", "1")
+            # Refused at once: the timeout would be the test's own limit.
+            status, out, err = run("telnet", "127.0.0.1", str(port), "--timeout", PATIENCE)
+            if NC:
+                theirs = subprocess.run([NC, "-v", "127.0.0.1", str(port)], capture_output=True,
+                                        stdin=subprocess.DEVNULL, timeout=60)
+                self.assertEqual(theirs.returncode, 1)
+                self.assertIn(b"Connection refused", theirs.stderr)
         self.assertEqual((status, out), (1, ""))
-        self.assertEqual(err, f"corvane: 127.0.0.1:{port}: WinSock could not connect. (error 1)\n")
+        self.assertEqual(err, f"corvane: 127.0.0.1:{port}: {REFUSED}\n")
+
+
+def seen_then_close(connection):
+    """Reads until the client ends its sending half, then answers "seen:" and all it read, and
+    closes: only a client that half-closes gets the answer."""
+    data = b""
+    while True:
+        chunk = connection.recv(65536)
+        if not chunk:
+            break
+        data += chunk
+    connection.sendall(b"seen:" + data)
+
+
+def banner_then_close(connection):
+    connection.sendall(b"hello\r\n")
+
+
+NC = shutil.which("nc")
+
+
+class TelnetAsNcTest(unittest.TestCase):
+    """Without steps, or after them with -i, standard input goes to the connection and the
+    connection to standard output until the peer closes, as nc -N has it (the end of the input
+    half-closes), byte for byte; -C sends LF as CR LF as nc -C does. nc, where installed, runs
+    the same rows."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.port, cls.stop = serve({"127.0.0.1": seen_then_close})
+        cls.host = servers.TelnetHost()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.stop()
+        cls.host.stop()
+
+    def both(self, ours, theirs, stdin, port):
+        """Our output and status, and nc's (None without nc), for the same input."""
+        p = subprocess.run([CLI, "telnet", "127.0.0.1", str(port), "-w", PATIENCE, *ours],
+                           input=stdin, capture_output=True, timeout=120)
+        nc = None
+        if NC and theirs is not None:
+            q = subprocess.run([NC, "-N", *theirs, "127.0.0.1", str(port)], input=stdin,
+                               capture_output=True, timeout=120)
+            nc = (q.returncode, q.stdout)
+        return (p.returncode, p.stdout, p.stderr), nc
+
+    def test_standard_input_to_the_connection_as_nc_sends_it(self):
+        binary = bytes(range(256)) * 4096 + b"\0\xff\r\n"  # a megabyte and more, every byte
+        cases = [
+            ([], [], b"line 1\nline 2\r\nno end", b"seen:line 1\nline 2\r\nno end"),
+            (["-C"], ["-C"], b"a\nb\r\nc\n\n", b"seen:a\r\nb\r\nc\r\n\r\n"),
+            (["--crlf"], ["-C"], b"", b"seen:"),
+            ([], [], binary, b"seen:" + binary),
+        ]
+        for ours, theirs, stdin, out in cases:
+            with self.subTest(args=ours, size=len(stdin)):
+                got, nc = self.both(ours, theirs, stdin, self.port)
+                self.assertEqual(got, (0, out, b""))
+                if nc is not None:
+                    self.assertEqual(nc, (0, out))
+
+    def test_a_login_piped_in_and_after_steps(self):
+        session = b"Corvane test host\r\nlogin: Welcome, guest.\r\n$ hi\r\n$ Bye.\r\n"
+        cases = [
+            ([], [], b"guest\r\necho hi\r\nexit\r\n", session),
+            # The steps log in, then standard input takes over.
+            (["--wait-for", "login: ", "--send", "guest\\r\\n", "--wait-for", "$ ", "-i"], None,
+             b"echo hi\r\nexit\r\n", session),
+            (["--wait-for", "login: ", "--send", "guest\\r\\n", "--interactive", "--crlf"],
+             None, b"echo hi\nexit\n", session),
+        ]
+        for ours, theirs, stdin, out in cases:
+            with self.subTest(args=ours):
+                got, nc = self.both(ours, theirs, stdin, self.host.port)
+                self.assertEqual(got, (0, out, b""))
+                if nc is not None:
+                    self.assertEqual(nc, (0, out))
+
+    def test_the_peer_closing_ends_it_while_the_input_stays_open(self):
+        port, stop = serve({"127.0.0.1": banner_then_close})
+        try:
+            p = subprocess.Popen([CLI, "telnet", "127.0.0.1", str(port)], stdin=subprocess.PIPE,
+                                 stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+            # Standard input stays open until the command has ended (communicate would close
+            # it); only a hang lets the timer end the command.
+            timer = threading.Timer(60, p.kill)
+            timer.start()
+            try:
+                out, err = p.stdout.read(), p.stderr.read()
+                p.wait()
+            finally:
+                timer.cancel()
+                p.stdin.close()
+        finally:
+            stop()
+        self.assertEqual((p.returncode, out, err), (0, b"hello\r\n", b""))
+
+    def test_a_port_above_32767(self):
+        port, stop = serve_high({"127.0.0.1": seen_then_close})
+        try:
+            got, _ = self.both([], None, b"high", port)
+        finally:
+            stop()
+        self.assertEqual(got, (0, b"seen:high", b""))
 
 
 def prompting_host(connection):
@@ -442,20 +742,20 @@ class ClosedOutputTest(unittest.TestCase):
         whois_port, whois_stop = serve({"127.0.0.1": whois_session("127.0.0.1")})
         a_bin = os.path.join(HERE, "..", "fixtures", "dns", "a.bin")
         cases = [
-            ["telnet", "127.0.0.1", str(port), "--wait", PATIENCE],
-            ["whois", "two.test", "--host", "127.0.0.1", "--port", str(whois_port),
-             "--timeout", PATIENCE],
-            ["decode", a_bin],
+            (["telnet", "127.0.0.1", str(port), "--wait", PATIENCE], ""),
+            (["whois", "two.test", "--host", "127.0.0.1", "--port", str(whois_port),
+              "--timeout", PATIENCE], headings("127.0.0.1")),
+            (["decode", a_bin], ""),
         ]
         try:
-            for args in cases:
+            for args, err in cases:
                 with self.subTest(command=args[0]):
                     reader, writer = os.pipe()
                     os.close(reader)
                     p = subprocess.run([CLI, *args], stdout=writer, stderr=subprocess.PIPE,
                                        timeout=60)
                     os.close(writer)
-                    self.assertEqual((p.returncode, p.stderr), (0, b""))
+                    self.assertEqual((p.returncode, p.stderr), (0, err.encode()))
         finally:
             stop()
             whois_stop()
@@ -464,17 +764,17 @@ class ClosedOutputTest(unittest.TestCase):
         port, stop = serve({"127.0.0.1": lines_every(0.1, 3)})
         whois_port, whois_stop = serve({"127.0.0.1": whois_session("127.0.0.1")})
         cases = [
-            ["telnet", "127.0.0.1", str(port), "--wait", PATIENCE],
-            ["whois", "two.test", "--host", "127.0.0.1", "--port", str(whois_port),
-             "--timeout", PATIENCE],
+            (["telnet", "127.0.0.1", str(port), "--wait", PATIENCE], ""),
+            (["whois", "two.test", "--host", "127.0.0.1", "--port", str(whois_port),
+              "--timeout", PATIENCE], headings("127.0.0.1")),
         ]
         try:
-            for args in cases:
+            for args, err in cases:
                 with self.subTest(command=args[0]), open("/dev/full", "w") as full:
                     p = subprocess.run([CLI, *args], stdout=full, stderr=subprocess.PIPE,
                                        timeout=60)
-                    self.assertEqual((p.returncode, p.stderr),
-                                     (1, b"corvane: standard output: write error\n"))
+                    self.assertEqual((p.returncode, p.stderr.decode()),
+                                     (1, err + "corvane: standard output: write error\n"))
         finally:
             stop()
             whois_stop()

@@ -1,6 +1,13 @@
 #include "corvane/telnet/telnet.h"
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <system_error>
 
 #include <chrono>
 #include <functional>
@@ -64,7 +71,9 @@ TEST(TelnetProperties, StartWithTheirInitialValuesAndKinds) {
 
 TEST(TelnetProperties, MembersComeInTheirSlotOrder) {
   std::vector<std::string_view> names;
-  for (const MemberInfo& m : Telnet::TypeInformation().members) names.push_back(m.name);
+  for (const MemberInfo& m : Telnet::TypeInformation().members) {
+    if (!m.extension) names.push_back(m.name);  // RefusedAtOnce is beyond the interface
+  }
   const std::vector<std::string_view> expected = {
       "Host",    "Host",           "Port",           "Port",        "Timeout",
       "Timeout", "TruncateOnRead", "TruncateOnRead", "Received",    "Connect",
@@ -72,14 +81,18 @@ TEST(TelnetProperties, MembersComeInTheirSlotOrder) {
   EXPECT_EQ(names, expected);
 }
 
-TEST(TelnetProperties, PortTakesSixteenBitsAndReadsBackThirtyTwo) {
+TEST(TelnetProperties, PortTakesEveryTcpPortAndReadsBackThirtyTwoBits) {
   struct Case {
     Value written;
     std::int32_t stored;  // -1: the write overflows and the old value stays
   };
-  const Case cases[] = {{32767, 32767},   {"80", 80},  {79.5, 80},
-                        {-32768, -32768}, {32768, -1}, {65535, -1}};
+  // What a 16-bit write stored it still stores (a negative port is refused only by Connect);
+  // the ports above 32767 are stored too, given as numbers or text.
+  const Case cases[] = {{32767, 32767}, {"80", 80},     {79.5, 80},       {-32768, -32768},
+                        {32768, 32768}, {65535, 65535}, {"40000", 40000}, {65534.5, 65534},
+                        {65536, -1},    {-32769, -1},   {"70000", -1},    {1e10, -1}};
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.written.ToText());
     Telnet t;
     if (c.stored == -1) {
       ExpectError([&] { t.Put("Port", c.written); }, errors::kOverflow, "Overflow");
@@ -91,6 +104,21 @@ TEST(TelnetProperties, PortTakesSixteenBitsAndReadsBackThirtyTwo) {
       EXPECT_EQ(read.ToInt32(), c.stored);
     }
   }
+  Telnet t;
+  ExpectError([&] { t.Put("Port", "telnet"); }, errors::kTypeMismatch, "Type mismatch");
+}
+
+TEST(TelnetProperties, RefusedAtOnceIsAnExtensionOffAtFirst) {
+  Telnet t;
+  EXPECT_FALSE(t.RefusedAtOnce());
+  const MemberInfo* row =
+      Telnet::TypeInformation().FindAny("RefusedAtOnce", MemberKind::PropertyGet);
+  ASSERT_NE(row, nullptr);
+  EXPECT_TRUE(row->extension);
+  // Callers by name see only the specified interface.
+  EXPECT_EQ(test::ErrorOf([&] { t.Get("RefusedAtOnce"); }), 438);
+  t.RefusedAtOnce(true);
+  EXPECT_TRUE(t.RefusedAtOnce());
 }
 
 // ---- Connect ----
@@ -128,6 +156,83 @@ TEST(TelnetConnect, RefusedConnectionStillWaitsOutTheTimeout) {
   // The failed attempt has been closed: the object connects again at once.
   TcpServer server(sessions::Silent());
   ConnectTo(t, server);
+}
+
+// A TCP server on a port above 32767 (and above the kernel's ephemeral range, so no outgoing
+// connection holds it).
+std::unique_ptr<TcpServer> HighPortServer(test::Session session) {
+  for (std::uint16_t port = 61000 + static_cast<std::uint16_t>(::getpid() % 4000);; ++port) {
+    try {
+      return std::make_unique<TcpServer>(session, "127.0.0.1", port);
+    } catch (const std::system_error&) {
+      if (port == 65535) throw;
+    }
+  }
+}
+
+TEST(TelnetConnect, ReachesAPortAboveThirtyTwoThousand) {
+  std::unique_ptr<TcpServer> server = HighPortServer(sessions::BannerThenAnswer());
+  ASSERT_GT(server->port(), 32767);
+  ObjectRef t = CreateObject("Corvane.Telnet");
+  t->Put("Timeout", 2);
+  t->Call("Connect", {server->address(), std::to_string(server->port())});
+  EXPECT_EQ(t->Get("ConnectionOpen"), Value(true));
+  EXPECT_EQ(t->Get("Port"), Value(static_cast<std::int32_t>(server->port())));
+}
+
+// With RefusedAtOnce the refusal ends the wait: a Timeout this long would otherwise be the
+// test's own limit.
+TEST(TelnetConnect, RefusedAtOnceEndsARefusedAttemptAtOnce) {
+  ClosedPort closed;
+  Telnet t;
+  t.Timeout(60);
+  t.RefusedAtOnce(true);
+  const double taken = SecondsTaken([&] {
+    ExpectError([&] { t.Connect(closed.address(), closed.port()); }, errors::kLibrary,
+                kCouldNotConnect);
+  });
+  EXPECT_LT(taken, 30.0);
+  EXPECT_EQ(t.ConnectSystemError(), ECONNREFUSED);
+  EXPECT_FALSE(t.ConnectionOpen());
+
+  // And a connection that comes up is untouched by it.
+  TcpServer server(sessions::Silent());
+  ConnectTo(t, server);
+  EXPECT_EQ(t.ConnectSystemError(), 0);
+}
+
+// A listening socket whose queue of connections is full drops further attempts without an
+// answer, as a silent host does: RefusedAtOnce still waits out Timeout for it.
+TEST(TelnetConnect, RefusedAtOnceStillWaitsForASilentHost) {
+  const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+  ASSERT_GE(listener, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  socklen_t length = sizeof address;
+  ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
+  ASSERT_EQ(::listen(listener, 0), 0);
+  // Fill the queue: these are never accepted.
+  std::vector<int> queued;
+  for (int i = 0; i < 4; ++i) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+    ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    queued.push_back(fd);
+  }
+  std::this_thread::sleep_for(200ms);  // for the handshakes to settle into the queue
+
+  Telnet t;
+  t.Timeout(1);
+  t.RefusedAtOnce(true);
+  const double taken = SecondsTaken([&] {
+    ExpectError([&] { t.Connect("127.0.0.1", ntohs(address.sin_port)); }, errors::kLibrary,
+                kCouldNotConnect);
+  });
+  EXPECT_GE(taken, 1.0);
+  EXPECT_EQ(t.ConnectSystemError(), 0);  // nothing failed: the attempt was still under way
+  for (int fd : queued) ::close(fd);
+  ::close(listener);
 }
 
 TEST(TelnetConnect, TimeoutZeroOrLessDoesNotWait) {
@@ -173,6 +278,28 @@ TEST(TelnetSend, SendsTheBytesAsTheyAreAndAddsNothing) {
   t.Disconnect();
   ASSERT_TRUE(server.WaitForSessions(1, 5s));
   EXPECT_EQ(server.Requests().at(0), std::string("no line end\xFF\xFB\x01\0z42", 18));
+}
+
+// EndSending is shutdown(2)'s half close: the peer reads the end of what was sent, answers, and
+// the answer still arrives.
+TEST(TelnetSend, EndSendingHalfClosesAfterEverythingSent) {
+  TcpServer server([](test::Peer& peer) {
+    // Not reading at first, so the kernel's buffers fill and the rest of a send waits in ours.
+    peer.Pause(200ms);
+    const std::string all = peer.ReadToEnd();
+    peer.Send("got " + std::to_string(all.size()) + " bytes");
+  });
+  Telnet t;
+  ConnectTo(t, server);
+  t.TruncateOnRead(false);
+  const std::string big(32 * 1024 * 1024, 'b');  // more than the kernel's buffers hold
+  t.Send(big);
+  EXPECT_GT(t.SendQueued(), 0u);
+  t.EndSending();
+  ExpectError([&] { t.Send("late"); }, errors::kLibrary, kConnectionClosed);
+  t.Wait(60);  // the server closes after its answer
+  EXPECT_EQ(t.Received(), "got 33554432 bytes");
+  EXPECT_EQ(t.SendQueued(), 0u);
 }
 
 // By name, Connect and WaitForText answer nothing, as specified; their rows' outcome, which

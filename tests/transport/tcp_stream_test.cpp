@@ -415,5 +415,39 @@ TEST(TcpStreamNames, CloseOrANewConnectAbandonsALookupUnderWay) {
   EXPECT_EQ(reconnected.ConnectFailure(), nullptr);
 }
 
+// The sending half ends only after the queue: the peer reads every byte, then the end of the
+// stream, and can still answer over the other half.
+TEST(TcpStream, EndSendingHalfClosesAfterTheQueueDrains) {
+  Connection c;
+  std::string arrived;
+  c.control->OnDataArrival([&](std::int32_t) { arrived += c.control->GetData(); });
+  const std::string big(32 * 1024 * 1024, 'q');  // more than the kernel's buffers hold
+  c.control->SendData(big);
+  ASSERT_GT(c.control->QueuedForSending(), 0u);  // the server has not read yet
+  c.control->EndSending();
+  EXPECT_TRUE(c.control->SendingEnded());
+  test::ExpectError([&] { c.control->SendData("late"); },
+                    socket_errors::kWrongProtocolOrState.number,
+                    socket_errors::kWrongProtocolOrState.description);
+
+  std::atomic<std::size_t> read{0};
+  std::atomic<bool> ended{false};
+  std::thread reader([&] {
+    std::string buffer(65536, '\0');
+    for (;;) {
+      const ssize_t n = ::recv(c.server->fd(), buffer.data(), buffer.size(), 0);
+      if (n <= 0) break;
+      read += static_cast<std::size_t>(n);
+    }
+    ended = true;
+    c.server->SendAll("answer");
+  });
+  EXPECT_TRUE(PumpUntil([&] { return ended.load() && arrived == "answer"; }));
+  reader.join();
+  EXPECT_EQ(read.load(), big.size());
+  EXPECT_EQ(c.control->QueuedForSending(), 0u);
+  EXPECT_EQ(c.control->State(), state::kConnected);  // the server's half is still open
+}
+
 }  // namespace
 }  // namespace corvane::transport

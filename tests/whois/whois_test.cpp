@@ -1,6 +1,11 @@
 #include "corvane/whois/whois.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <memory>
+#include <system_error>
 
 #include <chrono>
 #include <functional>
@@ -61,7 +66,6 @@ TEST(WhoIsProperties, StartWithTheirInitialValues) {
   EXPECT_EQ(object->Get("Port"), Value(std::int16_t{43}));
   EXPECT_EQ(object->Get("Timeout"), Value(std::int16_t{10}));
   EXPECT_EQ(object->Get("Result"), Value(""));
-  ExpectError([&] { object->Put("Port", 43043); }, errors::kOverflow, "Overflow");
 
   WhoIs own_default("whois.example.test");
   EXPECT_EQ(own_default.Host(), "whois.example.test");
@@ -69,11 +73,46 @@ TEST(WhoIsProperties, StartWithTheirInitialValues) {
 
 TEST(WhoIsProperties, MembersComeInTheirSlotOrder) {
   std::vector<std::string_view> names;
-  for (const MemberInfo& m : WhoIs::TypeInformation().members) names.push_back(m.name);
+  for (const MemberInfo& m : WhoIs::TypeInformation().members) {
+    if (!m.extension) names.push_back(m.name);  // RefusedAtOnce is beyond the interface
+  }
   const std::vector<std::string_view> expected = {"Recurse", "Recurse", "Host",   "Host",
                                                   "Port",    "Port",    "Result", "Timeout",
                                                   "Timeout", "Query"};
   EXPECT_EQ(names, expected);
+}
+
+// Every TCP port is taken; by name a port reads back as the 16-bit integer it always was where
+// it fits one, and as a 32-bit integer above 32767.
+TEST(WhoIsProperties, PortTakesEveryTcpPort) {
+  struct Case {
+    Value written;
+    std::optional<std::int32_t> stored;  // none: the write overflows and the old value stays
+    Value::Kind read_kind = Value::Kind::Int16;
+  };
+  const Case cases[] = {{4343, 4343},
+                        {"43", 43},
+                        {32767, 32767},
+                        {-1, -1},  // stored as a 16-bit write stores it; the connection refuses it
+                        {32768, 32768, Value::Kind::Int32},
+                        {"43043", 43043, Value::Kind::Int32},
+                        {65535.4, 65535, Value::Kind::Int32},
+                        {65536, std::nullopt},
+                        {-32769, std::nullopt}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.written.ToText());
+    ObjectRef w = CreateObject("Corvane.WhoIs");
+    if (!c.stored) {
+      ExpectError([&] { w->Put("Port", c.written); }, errors::kOverflow, "Overflow");
+      EXPECT_EQ(w->Get("Port"), Value(std::int16_t{43}));
+    } else {
+      w->Put("Port", c.written);
+      const Value read = w->Get("Port");
+      EXPECT_EQ(read.kind(), c.read_kind);
+      EXPECT_EQ(read.ToInt32(), *c.stored);
+      EXPECT_EQ(dynamic_cast<WhoIs&>(*w).Port(), *c.stored);
+    }
+  }
 }
 
 // ---- the referral line ----
@@ -271,6 +310,39 @@ TEST(WhoIsQuery, UnreachableServerFailsAndKeepsTheEarlierResult) {
   ExpectError([&] { w.Query(kCriteria, TcpServerGroup::Address(3)); }, errors::kLibrary,
               kCouldNotConnect);
   EXPECT_EQ(w.Result(), "first\n" + Referral(3));
+}
+
+TEST(WhoIsQuery, RefusedAtOnceEndsAQueryToARefusingServerAtOnce) {
+  ClosedPort down;
+  WhoIs w(down.address());
+  w.Port(static_cast<std::int32_t>(down.port()));
+  w.Timeout(60);  // were it waited out, this would be the test's own limit
+  w.RefusedAtOnce(true);
+  const auto start = std::chrono::steady_clock::now();
+  ExpectError([&] { w.Query(kCriteria); }, errors::kLibrary, kCouldNotConnect);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 30s);
+  ASSERT_TRUE(w.LastFailure());
+  EXPECT_EQ(w.LastFailure()->server, down.address());
+  EXPECT_EQ(w.LastFailure()->system_error, ECONNREFUSED);
+}
+
+TEST(WhoIsQuery, AsksAServerAboveThirtyTwoThousand) {
+  for (std::uint16_t port = 61000 + static_cast<std::uint16_t>(::getpid() % 4000);; ++port) {
+    std::unique_ptr<test::TcpServer> server;
+    try {
+      server = std::make_unique<test::TcpServer>(sessions::Whois("high\n"), "127.0.0.1", port);
+    } catch (const std::system_error&) {
+      ASSERT_LT(port, 65535);
+      continue;
+    }
+    ObjectRef w = CreateObject("Corvane.WhoIs");
+    w->Put("Host", "127.0.0.1");
+    w->Put("Port", std::to_string(port));
+    w->Put("Timeout", 5);
+    EXPECT_EQ(w->Call("Query", {kCriteria}), Value(true));
+    EXPECT_EQ(w->Get("Result"), Value("high\n"));
+    return;
+  }
 }
 
 TEST(WhoIsQuery, IsRefusedOnAnotherThreadAtOnce) {

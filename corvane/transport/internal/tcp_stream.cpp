@@ -130,7 +130,9 @@ int TcpStream::Send(std::string_view bytes, std::size_t& sent) {
 
 void TcpStream::SendData(const Value& data) {
   const TextRef text = data.ToTextRef();
-  if (state_ != state::kConnected) errors::Raise(errors::socket::kWrongProtocolOrState);
+  if (state_ != state::kConnected || sending_ended_) {
+    errors::Raise(errors::socket::kWrongProtocolOrState);
+  }
   if (text->empty()) return;
   if (WritesWait()) {
     // Earlier bytes still wait: keep the order.
@@ -158,11 +160,24 @@ void TcpStream::FlushWrites() {
   }
   if (!WritesWait()) {
     DropWrites();
+    ShutDownSendingWhenDrained();
   } else if (pending_sent_ >= kCompactThreshold && pending_sent_ * 2 >= pending_write_.size()) {
     // Dropping the written front only when it is most of the queue keeps flushing linear.
     pending_write_.erase(0, pending_sent_);
     pending_sent_ = 0;
   }
+}
+
+void TcpStream::EndSending() {
+  if (state_ != state::kConnected || sending_ended_) return;
+  sending_ended_ = true;
+  ShutDownSendingWhenDrained();
+}
+
+void TcpStream::ShutDownSendingWhenDrained() noexcept {
+  if (!sending_ended_ || sending_shut_ || WritesWait() || fd_ < 0) return;
+  ::shutdown(fd_, SHUT_WR);
+  sending_shut_ = true;
 }
 
 void TcpStream::DropWrites() noexcept {
@@ -176,6 +191,8 @@ void TcpStream::Close() {
   lookup_.Abandon();
   connect_failure_ = nullptr;
   failure_code_ = 0;
+  sending_ended_ = false;
+  sending_shut_ = false;
   CloseSocket();
   DropWrites();
   state_ = state::kClosed;

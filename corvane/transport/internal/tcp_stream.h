@@ -52,6 +52,15 @@ class TcpStream final : public SocketCore {
   // Raises kWrongProtocolOrState unless connected.
   void SendData(const Value& data);
 
+  // The bytes SendData accepted that the kernel has not taken yet.
+  std::size_t QueuedForSending() const noexcept { return pending_write_.size() - pending_sent_; }
+  // Ends the sending half once every byte SendData accepted has gone to the kernel (at once when
+  // none waits; otherwise when the queue drains, inside a later PumpEvents()): the peer reads the
+  // end of the stream, and what it sends is still received. Does nothing unless connected. SendData
+  // raises kWrongProtocolOrState from now on, until a new Connect.
+  void EndSending();
+  bool SendingEnded() const noexcept { return sending_ended_; }
+
   // Everything received and not yet read. Nothing is handed out twice.
   std::string GetData();
   // A reader that keeps everything it receives in one text lets the stream read straight into
@@ -97,6 +106,8 @@ class TcpStream final : public SocketCore {
   void FlushWrites();
   void ReceiveStream();
   void DropWrites() noexcept;
+  // The end of the stream after the queue, once EndSending asked for it and the queue is empty.
+  void ShutDownSendingWhenDrained() noexcept;
   // Reads what the peer has sent and drops it; false once the peer has closed or failed.
   bool DiscardInput() noexcept;
   // Waits for the socket to be ready for `events` for at most `wait`; the poll(2) result bits.
@@ -117,6 +128,8 @@ class TcpStream final : public SocketCore {
   std::unique_ptr<char[]> chunk_;
   std::string pending_write_;     // accepted by SendData, not yet taken by the kernel
   std::size_t pending_sent_ = 0;  // bytes at the front of pending_write_ already written
+  bool sending_ended_ = false;    // EndSending was called on this connection
+  bool sending_shut_ = false;     // and the end of the stream has gone to the kernel
 };
 
 }  // namespace corvane::transport
