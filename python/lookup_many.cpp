@@ -115,9 +115,12 @@ class LookupMany {
     resolver_ = Guarded([&] { return std::make_shared<BulkResolver>(options_); });
   }
 
-  // Pulls names while the window has room, so that an endless iterable streams.
+  // Pulls names while the window has room, so that an endless iterable streams. The resolver
+  // keeps finished results beside its window (in input order, those behind a name waiting for
+  // its retry), so as many are held here: fewer would stall every name behind a lost datagram.
   void Fill() {
-    while (!source_.is_none() && Held() < options_.window && resolver_->HasRoom()) {
+    const std::size_t most_held = options_.window * (1 + options_.reorder_windows);
+    while (!source_.is_none() && Held() < most_held && resolver_->HasRoom()) {
       PyObject* next = PyIter_Next(source_.ptr());
       if (next == nullptr) {
         if (PyErr_Occurred() != nullptr) throw py::error_already_set();

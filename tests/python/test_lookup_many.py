@@ -223,7 +223,9 @@ class StreamingTest(WithKnot):
         results = self.many(names(), parallel=10)
         first = list(itertools.islice(results, 50))
         self.assertEqual([r.answers for r in first], [[bulk_address(i)] for i in range(50)])
-        self.assertLessEqual(pulled, 50 + 10)
+        # Read ahead by no more than the window and the finished results the resolver keeps
+        # beside it (eight windows by default).
+        self.assertLessEqual(pulled, 50 + 10 * (1 + 8))
 
     def test_an_error_of_the_names_iterator_reaches_the_caller(self):
         def names():
