@@ -72,6 +72,18 @@ def silent_udp_port():
     return s, s.getsockname()[1]
 
 
+def drain(s):
+    """How many datagrams wait at the socket `s`, read away."""
+    s.setblocking(False)
+    count = 0
+    while True:
+        try:
+            s.recv(512)
+            count += 1
+        except BlockingIOError:
+            return count
+
+
 class WithKnot(servers.KnotTestCase):
     @classmethod
     def setUpClass(cls):
@@ -474,14 +486,7 @@ class WaitsAndTriesTest(unittest.TestCase):
         self.addCleanup(self.silent.close)
 
     def sent(self):
-        self.silent.setblocking(False)
-        count = 0
-        while True:
-            try:
-                self.silent.recv(512)
-                count += 1
-            except BlockingIOError:
-                return count
+        return drain(self.silent)
 
     def test_each_try_sends_once_more(self):
         note = "corvane: 127.0.0.1: Timeout expired. (error 1)\n"

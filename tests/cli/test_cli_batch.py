@@ -16,8 +16,8 @@ import unittest
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
-from test_cli import (CLI, RawResponder, WithKnot, a_record, answer_to, run,  # noqa: E402
-                      silent_udp_port)
+from test_cli import (CLI, RawResponder, WithKnot, a_record, answer_to, drain,  # noqa: E402
+                      run, silent_udp_port)
 
 COUNT = 10000
 # The first try's wait: a datagram lost on a busy loopback is asked again after it, and later
@@ -265,14 +265,7 @@ class BatchExitStatusTest(WithKnot):
 
     def test_the_configurations_attempts_and_timeout(self):
         def drained():
-            self.silent.setblocking(False)
-            count = 0
-            while True:
-                try:
-                    self.silent.recv(512)
-                    count += 1
-                except BlockingIOError:
-                    return count
+            return drain(self.silent)
         drained()
         with tempfile.NamedTemporaryFile("w", suffix=".conf") as conf:
             conf.write("options attempts:2 timeout:1\nnameserver 127.0.0.1\n")

@@ -38,11 +38,13 @@ def quietly(session, connection):
         pass
 
 
-def serve(sessions):
+def serve(sessions, ports=None):
     """TCP servers on one drawn port, one per (address, session(connection)); returns the port
-    and a function that stops them. A port another process takes first is drawn again."""
-    for _ in range(20):
-        port = servers.free_port(list(sessions))
+    and a function that stops them. A port another process takes first is drawn again. `ports`
+    gives the ports to try in turn; by default 20 drawn below 32768."""
+    if ports is None:
+        ports = (servers.free_port(list(sessions)) for _ in range(20))
+    for port in ports:
         started = []
         try:
             for address, session in sessions.items():
@@ -61,31 +63,12 @@ def serve(sessions):
                 server.shutdown()
                 server.server_close()
         return port, stop
-    raise RuntimeError("no free port below 32768")
+    raise RuntimeError("no free port for the sessions")
 
 
 def serve_high(sessions):
     """As serve, on a port above 32767 (and above the kernel's ephemeral range)."""
-    for port in random.sample(range(61000, 65536), 50):
-        started = []
-        try:
-            for address, session in sessions.items():
-                handler = type("Handler", (socketserver.BaseRequestHandler,),
-                               {"handle": lambda self, s=session: quietly(s, self.request)})
-                started.append(_Server((address, port), handler))
-        except OSError:
-            for server in started:
-                server.server_close()
-            continue
-        for server in started:
-            threading.Thread(target=server.serve_forever, daemon=True).start()
-
-        def stop():
-            for server in started:
-                server.shutdown()
-                server.server_close()
-        return port, stop
-    raise RuntimeError("no free port above 61000")
+    return serve(sessions, random.sample(range(61000, 65536), 50))
 
 
 def wait_for_close(connection):
