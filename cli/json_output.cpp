@@ -71,6 +71,7 @@ Json RecordJson(const NS_ResourceRecord& r, std::string_view message) {
     j["RDATA"] = nullptr;
   }
   j["text"] = RecordDataText(r);
+  if (const std::string_view why = MalformedReason(r); !why.empty()) j["malformed"] = why;
   return j;
 }
 

@@ -47,7 +47,14 @@ void PrintSection(std::ostream& out, std::string_view title, const std::vector<R
                   std::string_view message) {
   if (rs.empty()) return;
   out << "\n;; " << title << " SECTION:\n";
-  for (const RecordRef& r : rs) out << RecordLine(*r, message) << '\n';
+  for (const RecordRef& r : rs) {
+    out << RecordLine(*r, message) << '\n';
+    // Its data is shown generically, and why beneath it.
+    if (const std::string_view why = MalformedReason(*r); !why.empty()) {
+      out << ";; malformed " << TypeName(static_cast<std::uint16_t>(r->R_TYPE()))
+          << " record: " << why << '\n';
+    }
+  }
 }
 
 constexpr std::int16_t kTypeOpt = 41;
@@ -80,6 +87,11 @@ std::vector<DataField> DataFields(const NS_ResourceRecord& record) {
     if (IsDataField(m)) fields.push_back({m.name, data->Get(m.name)});
   }
   return fields;
+}
+
+std::string_view MalformedReason(const NS_ResourceRecord& record) {
+  const auto* table = dynamic_cast<const rdata::TableRecordData*>(record.RDATAObject());
+  return table != nullptr ? table->Malformed() : std::string_view();
 }
 
 std::string DataBytes(const NS_ResourceRecord& record) {

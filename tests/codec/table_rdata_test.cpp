@@ -52,9 +52,10 @@ TEST(TableRecordData, EachTypeDecodesToDigsTextAndComposesItsRaw) {
        "10 60 5060 ab.c.", Bytes({0, 10, 0, 60, 0x13, 0xC4}) + kAbc},
       {"NAPTR", Decoded<NS_RDATA_NAPTR>, Bytes({0, 100, 0, 10, 1, "S", 7, "SIP+D2T", 0, 0}),
        R"(100 10 "S" "SIP+D2T" "" .)", ""},
-      {"DS", Decoded<NS_RDATA_DS>, Bytes({0x30, 0x39, 13, 2, 0x2f, 0x0d, 0xab}),
-       "12345 13 2 2F0DAB", ""},
-      {"CDS", Decoded<NS_RDATA_CDS>, Bytes({0x30, 0x39, 13, 2, 0x2f}), "12345 13 2 2F", ""},
+      // Digest type 3 (GOST), whose length is not checked.
+      {"DS", Decoded<NS_RDATA_DS>, Bytes({0x30, 0x39, 13, 3, 0x2f, 0x0d, 0xab}),
+       "12345 13 3 2F0DAB", ""},
+      {"CDS", Decoded<NS_RDATA_CDS>, Bytes({0x30, 0x39, 13, 3, 0x2f}), "12345 13 3 2F", ""},
       {"SSHFP", Decoded<NS_RDATA_SSHFP>, Bytes({4, 2, 0x8a, 0x0d}), "4 2 8A0D", ""},
       {"TLSA", Decoded<NS_RDATA_TLSA>, Bytes({3, 1, 1, 0x0c, 0x72}), "3 1 1 0C72", ""},
       {"DNSKEY", Decoded<NS_RDATA_DNSKEY>, Bytes({1, 1, 3, 13}) + key, "257 3 13 AQID/v8=", ""},
@@ -88,8 +89,8 @@ TEST(TableRecordData, EachTypeDecodesToDigsTextAndComposesItsRaw) {
        R"(1 . alpn="h3,h2" no-default-alpn ipv4hint=192.0.2.80,192.0.2.81 ipv6hint=2001:db8::1)",
        ""},
       {"HTTPS with other keys", Decoded<NS_RDATA_HTTPS>,
-       Bytes({0, 1, 0, 0, 0, 0, 4, 0, 1, 0, 3, 0, 5, 0, 2, 0xFF, 0xFE, 0xFD, 0xE8, 0, 2, "a\""}),
-       R"(1 . mandatory=alpn,port ech=//4= key65000="a\"")", ""},
+       Bytes({0, 1, 0, 0, 0, 0, 2, 0, 5, 0, 5, 0, 2, 0xFF, 0xFE, 0xFD, 0xE8, 0, 2, "a\""}),
+       R"(1 . mandatory=ech ech=//4= key65000="a\"")", ""},
       {"CAA", Decoded<NS_RDATA_CAA>, Bytes({0, 5, "issue", "ca.example.net"}),
        R"(0 issue "ca.example.net")", ""},
       {"TXT", Decoded<NS_RDATA_TXT>,
@@ -236,8 +237,8 @@ TEST(TableRecordData, MembersAreExtensionRowsNamedAfterTheFields) {
     EXPECT_TRUE(m.extension) << m.name;
     if (m.kind == MemberKind::PropertyGet) gets.emplace_back(m.name);
   }
-  EXPECT_EQ(gets, (std::vector<std::string>{"PRIORITY", "WEIGHT", "PORT", "TARGET", "Text", "Raw",
-                                            "Reference"}));
+  EXPECT_EQ(gets, (std::vector<std::string>{"PRIORITY", "WEIGHT", "PORT", "TARGET", "Text",
+                                            "Malformed", "Raw", "Reference"}));
   EXPECT_EQ(srv.FindAny("TARGET", MemberKind::PropertyGet)->type, "str");
   EXPECT_EQ(NS_RDATA_TXT::TypeInformation().FindAny("STRINGS", MemberKind::PropertyGet)->type,
             "list[bytes]");

@@ -87,7 +87,7 @@ void Automation() {
             corvane::automation::DoubleToText(0.1) == "0.1",
         "numeric helpers");
   Check(corvane::NamesEqual("QDCOUNT", "qdcount") && corvane::FoldAscii('Q') == 'q', "names");
-  Check(corvane::identifiers::kAll.size() == 40, "identifiers");
+  Check(corvane::identifiers::kAll.size() == 95, "identifiers");
 
   Check(Raises([] { corvane::errors::Raise(corvane::errors::kTimeoutExpired); },
                corvane::errors::kTimeoutExpired),
@@ -250,8 +250,7 @@ void Clients() {
         "NSLookup");
   Check(corvane::WireNameFromPresentation("a\\.b.") == std::string("\3a.b\0", 5),
         "WireNameFromPresentation");
-  Check(Raises([] { corvane::resolver::BulkResolver none({}); },
-               corvane::errors::kInvalidArgument),
+  Check(Raises([] { corvane::resolver::BulkResolver none({}); }, corvane::errors::kInvalidArgument),
         "BulkResolver without a server");
   corvane::resolver::BulkResolver bulk({.servers = {{"127.0.0.1", 5353}}});
   Check(bulk.Idle() && bulk.HasRoom() && bulk.Pending() == 0 && !bulk.Take(), "BulkResolver");

@@ -13,9 +13,17 @@
 // Every function but Measure takes a field that Measure has accepted, at [at, end) of `data`.
 namespace corvane::rdata::fields {
 
+// What a field's bytes come to beside their extent: a field its layout describes, one written
+// generically as dig writes it (an unknown LOC version, APL family or AMTRELAY relay type), or
+// one that breaks its type's rules (keys out of order, a port of 3 bytes ...), which is never
+// shown as values.
+enum class Verdict : std::uint8_t { kFine, kGeneric, kMalformed };
+
 struct Step {
   Fault fault = Fault::kNone;
   std::size_t end = 0;  // where the next field starts
+  Verdict verdict = Verdict::kFine;
+  std::string_view why = {};  // for kMalformed: what rule the bytes break
 };
 
 // Checks the field that starts at `at` of `data` (the record data and nothing after it); names
