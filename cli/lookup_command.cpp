@@ -75,6 +75,11 @@ CLI::Validator AskableValidator(std::string what, std::string label, Parse parse
       [what, parse, first, last](std::string& text) -> std::string {
         const std::optional<std::uint16_t> value = parse(text);
         if (!value) return "unknown " + what + " " + text;
+        if (what == "type") {
+          if (const std::optional<std::string> why = UnaskableType(*value)) {
+            return "type " + text + " " + *why;
+          }
+        }
         if (*value < first || *value > last) {
           return what + " " + text + " cannot be asked (the resolver asks " +
                  std::to_string(first) + "-" + std::to_string(last) + ")";
@@ -356,10 +361,12 @@ Command AddLookup(CLI::App& app) {
                                       "reverse lookup of an IPv4 or IPv6 address (PTR under "
                                       "in-addr.arpa or ip6.arpa)");
   cmd->add_option("-t,--type", o->type,
-                  "record type: A ... TXT, a number or TYPEn, any of 1-65535 (object mode)")
+                  "record type: any mnemonic dig knows (A, AAAA, LOC, SVCB ...), a number or "
+                  "TYPEn, any of 1-65535 but AXFR and IXFR (object mode)")
       ->check(AskableValidator("type", "TYPE", ParseType, kFirstCode, kLastCode));
   cmd->add_option("-c,--class", o->klass,
-                  "class: IN, CS, CH, HS, a number or CLASSn, any of 1-65535 (object mode)")
+                  "class: IN, CH (CHAOS), HS (HESIOD), NONE, ANY, a number or CLASSn, any of "
+                  "1-65535 (object mode)")
       ->check(AskableValidator("class", "CLASS", ParseClass, kFirstCode, kLastCode));
   cmd->add_flag("--records", o->records, "object mode with type A, class IN");
   cmd->add_flag("--json", o->json, "print one JSON document");

@@ -358,11 +358,30 @@ class DigHabitsTest(unittest.TestCase):
                                      (0, [f"{name}.{gaps}{host}."]))
 
     def test_type_and_class_short_forms(self):
+        # RFC 1035's CS is still read; class 2 is written CLASS2, as dig writes it.
         status, out, err = self.lookup("www.corvane.test", "-t", "a", "-c", "CS",
                                        f"@127.0.0.1#{self.v4.port}")
         self.assertEqual(status, 0, err)
         self.assertEqual(self.v4.questions, [("www.corvane.test", 1, 2)])
-        self.assertIn(";www.corvane.test.\t\tCS\tA\n", out)
+        self.assertIn(";www.corvane.test.\t\tCLASS2\tA\n", out)
+
+    def test_type_and_class_words_as_dig_takes_them(self):
+        # (type word, class word) -> (type, class) asked.
+        cases = [("loc", "chaos", 29, 3), ("Nsap-Ptr", "hesiod", 23, 4), ("TYPE0029", "CLASS002", 29, 2),
+                 ("maila", "none", 254, 254), ("TSIG", "any", 250, 255), ("ANY", "in", 255, 1),
+                 ("wallet", "CH", 262, 3), ("DLV", "IN", 32769, 1), ("65280", "65280", 65280, 65280)]
+        for word, klass, rtype, rclass in cases:
+            with self.subTest(word=word, klass=klass):
+                self.v4.questions.clear()
+                status, out, err = self.lookup("www.corvane.test", "-t", word, "-c", klass,
+                                               f"@127.0.0.1#{self.v4.port}")
+                self.assertEqual(self.v4.questions, [("www.corvane.test", rtype, rclass)], err)
+        for word in ("AXFR", "axfr", "IXFR"):
+            with self.subTest(word=word):
+                status, out, err = self.lookup("www.corvane.test", "-t", word,
+                                               f"@127.0.0.1#{self.v4.port}")
+                self.assertEqual((status, out), (2, ""))
+                self.assertIn("is a zone transfer, which lookup does not make", err)
 
     def test_bad_forms_are_bad_arguments(self):
         v4 = str(self.v4.port)
@@ -863,7 +882,25 @@ class EveryTypeLikeDig:
                  ("child", "DS"), ("child", "NS"), ("sshfp", "SSHFP"), ("_443._tcp.www", "TLSA"),
                  ("svcb", "SVCB"), ("https", "HTTPS"), ("caa", "CAA"), ("txt", "TXT"),
                  ("wks", "WKS"), ("null", "NULL"), ("unknown", "TYPE65280"), ("nothere", "A"),
-                 ("aaaa", "MX"), ("big", "A")]
+                 ("aaaa", "MX"), ("big", "A"),
+                 # Every other type dig knows, and names under the DNAME (a CNAME made for each).
+                 ("rp", "RP"), ("afsdb", "AFSDB"), ("x25", "X25"), ("isdn", "ISDN"), ("isdn1",
+                 "ISDN"), ("rt", "RT"), ("nsap", "NSAP"), ("nsap-ptr", "NSAP-PTR"), ("sig", "SIG"),
+                 ("key", "KEY"), ("px", "PX"), ("gpos", "GPOS"), ("loc", "LOC"), ("loc2", "LOC"),
+                 ("nxt", "NXT"), ("eid", "EID"), ("nimloc", "NIMLOC"), ("atma", "ATMA"), ("atma2",
+                 "ATMA"), ("kx", "KX"), ("cert", "CERT"), ("cert2", "CERT"), ("a6", "A6"), ("a6b",
+                 "A6"), ("dname", "DNAME"), ("sink", "SINK"), ("apl", "APL"), ("dhcid", "DHCID"),
+                 ("ipseckey", "IPSECKEY"), ("ipseckey0", "IPSECKEY"), ("ipseckey2", "IPSECKEY"),
+                 ("ipseckey3", "IPSECKEY"), ("smimea", "SMIMEA"), ("hip", "HIP"), ("ninfo",
+                 "NINFO"), ("rkey", "RKEY"), ("talink", "TALINK"), ("openpgpkey", "OPENPGPKEY"),
+                 ("csync", "CSYNC"), ("zonemd", "ZONEMD"), ("spf", "SPF"), ("uinfo", "UINFO"),
+                 ("uid", "UID"), ("gid", "GID"), ("unspec", "UNSPEC"), ("nid", "NID"), ("l32",
+                 "L32"), ("l64", "L64"), ("lp", "LP"), ("eui48", "EUI48"), ("eui64", "EUI64"),
+                 ("uri", "URI"), ("avc", "AVC"), ("doa", "DOA"), ("doa2", "DOA"), ("amtrelay",
+                 "AMTRELAY"), ("amtrelay0", "AMTRELAY"), ("amtrelay2", "AMTRELAY"), ("amtrelay3",
+                 "AMTRELAY"), ("resinfo", "RESINFO"), ("wallet", "WALLET"), ("ta", "TA"), ("dlv",
+                 "DLV"), ("dsync", "DSYNC"), ("hhit", "HHIT"), ("brid", "BRID"),
+                 ("x.dname", "A"), ("x.dname", "TXT")]
 
     def test_every_type_prints_the_lines_dig_prints(self):
         if DIG is None:
