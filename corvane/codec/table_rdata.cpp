@@ -108,7 +108,9 @@ Outcome TableRecordData::DecodeBytes(const SharedBytes& bytes, NameMemo* memo) {
     at_[++decoded_] = static_cast<std::uint16_t>(at);
   }
   if (at != data.size() && bytes_.size() == data.size() && !generic_) {
+    // The last field does not end the data, so it is not taken as read either.
     malformed_ = "data after the last field";
+    --decoded_;
   }
   return {};
 }
