@@ -238,6 +238,13 @@ struct HexCase {
 // Raw that gives the bytes back, and no fault.
 TEST(TableRecordData, EveryOtherTypeReadsAsDigReadsIt) {
   const HexCase cases[] = {
+      // Types of window 128 in a bitmap by their names.
+      {"NSEC", "00800180", R"(. TA)"},
+      {"NSEC", "00000160800140", R"(. A NS DLV)"},
+      // A 32-bit time is the one within 2^31 seconds of now (until 2038, 4294967295 is before
+      // 1970).
+      {"RRSIG", "00010D0300000E10FFFFFFFF00000000303900010203",
+       R"(A 13 3 3600 19691231235959 19700101000000 12345 . AQID)"},
       {"RP", "046D626F78000374787400", R"(mbox. txt.)"},
       {"AFSDB", "00010361667300", R"(1 afs.)"},
       {"X25", "0C333131303631373030393536", R"("311061700956")"},

@@ -335,9 +335,13 @@ void AppendIPv6(std::string& out, std::string_view bytes) {
   out.append(text, p);
 }
 
-// Seconds since 1970 as YYYYMMDDHHMMSS, in UTC.
+// A 32-bit time as YYYYMMDDHHMMSS, in UTC. The field wraps every 136 years, so it stands for
+// the time within 2^31 seconds of now that it matches (RFC 4034 3.1.5's serial arithmetic), as
+// dig reads it: 4294967295 is a second before 1970 until 2038, not a time in 2106.
 void AppendTime(std::string& out, std::uint32_t seconds) {
-  const std::time_t t = static_cast<std::time_t>(seconds);
+  const auto now = static_cast<std::int64_t>(std::time(nullptr));
+  const auto ahead = static_cast<std::int32_t>(seconds - static_cast<std::uint32_t>(now));
+  const auto t = static_cast<std::time_t>(now + ahead);
   std::tm parts{};
   ::gmtime_r(&t, &parts);
   char text[32];
