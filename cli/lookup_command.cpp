@@ -216,6 +216,10 @@ int Ask(const LookupOptions& o, const Request& r, const DnsServer& server) {
     j.update(MessageJson(view));
     std::cout << JsonText(j) << '\n';
   } else if (r.print_records) {
+    // The answer shown is to a second query, without OPT: said first, as dig says its warnings.
+    if (const std::uint8_t refused = ns.EdnsRefusal(); refused != 0) {
+      std::cout << ";; EDNS refused (" << RcodeName(refused) << "): asked again without OPT\n";
+    }
     PrintMessage(std::cout, view);
     std::cout << "\n;; SERVER: " << Where(server) << '\n';
   } else if (o.json) {
@@ -230,6 +234,9 @@ int Ask(const LookupOptions& o, const Request& r, const DnsServer& server) {
     for (const std::string& answer : answers) std::cout << answer << '\n';
   }
   std::cout.flush();
+  if (const std::uint8_t refused = ns.EdnsRefusal(); refused != 0 && !r.print_records) {
+    Note(server.host, "EDNS refused (" + RcodeName(refused) + "): asked again without OPT");
+  }
   for (const std::string& note : outcome.notes) Note(server.host, note);
   return outcome.status;
 }

@@ -544,9 +544,17 @@ class TodaysDnsTest(WithKnot):
             return answer_to(query, 0, a_record([192, 0, 2, 9]), 1)
         responder = RawResponder(reply)
         try:
+            # Unlike dig, which shows the FORMERR and suggests +noedns, the command asks again
+            # and says so.
+            note = "corvane: 127.0.0.1: EDNS refused (FORMERR): asked again without OPT\n"
             self.assertEqual(run("lookup", "www.corvane.test", f"@127.0.0.1#{responder.port}",
-                                 "-w", PATIENCE), (0, "192.0.2.9\n", ""))
+                                 "-w", PATIENCE), (0, "192.0.2.9\n", note))
             self.assertEqual([opt_of(q) for q in responder.queries], [(1232, False), None])
+            status, out, _ = run("lookup", "www.corvane.test", f"@127.0.0.1#{responder.port}",
+                                 "--records", "-w", PATIENCE)
+            self.assertEqual(status, 0)
+            self.assertTrue(out.startswith(";; EDNS refused (FORMERR): asked again without OPT\n"
+                                           ";; ->>HEADER<<- opcode: QUERY, status: NOERROR"), out)
         finally:
             responder.stop()
 
