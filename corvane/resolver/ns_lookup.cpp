@@ -320,7 +320,8 @@ bool NSLookup::Query(const Value& criteria) {
   Answer answer;
   if (!Ask(message.Wire(), since, answer)) errors::Raise(errors::kTimeoutExpired);
   if (edns && RefusesEdns(answer.datagram)) {
-    // A server that knows no EDNS is asked as dig asks it then: once more, without OPT.
+    // A server that knows no EDNS is asked once more, without OPT (dig 9.18 asks once only
+    // and suggests +noedns).
     identifier_ = next_identifier();
     const resolver::QueryMessage plain(identifier_, criteria, simple_results_, query_type_,
                                        query_class_, reverse, name_form);
