@@ -129,6 +129,10 @@ std::string RecordLine(const NS_ResourceRecord& record, std::string_view message
 
 void PrintMessage(std::ostream& out, const MessageView& message) {
   const NS_MessageHeader& h = *message.header;
+  // A message may hold one OPT record (RFC 6891 6.1.1); dig warns of the message as a whole.
+  if (std::count_if(message.additional.begin(), message.additional.end(), IsOpt) > 1) {
+    out << ";; malformed message: more than one OPT record\n";
+  }
   out << ";; ->>HEADER<<- opcode: " << OpcodeName(static_cast<std::uint16_t>(h.OPCODE()))
       << ", status: " << RcodeName(static_cast<std::uint16_t>(h.RCODE()))
       << ", id: " << static_cast<std::uint16_t>(h.ID()) << '\n';
@@ -153,7 +157,12 @@ void PrintMessage(std::ostream& out, const MessageView& message) {
       additional.push_back(r);
     }
   }
-  if (opt != nullptr) PrintOptPseudosection(out, *opt);
+  if (opt != nullptr) {
+    PrintOptPseudosection(out, *opt);
+    if (const std::string_view why = MalformedReason(*opt); !why.empty()) {
+      out << ";; malformed OPT record: " << why << '\n';
+    }
+  }
   if (message.question) {
     const QuestionView& q = *message.question;
     std::string owner = ";";

@@ -52,7 +52,8 @@ void TableRecordData::AppendName(std::size_t index, std::string& out) const {
 std::string TableRecordData::Text() const {
   std::string out;
   const std::string_view data = bytes_.View();
-  if (generic_ || decoded_ != layout_->fields.size() || at_[decoded_] != data.size()) {
+  if (generic_ || !malformed_.empty() || decoded_ != layout_->fields.size() ||
+      at_[decoded_] != data.size()) {
     fields::AppendGeneric(out, data);
     return out;
   }

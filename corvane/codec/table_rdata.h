@@ -52,6 +52,11 @@ class CORVANE_EXPORT TableRecordData : public RecordData {
   // windows out of order, data after the last field ...); empty when it breaks none. Such data
   // is never shown as values: the fields from the one that breaks the rule on are not decoded.
   std::string_view Malformed() const noexcept { return malformed_; }
+  // Flags data that breaks a rule of the message rather than of its own bytes (a second OPT
+  // record); `why` is a text that lives as long as the program.
+  void FlagMalformed(std::string_view why) noexcept {
+    if (malformed_.empty()) malformed_ = why;
+  }
   // The record data bytes as they were decoded, and where a decoded field starts in them.
   std::string_view Bytes() const noexcept { return bytes_.View(); }
   std::size_t FieldOffset(std::size_t index) const noexcept {
