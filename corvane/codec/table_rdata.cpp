@@ -52,7 +52,7 @@ void TableRecordData::AppendName(std::size_t index, std::string& out) const {
 std::string TableRecordData::Text() const {
   std::string out;
   const std::string_view data = bytes_.View();
-  if (generic_ || !malformed_.empty() || decoded_ != layout_->fields.size() ||
+  if (generic_ || malformed_ != nullptr || decoded_ != layout_->fields.size() ||
       at_[decoded_] != data.size()) {
     fields::AppendGeneric(out, data);
     return out;
@@ -73,7 +73,7 @@ std::string TableRecordData::Text() const {
 
 void TableRecordData::Raw(const Value& v) {
   DecodeValue(v);
-  if (!malformed_.empty()) Raise(Outcome{Fault::kInvalidArgument});
+  if (malformed_ != nullptr) Raise(Outcome{Fault::kInvalidArgument});
 }
 
 std::string TableRecordData::Raw() const {
@@ -91,7 +91,7 @@ Outcome TableRecordData::DecodeBytes(const SharedBytes& bytes, NameMemo* memo) {
   names_reference_.reset();
   decoded_ = 0;
   generic_ = false;
-  malformed_ = {};
+  malformed_ = nullptr;
   // Record data is at most 65535 bytes, so every position fits its 16-bit slot.
   const std::string_view data = bytes_.View().substr(0, 0xFFFF);
   std::size_t at = 0;
@@ -101,7 +101,7 @@ Outcome TableRecordData::DecodeBytes(const SharedBytes& bytes, NameMemo* memo) {
     if (step.fault != Fault::kNone) return {step.fault};
     // Data that breaks its type's rules keeps its record, flagged, with the fields before it.
     if (step.verdict == fields::Verdict::kMalformed) {
-      malformed_ = step.why;
+      malformed_ = step.why != nullptr ? step.why : "malformed";
       return {};
     }
     if (step.verdict == fields::Verdict::kGeneric) generic_ = true;

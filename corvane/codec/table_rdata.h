@@ -51,11 +51,13 @@ class CORVANE_EXPORT TableRecordData : public RecordData {
   // What rule of its type the record data breaks (SVCB keys out of order, a port of 3 bytes, NSEC
   // windows out of order, data after the last field ...); empty when it breaks none. Such data
   // is never shown as values: the fields from the one that breaks the rule on are not decoded.
-  std::string_view Malformed() const noexcept { return malformed_; }
+  std::string_view Malformed() const noexcept {
+    return malformed_ != nullptr ? std::string_view(malformed_) : std::string_view();
+  }
   // Flags data that breaks a rule of the message rather than of its own bytes (a second OPT
   // record); `why` is a text that lives as long as the program.
-  void FlagMalformed(std::string_view why) noexcept {
-    if (malformed_.empty()) malformed_ = why;
+  void FlagMalformed(const char* why) noexcept {
+    if (malformed_ == nullptr) malformed_ = why;
   }
   // The record data bytes as they were decoded, and where a decoded field starts in them.
   std::string_view Bytes() const noexcept { return bytes_.View(); }
@@ -85,7 +87,9 @@ class CORVANE_EXPORT TableRecordData : public RecordData {
   std::array<std::uint16_t, kMaxFields + 1> at_{};
   std::uint8_t decoded_ = 0;
   bool generic_ = false;  // decoded, but written generically as dig writes it
-  std::string_view malformed_;
+  // The rule the data breaks (a text of the program's), or null: a pointer, not a view, to keep
+  // the object, made for every record, small.
+  const char* malformed_ = nullptr;
 };
 
 // The type information of a row's class.
@@ -173,14 +177,17 @@ namespace corvane {
   X(TA, 32768)                         \
   X(DLV, 32769)
 
-#define CORVANE_DECLARE_TABLE_RDATA(Mnemonic, TypeNumber)                             \
-  class CORVANE_EXPORT NS_RDATA_##Mnemonic final : public rdata::TableRecordData {    \
-   public:                                                                            \
-    NS_RDATA_##Mnemonic() noexcept : TableRecordData(Layout()) {}                     \
-    static const rdata::RecordLayout& Layout() noexcept {                             \
-      return TypeNumber == 0 ? rdata::GenericLayout() : *rdata::LayoutOf(TypeNumber); \
-    }                                                                                 \
-    static const TypeInfo& TypeInformation() { return rdata::TypeInfoOf(Layout()); }  \
+#define CORVANE_DECLARE_TABLE_RDATA(Mnemonic, TypeNumber)                            \
+  class CORVANE_EXPORT NS_RDATA_##Mnemonic final : public rdata::TableRecordData {   \
+   public:                                                                           \
+    NS_RDATA_##Mnemonic() noexcept : TableRecordData(Layout()) {}                    \
+    static const rdata::RecordLayout& Layout() noexcept {                            \
+      /* Looked up once: every object of the class is made with it. */               \
+      static const rdata::RecordLayout& row =                                        \
+          TypeNumber == 0 ? rdata::GenericLayout() : *rdata::LayoutOf(TypeNumber);   \
+      return row;                                                                    \
+    }                                                                                \
+    static const TypeInfo& TypeInformation() { return rdata::TypeInfoOf(Layout()); } \
   };
 
 CORVANE_TABLE_RDATA_CLASSES(CORVANE_DECLARE_TABLE_RDATA)

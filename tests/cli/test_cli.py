@@ -983,7 +983,7 @@ class EveryTypeLikeDig:
                  "AMTRELAY"), ("amtrelay0", "AMTRELAY"), ("amtrelay2", "AMTRELAY"), ("amtrelay3",
                  "AMTRELAY"), ("resinfo", "RESINFO"), ("wallet", "WALLET"), ("ta", "TA"), ("dlv",
                  "DLV"), ("dsync", "DSYNC"), ("hhit", "HHIT"), ("brid", "BRID"),
-                 ("x.dname", "A"), ("x.dname", "TXT")]
+                 ("x.dname", "A"), ("x.dname", "TXT"), ("alpn", "SVCB")]
 
     def test_every_type_prints_the_lines_dig_prints(self):
         if DIG is None:

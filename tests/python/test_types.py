@@ -243,7 +243,8 @@ class EveryTypeTest(unittest.TestCase):
         ("child", "DS"), ("child", "NS"), ("sshfp", "SSHFP"), ("_443._tcp.www", "TLSA"),
         ("svcb", "SVCB"), ("https", "HTTPS"), ("caa", "CAA"), ("txt", "TXT"), ("wks", "WKS"),
         ("null", "NULL"), ("unknown", "TYPE65280"), ("nothere", "A"),
-        # Every other type dig knows.
+        # ALPN values with a backslash and a comma; every other type dig knows.
+        ("alpn", "SVCB"),
         ("rp", "RP"), ("afsdb", "AFSDB"), ("x25", "X25"), ("isdn", "ISDN"), ("isdn1", "ISDN"),
         ("rt", "RT"), ("nsap", "NSAP"), ("nsap-ptr", "NSAP-PTR"), ("sig", "SIG"), ("key", "KEY"),
         ("px", "PX"), ("gpos", "GPOS"), ("loc", "LOC"), ("loc2", "LOC"), ("nxt", "NXT"), ("eid",

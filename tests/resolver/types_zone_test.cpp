@@ -244,6 +244,7 @@ TEST_F(TypesZoneTest, EveryRecordDecodesToDigsText) {
       {"hhit", "HHIT", 67},
       {"brid", "BRID", 68},
       {"x.dname", "A", 1},
+      {"alpn", "SVCB", 64},
   };
   for (const auto& q : questions) {
     SCOPED_TRACE(std::string(q.name) + " " + q.type);

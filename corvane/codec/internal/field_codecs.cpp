@@ -70,7 +70,10 @@ std::string_view CountedBytes(std::string_view data, std::size_t at, std::size_t
 
 Step Invalid() { return {Fault::kInvalidArgument, 0}; }
 
-Step Malformed(std::string_view why) { return {Fault::kNone, 0, Verdict::kMalformed, why}; }
+Step Malformed(std::string_view why) {
+  // Every reason is a literal, so its text ends with a zero byte.
+  return {Fault::kNone, 0, Verdict::kMalformed, why.data()};
+}
 
 // Type bitmaps (RFC 4034 4.1.2): blocks of a window number, a length of 1 to 32 and that many
 // bitmap bytes, each block whole, the windows in increasing order, none with a trailing zero
