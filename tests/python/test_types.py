@@ -329,5 +329,57 @@ class EveryTypeTest(unittest.TestCase):
             corvane.record_text("192.0.2.1")
 
 
+class MalformedDataTest(unittest.TestCase):
+    """Record data that breaks its type's rules reads as what it is: Malformed says which rule,
+    the text is the generic form, and no field past the rule is read."""
+
+    def test_malformed_data_is_flagged(self):
+        import socket
+        import struct
+        import threading
+
+        cases = [  # (TYPE, CLASS, RDATA, record_text, Malformed)
+            (65, 1, b"\0\1\0\0\3\0\3\1\2\3", "\\# 10 00010000030003010203",
+             "a port whose length is not 2"),
+            (47, 1, b"\0\1\1\x40\0\1\x40", "\\# 7 00010140000140",
+             "type bitmap windows out of order or repeated"),
+            (1, 3, b"\3rr4\2ch\0\xff\xff", "rr4.ch. 177777", ""),
+            (28, 4, bytes(16), "\\# 16 00000000000000000000000000000000", ""),
+        ]
+        sock = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+        sock.bind(("127.0.0.1", 0))
+        answers = []
+
+        def serve():
+            while answers:
+                query, peer = sock.recvfrom(4096)
+                end = 12
+                while query[end]:
+                    end += 1 + query[end]
+                rtype, klass, data = answers.pop(0)
+                record = b"\xc0\x0c" + struct.pack(">HHIH", rtype, klass, 60, len(data)) + data
+                sock.sendto(query[:2] + b"\x84\0" + struct.pack(">HHHH", 1, 1, 0, 0) +
+                            query[12:end + 5] + record, peer)
+
+        answers.extend((t, k, d) for t, k, d, _, _ in cases)
+        server = threading.Thread(target=serve)
+        server.start()
+        try:
+            for rtype, klass, _, text, why in cases:
+                with self.subTest(rtype=rtype, klass=klass):
+                    ns = corvane.NSLookup()
+                    ns.Server, ns.ServerPort, ns.Timeout = "127.0.0.1", sock.getsockname()[1], 5
+                    ns.SimpleResults, ns.AllTypes, ns.EdnsBufferSize = False, True, 0
+                    ns.QueryType, ns.QueryClass = rtype, klass
+                    self.assertTrue(ns.Query("x.test"))
+                    [record] = ns.Result
+                    self.assertEqual(corvane.record_text(record), text)
+                    self.assertEqual(record.RDATA.Malformed, why)
+        finally:
+            answers.clear()
+            server.join(5)
+            sock.close()
+
+
 if __name__ == "__main__":
     unittest.main()
