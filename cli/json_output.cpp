@@ -37,6 +37,12 @@ bool AsPresented(rdata::FieldKind kind) {
     case K::kBase64Rest:
     case K::kPortBitmap:
     case K::kGenericRest:
+    case K::kOptions:
+    case K::kDsDigest:
+    case K::kZonemdDigest:
+    case K::kHipHit:
+    case K::kHipKey:
+    case K::kBase64OrDash:
       return true;
     default:
       return false;
