@@ -65,8 +65,11 @@ std::string TableRecordData::Text() const {
     if (n > 0) out += ' ';
     const std::size_t before = out.size();
     fields::AppendText(layout_->fields[i].kind, out, data, at_[i], at_[i + 1], NamesReference());
-    // A field with no text (an empty bitmap) leaves no separator either.
-    if (out.size() == before) out.resize(mark);
+    // A field with no text (an empty bitmap) leaves no separator either; but for the empty
+    // suffix of an A6 prefix of 128 bits, which dig writes as nothing between two blanks.
+    if (out.size() == before && layout_->fields[i].kind != FieldKind::kA6Suffix) {
+      out.resize(mark);
+    }
   }
   return out;
 }

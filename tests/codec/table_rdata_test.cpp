@@ -238,6 +238,7 @@ struct HexCase {
 // Raw that gives the bytes back, and no fault.
 TEST(TableRecordData, EveryOtherTypeReadsAsDigReadsIt) {
   const HexCase cases[] = {
+      {"A6", "8000", R"(128  .)"},
       // Types of window 128 in a bitmap by their names.
       {"NSEC", "00800180", R"(. TA)"},
       {"NSEC", "00000160800140", R"(. A NS DLV)"},
@@ -381,6 +382,7 @@ TEST(TableRecordData, DataThatBreaksItsTypesRulesIsFlaggedNotShown) {
       {"OPT", "000A00", "an option cut short"},
       {"EUI48", "00005E00532A00", "data after the last field"},
       {"A6", "8100", "an A6 prefix length over 128"},
+      {"A6", "7FA100", "A6 suffix bits inside the prefix"},
       {"SVCB", "00010000000002000000010003026832", "mandatory lists mandatory"},
       {"SVCB", "000100000100000003000201BB", "an empty alpn"},
   };

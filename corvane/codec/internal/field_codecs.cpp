@@ -837,6 +837,11 @@ Step Measure(FieldKind kind, std::string_view data, std::size_t at, std::string_
       if (ByteAt(data, 0) > 128) return Malformed("an A6 prefix length over 128");
       const std::size_t width = A6SuffixWidth(data);
       if (at > data.size() || data.size() - at < width) return Invalid();
+      // The bits of the first suffix byte that the prefix covers are 0 (RFC 2874 3.1.1).
+      if (const unsigned covered = ByteAt(data, 0) % 8;
+          width > 0 && (ByteAt(data, at) >> (8 - covered)) != 0 && covered != 0) {
+        return Malformed("A6 suffix bits inside the prefix");
+      }
       return {Fault::kNone, at + width};
     }
     case FieldKind::kA6Prefix:
