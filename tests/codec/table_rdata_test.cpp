@@ -239,6 +239,8 @@ struct HexCase {
 TEST(TableRecordData, EveryOtherTypeReadsAsDigReadsIt) {
   const HexCase cases[] = {
       {"A6", "8000", R"(128  .)"},
+      // ALPN identifiers: a blank as \032, a comma and a backslash escaped twice.
+      {"SVCB", "0001000001000A0361206205615C2C6222", R"(1 . alpn="a\032b,a\\\\\\,b\"")"},
       // Types of window 128 in a bitmap by their names.
       {"NSEC", "00800180", R"(. TA)"},
       {"NSEC", "00000160800140", R"(. A NS DLV)"},

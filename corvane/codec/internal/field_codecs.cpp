@@ -271,7 +271,8 @@ void AppendQuotedBody(std::string& out, std::string_view text, bool commas = fal
       out += ch;
     } else if (commas && c == ',') {
       out += "\\\\,";
-    } else if (c < 0x20 || c >= 0x7f) {
+    } else if (c < 0x20 || c >= 0x7f || (commas && c == ' ')) {
+      // dig writes a blank inside an ALPN identifier as \032 too.
       AppendDecimalEscape(out, c);
     } else {
       out += ch;
