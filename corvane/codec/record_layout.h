@@ -65,6 +65,7 @@ enum class FieldKind : std::uint8_t {
   kOctal16,        // a 16-bit number, written in octal (the address of a CHAOS A record)
   kDsDigest,       // a digest to the end, in hex, as long as the digest type before it says
   kZonemdDigest,   // the same for ZONEMD's hash algorithm
+  kRegexp,         // a character-string holding a substitution expression (NAPTR's REGEXP)
 };
 
 struct CORVANE_EXPORT FieldLayout {

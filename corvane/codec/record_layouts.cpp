@@ -55,7 +55,7 @@ constexpr FieldLayout kNAPTRFields[] = {
     {"PREFERENCE", K::kUint16, "The preference among records of one order."},
     {"FLAGS", K::kCharString, "The flags that control the rewriting."},
     {"SERVICES", K::kCharString, "The services offered down this path."},
-    {"REGEXP", K::kCharString, "The substitution expression."},
+    {"REGEXP", K::kRegexp, "The substitution expression."},
     {"REPLACEMENT", K::kName, "The next name to look up."}};
 constexpr FieldLayout kOPTFields[] = {
     {"OPTIONS", K::kOptions, "The EDNS options as they stood on the wire."}};

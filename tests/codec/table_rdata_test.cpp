@@ -385,6 +385,11 @@ TEST(TableRecordData, DataThatBreaksItsTypesRulesIsFlaggedNotShown) {
       {"EUI48", "00005E00532A00", "data after the last field"},
       {"A6", "8100", "an A6 prefix length over 128"},
       {"A6", "7FA100", "A6 suffix bits inside the prefix"},
+      {"CAA", "0002612D00", "a CAA tag that is empty or not letters and digits"},
+      {"CAA", "000062", "a CAA tag that is empty or not letters and digits"},
+      {"NAPTR", "000A000A0153000361626300", "a NAPTR regexp that is no substitution expression"},
+      {"NAPTR", "000A000A0153000521615C212100",
+       "a NAPTR regexp that is no substitution expression"},
       {"SVCB", "00010000000002000000010003026832", "mandatory lists mandatory"},
       {"SVCB", "000100000100000003000201BB", "an empty alpn"},
   };

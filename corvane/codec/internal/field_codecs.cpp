@@ -60,7 +60,40 @@ std::size_t FixedWidth(FieldKind kind) noexcept {
 
 bool IsCountedString(FieldKind kind) noexcept {
   return kind == FieldKind::kCharString || kind == FieldKind::kWord ||
-         kind == FieldKind::kHexString || kind == FieldKind::kBase32String;
+         kind == FieldKind::kHexString || kind == FieldKind::kBase32String ||
+         kind == FieldKind::kRegexp;
+}
+
+// A substitution expression as RFC 3402 3.2 writes it: a delimiter (no digit, backslash or zero
+// byte), the pattern, the delimiter, the replacement, the delimiter, then at most the flag i; a
+// backslash escapes the byte after it. Empty is none.
+bool RegexpWellFormed(std::string_view r) {
+  if (r.empty()) return true;
+  const char delimiter = r[0];
+  if (delimiter == '\\' || delimiter == '\0' || (delimiter >= '0' && delimiter <= '9')) {
+    return false;
+  }
+  int delimiters = 1;
+  std::size_t i = 1;
+  for (; i < r.size() && delimiters < 3; ++i) {
+    if (r[i] == '\\') {
+      if (++i == r.size()) return false;
+    } else if (r[i] == delimiter) {
+      ++delimiters;
+    }
+  }
+  if (delimiters != 3) return false;
+  const std::string_view flags = r.substr(i);
+  return flags.empty() || flags == "i";
+}
+
+bool IsAlphanumeric(std::string_view text) {
+  for (const char c : text) {
+    if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'))) {
+      return false;
+    }
+  }
+  return true;
 }
 
 // The bytes of a counted string: after its length byte.
@@ -773,6 +806,13 @@ Step Measure(FieldKind kind, std::string_view data, std::size_t at, std::string_
     if (kind == FieldKind::kBase32String && end == at + 1) {
       return Malformed("a next hashed owner name of length 0");
     }
+    if (kind == FieldKind::kWord &&
+        (end == at + 1 || !IsAlphanumeric(data.substr(at + 1, end - at - 1)))) {
+      return Malformed("a CAA tag that is empty or not letters and digits");
+    }
+    if (kind == FieldKind::kRegexp && !RegexpWellFormed(data.substr(at + 1, end - at - 1))) {
+      return Malformed("a NAPTR regexp that is no substitution expression");
+    }
     return {Fault::kNone, end};
   }
   const std::string_view rest = at < data.size() ? data.substr(at) : std::string_view();
@@ -968,6 +1008,7 @@ Value ToValue(FieldKind kind, std::string_view data, std::size_t at, std::size_t
     case FieldKind::kWord:
     case FieldKind::kHexString:
     case FieldKind::kBase32String:
+    case FieldKind::kRegexp:
       return BytesValue(CountedBytes(data, at, end));
     case FieldKind::kCharStrings: {
       auto strings = std::make_shared<Collection>();
@@ -1079,6 +1120,7 @@ void AppendText(FieldKind kind, std::string& out, std::string_view data, std::si
       AppendPresentedName(out, data, at, reference);
       return;
     case FieldKind::kCharString:
+    case FieldKind::kRegexp:
       AppendQuoted(out, CountedBytes(data, at, end));
       return;
     case FieldKind::kWord:
