@@ -43,6 +43,9 @@ bool AsPresented(rdata::FieldKind kind) {
     case K::kHipHit:
     case K::kHipKey:
     case K::kBase64OrDash:
+    case K::kFingerprint:
+    case K::kKeyData:
+    case K::kBase64Any:
       return true;
     default:
       return false;

@@ -66,6 +66,12 @@ enum class FieldKind : std::uint8_t {
   kDsDigest,       // a digest to the end, in hex, as long as the digest type before it says
   kZonemdDigest,   // the same for ZONEMD's hash algorithm
   kRegexp,         // a character-string holding a substitution expression (NAPTR's REGEXP)
+  kX25Address,     // a character-string of 4 decimal digits or more (X25)
+  kFingerprint,    // a fingerprint to the end, in hex, as long as the type before it says (SSHFP)
+  kKeyData,        // a key to the end, in base64, absent only when the flags say "no key" (KEY)
+  kBase64Any,      // bytes to the end, in base64, none allowed (SINK's data)
+  kZeroFlags,      // 16 bits of flags, none of them defined, so 0 (RKEY)
+  kSigType,        // a 16-bit TYPE as SIG's text has it: its mnemonic, or else its number
 };
 
 struct CORVANE_EXPORT FieldLayout {

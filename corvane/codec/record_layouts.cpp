@@ -65,7 +65,7 @@ constexpr FieldLayout kDSFields[] = {{"KEY_TAG", K::kUint16, "The key tag of the
                                      {"DIGEST", K::kDsDigest, "The digest of the key."}};
 constexpr FieldLayout kSSHFPFields[] = {{"ALGORITHM", K::kUint8, "The SSH key's algorithm."},
                                         {"FP_TYPE", K::kUint8, "The fingerprint's hash algorithm."},
-                                        {"FINGERPRINT", K::kHexRest, "The fingerprint."}};
+                                        {"FINGERPRINT", K::kFingerprint, "The fingerprint."}};
 constexpr FieldLayout kRRSIGFields[] = {
     {"TYPE_COVERED", K::kType, "The type of the records signed."},
     {"ALGORITHM", K::kUint8, "The signature's algorithm."},
@@ -76,6 +76,16 @@ constexpr FieldLayout kRRSIGFields[] = {
     {"KEY_TAG", K::kUint16, "The key tag of the signing key."},
     {"SIGNER_NAME", K::kName, "The zone of the signing key."},
     {"SIGNATURE", K::kBase64Rest, "The signature."}};
+constexpr FieldLayout kSIGFields[] = {
+    {"TYPE_COVERED", K::kSigType, "The type of the records signed."},
+    {"ALGORITHM", K::kUint8, "The signature's algorithm."},
+    {"LABELS", K::kUint8, "The labels of the owner name signed."},
+    {"ORIGINAL_TTL", K::kUint32, "The TTL of the records signed."},
+    {"SIGNATURE_EXPIRATION", K::kTime, "When the signature expires, in seconds since 1970."},
+    {"SIGNATURE_INCEPTION", K::kTime, "When the signature starts, in seconds since 1970."},
+    {"KEY_TAG", K::kUint16, "The key tag of the signing key."},
+    {"SIGNER_NAME", K::kName, "The signer's name."},
+    {"SIGNATURE", K::kBase64Rest, "The signature."}};
 constexpr FieldLayout kNSECFields[] = {
     {"NEXT_DOMAIN_NAME", K::kName, "The next owner name of the zone."},
     {"TYPES", K::kTypeBitmap, "The types present at the owner name."}};
@@ -84,6 +94,15 @@ constexpr FieldLayout kDNSKEYFields[] = {
     {"PROTOCOL", K::kUint8, "Always 3."},
     {"ALGORITHM", K::kUint8, "The key's algorithm."},
     {"PUBLIC_KEY", K::kBase64Rest, "The public key."}};
+constexpr FieldLayout kKEYFields[] = {
+    {"FLAGS", K::kUint16, "The key's flags (both top bits set: no key)."},
+    {"PROTOCOL", K::kUint8, "What the key is for (3: DNSSEC)."},
+    {"ALGORITHM", K::kUint8, "The key's algorithm."},
+    {"PUBLIC_KEY", K::kKeyData, "The public key."}};
+constexpr FieldLayout kRKEYFields[] = {{"FLAGS", K::kZeroFlags, "No flags are defined: 0."},
+                                       {"PROTOCOL", K::kUint8, "The key's protocol."},
+                                       {"ALGORITHM", K::kUint8, "The key's algorithm."},
+                                       {"PUBLIC_KEY", K::kBase64Rest, "The public key."}};
 constexpr FieldLayout kNSEC3Fields[] = {
     {"HASH_ALGORITHM", K::kUint8, "The hash algorithm."},
     {"FLAGS", K::kUint8, "The flags (1: opt-out)."},
@@ -116,7 +135,7 @@ constexpr FieldLayout kRPFields[] = {
 constexpr FieldLayout kAFSDBFields[] = {
     {"SUBTYPE", K::kUint16, "1: an AFS cell database server, 2: a DCE name server."},
     {"HOSTNAME", K::kName, "The server."}};
-constexpr FieldLayout kX25Fields[] = {{"PSDN_ADDRESS", K::kCharString, "The X.121 address."}};
+constexpr FieldLayout kX25Fields[] = {{"PSDN_ADDRESS", K::kX25Address, "The X.121 address."}};
 constexpr FieldLayout kISDNFields[] = {
     {"ISDN_ADDRESS", K::kCharString, "The ISDN number."},
     {"SA", K::kOptCharString, "The subaddress, empty when there is none."}};
@@ -160,7 +179,7 @@ constexpr FieldLayout kDNAMEFields[] = {{"TARGET", K::kName, "The name the subtr
 constexpr FieldLayout kSINKFields[] = {{"MEANING", K::kUint8, "What the data means."},
                                        {"CODING", K::kUint8, "How it is coded."},
                                        {"SUBCODING", K::kUint8, "The coding's variant."},
-                                       {"DATA", K::kBase64Rest, "The data."}};
+                                       {"DATA", K::kBase64Any, "The data."}};
 constexpr FieldLayout kAPLFields[] = {
     {"ITEMS", K::kAplItems, "The address prefixes, as their text: [!]FAMILY:ADDRESS/PREFIX."}};
 constexpr FieldLayout kIPSECKEYFields[] = {
@@ -257,8 +276,8 @@ constexpr RecordLayout kRows[] = {
     CORVANE_LAYOUT(22, NSAP, kNSAPFields, kIN),
     RecordLayout{23, "NSAP-PTR", "NS_RDATA_NSAP_PTR", "_NS_RDATA_NSAP_PTR", id::kNS_RDATA_NSAP_PTR,
                  kNSAPPTRFields, kIN},
-    CORVANE_LAYOUT(24, SIG, kRRSIGFields),
-    CORVANE_LAYOUT(25, KEY, kDNSKEYFields),
+    CORVANE_LAYOUT(24, SIG, kSIGFields),
+    CORVANE_LAYOUT(25, KEY, kKEYFields),
     CORVANE_LAYOUT(26, PX, kPXFields, kIN),
     CORVANE_LAYOUT(27, GPOS, kGPOSFields),
     CORVANE_LAYOUT(28, AAAA, kAAAAFields, kIN),
@@ -289,7 +308,7 @@ constexpr RecordLayout kRows[] = {
     CORVANE_LAYOUT(53, SMIMEA, kTLSAFields),
     CORVANE_LAYOUT(55, HIP, kHIPFields, 0, kHIPText),
     CORVANE_LAYOUT(56, NINFO, kTXTFields),
-    CORVANE_LAYOUT(57, RKEY, kDNSKEYFields),
+    CORVANE_LAYOUT(57, RKEY, kRKEYFields),
     CORVANE_LAYOUT(58, TALINK, kTALINKFields),
     CORVANE_LAYOUT(59, CDS, kDSFields),
     CORVANE_LAYOUT(60, CDNSKEY, kDNSKEYFields),

@@ -80,6 +80,8 @@ void TableRecordData::Raw(const Value& v) {
 }
 
 std::string TableRecordData::Raw() const {
+  // Data read only as far as dig reads it before writing it generically: its bytes as they are.
+  if (generic_) return std::string(bytes_.View());
   std::string out;
   for (std::size_t i = 0; i < decoded_; ++i) {
     fields::AppendRaw(layout_->fields[i].kind, out, bytes_.View(), at_[i], at_[i + 1],
@@ -107,7 +109,11 @@ Outcome TableRecordData::DecodeBytes(const SharedBytes& bytes, NameMemo* memo) {
       malformed_ = step.why != nullptr ? step.why : "malformed";
       return {};
     }
-    if (step.verdict == fields::Verdict::kGeneric) generic_ = true;
+    if (step.verdict == fields::Verdict::kGeneric) {
+      // Data dig writes generically as a whole (a LOC version other than 0): read no further.
+      generic_ = true;
+      return {};
+    }
     at = step.end;
     at_[++decoded_] = static_cast<std::uint16_t>(at);
   }

@@ -58,7 +58,8 @@ TEST(TableRecordData, EachTypeDecodesToDigsTextAndComposesItsRaw) {
       {"DS", Decoded<NS_RDATA_DS>, Bytes({0x30, 0x39, 13, 3, 0x2f, 0x0d, 0xab}),
        "12345 13 3 2F0DAB", ""},
       {"CDS", Decoded<NS_RDATA_CDS>, Bytes({0x30, 0x39, 13, 3, 0x2f}), "12345 13 3 2F", ""},
-      {"SSHFP", Decoded<NS_RDATA_SSHFP>, Bytes({4, 2, 0x8a, 0x0d}), "4 2 8A0D", ""},
+      // A fingerprint type whose length is not checked (2, SHA-256, has 32 bytes).
+      {"SSHFP", Decoded<NS_RDATA_SSHFP>, Bytes({4, 9, 0x8a, 0x0d}), "4 9 8A0D", ""},
       {"TLSA", Decoded<NS_RDATA_TLSA>, Bytes({3, 1, 1, 0x0c, 0x72}), "3 1 1 0C72", ""},
       {"DNSKEY", Decoded<NS_RDATA_DNSKEY>, Bytes({1, 1, 3, 13}) + key, "257 3 13 AQID/v8=", ""},
       {"CDNSKEY", Decoded<NS_RDATA_CDNSKEY>, Bytes({1, 0, 3, 8, 0xFF}), "256 3 8 /w==", ""},
@@ -239,6 +240,12 @@ struct HexCase {
 TEST(TableRecordData, EveryOtherTypeReadsAsDigReadsIt) {
   const HexCase cases[] = {
       {"A6", "8000", R"(128  .)"},
+      // A LOC version other than 0 is written generically, whatever follows it.
+      {"LOC", "80", R"(\# 1 80)"},
+      {"SIG", "FF000D0300000E106B6C4C806B2C6080303900010203",
+       R"(65280 13 3 3600 20270210113944 20261224000000 12345 . AQID)"},
+      {"SSHFP", "0103", "1 3"},
+      {"KEY", "C0000301", "49152 3 1"},
       // ALPN identifiers: a blank as \032, a comma and a backslash escaped twice.
       {"SVCB", "0001000001000A0361206205615C2C6222", R"(1 . alpn="a\032b,a\\\\\\,b\"")"},
       // Types of window 128 in a bitmap by their names.
@@ -386,6 +393,14 @@ TEST(TableRecordData, DataThatBreaksItsTypesRulesIsFlaggedNotShown) {
       {"A6", "8100", "an A6 prefix length over 128"},
       {"A6", "7FA100", "A6 suffix bits inside the prefix"},
       {"CAA", "0002612D00", "a CAA tag that is empty or not letters and digits"},
+      {"X25", "03313233", "an X.121 address that is not 4 digits or more"},
+      {"SSHFP", "0101AA", "a fingerprint whose length does not fit its type"},
+      {"KEY", "DC01AA67CAB73A30", "a key whose data does not fit its flags"},
+      {"KEY", "01000301", "a key whose data does not fit its flags"},
+      {"RKEY", "00010305AA", "flags where none are defined"},
+      {"DNSKEY", "0100030D", "no data where base64 data belongs"},
+      {"CERT", "0001000001", "no data where base64 data belongs"},
+      {"ATMA", "61", "an empty ATM address"},
       {"CAA", "000062", "a CAA tag that is empty or not letters and digits"},
       {"NAPTR", "000A000A0153000361626300", "a NAPTR regexp that is no substitution expression"},
       {"NAPTR", "000A000A0153000521615C212100",

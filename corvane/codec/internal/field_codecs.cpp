@@ -36,8 +36,10 @@ std::size_t FixedWidth(FieldKind kind) noexcept {
       return 1;
     case FieldKind::kUint16:
     case FieldKind::kType:
+    case FieldKind::kSigType:
     case FieldKind::kCertType:
     case FieldKind::kOctal16:
+    case FieldKind::kZeroFlags:
       return 2;
     case FieldKind::kUint32:
     case FieldKind::kTime:
@@ -61,7 +63,7 @@ std::size_t FixedWidth(FieldKind kind) noexcept {
 bool IsCountedString(FieldKind kind) noexcept {
   return kind == FieldKind::kCharString || kind == FieldKind::kWord ||
          kind == FieldKind::kHexString || kind == FieldKind::kBase32String ||
-         kind == FieldKind::kRegexp;
+         kind == FieldKind::kRegexp || kind == FieldKind::kX25Address;
 }
 
 // A substitution expression as RFC 3402 3.2 writes it: a delimiter (no digit, backslash or zero
@@ -794,6 +796,9 @@ Step Measure(FieldKind kind, std::string_view data, std::size_t at, std::string_
         if (offset > limit || offset < -limit) return Malformed("a LOC position out of range");
         return fits;
       }
+      case FieldKind::kZeroFlags:
+        if (Number(data, at, 2) != 0) return Malformed("flags where none are defined");
+        return fits;
       default:
         return fits;
     }
@@ -812,6 +817,12 @@ Step Measure(FieldKind kind, std::string_view data, std::size_t at, std::string_
     }
     if (kind == FieldKind::kRegexp && !RegexpWellFormed(data.substr(at + 1, end - at - 1))) {
       return Malformed("a NAPTR regexp that is no substitution expression");
+    }
+    if (kind == FieldKind::kX25Address) {
+      const std::string_view digits = data.substr(at + 1, end - at - 1);
+      bool all_digits = digits.size() >= 4;
+      for (const char c : digits) all_digits = all_digits && c >= '0' && c <= '9';
+      if (!all_digits) return Malformed("an X.121 address that is not 4 digits or more");
     }
     return {Fault::kNone, end};
   }
@@ -839,6 +850,23 @@ Step Measure(FieldKind kind, std::string_view data, std::size_t at, std::string_
     case FieldKind::kHexRest:
       if (rest.empty()) return Malformed("no data where hex data belongs");
       return whole;
+    case FieldKind::kBase64Rest:
+      if (rest.empty()) return Malformed("no data where base64 data belongs");
+      return whole;
+    case FieldKind::kKeyData:
+      // Both top bits of the flags say the record holds no key (RFC 2535 3.1.2).
+      if (rest.empty() != ((ByteAt(data, 0) & 0xC0) == 0xC0)) {
+        return Malformed("a key whose data does not fit its flags");
+      }
+      return whole;
+    case FieldKind::kFingerprint: {
+      // SHA-1 and SHA-256 fingerprints have their lengths; others are not checked.
+      const std::uint8_t type = ByteAt(data, at - 1);
+      const std::size_t length = type == 1 ? 20 : type == 2 ? 32 : rest.size();
+      if (rest.size() != length)
+        return Malformed("a fingerprint whose length does not fit its type");
+      return whole;
+    }
     case FieldKind::kDsDigest:
     case FieldKind::kZonemdDigest: {
       // The digest types whose length is known: SHA-1, SHA-256, SHA-384 (DS); SHA-384, SHA-512
@@ -863,6 +891,7 @@ Step Measure(FieldKind kind, std::string_view data, std::size_t at, std::string_
       }
       return whole;
     case FieldKind::kAtmaAddress:
+      if (rest.empty()) return Malformed("an empty ATM address");
       switch (ByteAt(data, at - 1)) {
         case 0:
           return whole;
@@ -941,6 +970,8 @@ bool IsNumber(FieldKind kind) noexcept {
     case FieldKind::kAmtType:
     case FieldKind::kDsyncScheme:
     case FieldKind::kOctal16:
+    case FieldKind::kZeroFlags:
+    case FieldKind::kSigType:
       return true;
     default:
       return false;
@@ -1009,6 +1040,7 @@ Value ToValue(FieldKind kind, std::string_view data, std::size_t at, std::size_t
     case FieldKind::kHexString:
     case FieldKind::kBase32String:
     case FieldKind::kRegexp:
+    case FieldKind::kX25Address:
       return BytesValue(CountedBytes(data, at, end));
     case FieldKind::kCharStrings: {
       auto strings = std::make_shared<Collection>();
@@ -1102,10 +1134,15 @@ void AppendText(FieldKind kind, std::string& out, std::string_view data, std::si
     case FieldKind::kUint8:
     case FieldKind::kUint16:
     case FieldKind::kUint32:
+    case FieldKind::kZeroFlags:
       AppendUnsigned(out, Number(data, at, FixedWidth(kind)));
       return;
     case FieldKind::kType:
       AppendTypeName(out, static_cast<std::uint16_t>(Number(data, at, 2)));
+      return;
+    case FieldKind::kSigType:
+      AppendMnemonicOrNumber(out, TypeMnemonic(static_cast<std::uint16_t>(Number(data, at, 2))),
+                             Number(data, at, 2));
       return;
     case FieldKind::kTime:
       AppendTime(out, Number(data, at, 4));
@@ -1121,6 +1158,7 @@ void AppendText(FieldKind kind, std::string& out, std::string_view data, std::si
       return;
     case FieldKind::kCharString:
     case FieldKind::kRegexp:
+    case FieldKind::kX25Address:
       AppendQuoted(out, CountedBytes(data, at, end));
       return;
     case FieldKind::kWord:
@@ -1149,9 +1187,12 @@ void AppendText(FieldKind kind, std::string& out, std::string_view data, std::si
     case FieldKind::kHexRest:
     case FieldKind::kDsDigest:
     case FieldKind::kZonemdDigest:
+    case FieldKind::kFingerprint:
       AppendHex(out, bytes);
       return;
     case FieldKind::kBase64Rest:
+    case FieldKind::kKeyData:
+    case FieldKind::kBase64Any:
       AppendBase64(out, bytes);
       return;
     case FieldKind::kTypeBitmap: {
