@@ -551,5 +551,48 @@ TEST(RecordLayouts, RowsAreInTypeOrderWithTheirMnemonics) {
   EXPECT_EQ(&NS_RDATA_GENERIC::Layout(), &rdata::GenericLayout());
 }
 
+TEST(RecordLayouts, TypeAndClassWordsReadAsDigReadsThem) {
+  const struct {
+    const char* word;
+    bool read;
+    std::uint16_t value;
+  } types[] = {{"loc", true, 29},          {"NSAP-PTR", true, 23},
+               {"TYPE029", true, 29},      {"TYPE0", true, 0},
+               {"type65535", true, 65535}, {"TYPE65536", false, 0},
+               {"TYPE", false, 0},         {"MAILA", true, 254},
+               {"tsig", true, 250},        {"ANY", true, 255},
+               {"TA", true, 32768},        {"RESERVED0", false, 0},
+               {"TYPE-1", false, 0},       {"29", false, 0}};
+  for (const auto& t : types) {
+    std::uint16_t type = 7;
+    EXPECT_EQ(rdata::ParseTypeWord(t.word, type), t.read) << t.word;
+    if (t.read) {
+      EXPECT_EQ(type, t.value) << t.word;
+    }
+  }
+  const struct {
+    const char* word;
+    bool read;
+    std::uint16_t value;
+  } classes[] = {{"in", true, 1},     {"CHAOS", true, 3},     {"ch", true, 3},
+                 {"Hesiod", true, 4}, {"HS", true, 4},        {"NONE", true, 254},
+                 {"any", true, 255},  {"CLASS0002", true, 2}, {"CLASS65536", false, 0},
+                 {"CS", false, 0}};
+  for (const auto& c : classes) {
+    std::uint16_t klass = 7;
+    EXPECT_EQ(rdata::ParseClassWord(c.word, klass), c.read) << c.word;
+    if (c.read) {
+      EXPECT_EQ(klass, c.value) << c.word;
+    }
+  }
+  // As dig writes them: class 2 has no mnemonic (CLASS2), class 0 is RESERVED0.
+  EXPECT_EQ(rdata::ClassMnemonic(2), "");
+  EXPECT_EQ(rdata::ClassMnemonic(3), "CH");
+  EXPECT_EQ(rdata::ClassMnemonic(0), "RESERVED0");
+  EXPECT_EQ(rdata::ClassMnemonic(254), "NONE");
+  EXPECT_EQ(rdata::TypeMnemonic(32769), "DLV");
+  EXPECT_EQ(rdata::TypeMnemonic(100), "UINFO");
+}
+
 }  // namespace
 }  // namespace corvane
