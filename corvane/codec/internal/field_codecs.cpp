@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <ctime>
 #include <memory>
+#include <vector>
 
 #include "corvane/automation/collection.h"
 #include "corvane/codec/internal/dotted_text.h"
@@ -769,6 +770,26 @@ void ForEachName(std::string_view data, std::size_t at, std::size_t end, std::st
   }
 }
 
+// The types of a bitmap as a collection of numbers, gathered first and added as named values:
+// built inside ToValue's switch, with temporaries, GCC 12 under the address sanitizer takes a
+// value being destroyed for one that may be uninitialised (-Wmaybe-uninitialized).
+[[gnu::noinline]] Value TypeList(std::string_view bytes, bool flat) {
+  std::vector<std::uint16_t> numbers;
+  const auto add = [&](std::uint16_t type) { numbers.push_back(type); };
+  if (flat) {
+    ForEachFlatBitmapType(bytes, add);
+  } else {
+    ForEachBitmapType(bytes, add);
+  }
+  auto types = std::make_shared<Collection>();
+  types->Reserve(numbers.size());
+  for (const std::uint16_t type : numbers) {
+    const Value number(static_cast<std::int32_t>(type));
+    types->Add(number);
+  }
+  return Value(std::move(types));
+}
+
 Value BytesValue(std::string_view bytes) { return Value(bytes); }
 
 }  // namespace
@@ -1050,13 +1071,8 @@ Value ToValue(FieldKind kind, std::string_view data, std::size_t at, std::size_t
       return Value(std::move(strings));
     }
     case FieldKind::kTypeBitmap:
-    case FieldKind::kFlatBitmap: {
-      auto types = std::make_shared<Collection>();
-      const auto add = [&](std::uint16_t type) { types->Add(Value(std::int32_t{type})); };
-      kind == FieldKind::kTypeBitmap ? ForEachBitmapType(bytes, add)
-                                     : ForEachFlatBitmapType(bytes, add);
-      return Value(std::move(types));
-    }
+    case FieldKind::kFlatBitmap:
+      return TypeList(bytes, kind == FieldKind::kFlatBitmap);
     case FieldKind::kNames: {
       auto names = std::make_shared<Collection>();
       ForEachName(data, at, end, reference, [&](std::size_t name_at) {
