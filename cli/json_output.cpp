@@ -38,6 +38,15 @@ bool AsPresented(rdata::FieldKind kind) {
     case K::kBase64Rest:
     case K::kPortBitmap:
     case K::kGenericRest:
+    case K::kOptions:
+    case K::kDsDigest:
+    case K::kZonemdDigest:
+    case K::kHipHit:
+    case K::kHipKey:
+    case K::kBase64OrDash:
+    case K::kFingerprint:
+    case K::kKeyData:
+    case K::kBase64Any:
       return true;
     default:
       return false;
@@ -72,6 +81,7 @@ Json RecordJson(const NS_ResourceRecord& r, std::string_view message) {
     j["RDATA"] = nullptr;
   }
   j["text"] = RecordDataText(r);
+  if (const std::string_view why = MalformedReason(r); !why.empty()) j["malformed"] = why;
   return j;
 }
 

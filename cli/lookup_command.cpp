@@ -111,6 +111,11 @@ CLI::Validator AskableValidator(std::string what, std::string label, Parse parse
       [what, parse, first, last](std::string& text) -> std::string {
         const std::optional<std::uint16_t> value = parse(text);
         if (!value) return "unknown " + what + " " + text;
+        if (what == "type") {
+          if (const std::optional<std::string> why = UnaskableType(*value)) {
+            return "type " + text + " " + *why;
+          }
+        }
         if (*value < first || *value > last) {
           return what + " " + text + " cannot be asked (the resolver asks " +
                  std::to_string(first) + "-" + std::to_string(last) + ")";
@@ -418,7 +423,11 @@ Reply Ask(const Request& r, const Question& q, const DnsServer& server) {
     j.update(MessageJson(view));
     reply.text = JsonText(j) + '\n';
   } else if (q.object_mode) {
-    reply.text = ObjectText(r, view, server);
+    // The answer shown is to a second query, without OPT: said first, as dig says its warnings.
+    if (const std::uint8_t refused = ns.EdnsRefusal(); refused != 0 && r.display.comments) {
+      reply.text = ";; EDNS refused (" + rdata::RcodeName(refused) + "): asked again without OPT\n";
+    }
+    reply.text += ObjectText(r, view, server);
     reply.object_text = !r.display.short_form && (r.display.comments || r.display.stats);
   } else if (r.json) {
     const std::string result = Joined(SimpleAnswers(view, kListedName));
@@ -432,7 +441,11 @@ Reply Ask(const Request& r, const Question& q, const DnsServer& server) {
     for (const std::string& answer : answers) reply.text += answer + '\n';
   }
   reply.status = outcome.status;
-  reply.notes = outcome.notes;
+  if (const std::uint8_t refused = ns.EdnsRefusal(); refused != 0 && !q.object_mode) {
+    reply.notes.push_back("EDNS refused (" + rdata::RcodeName(refused) +
+                          "): asked again without OPT");
+  }
+  reply.notes.insert(reply.notes.end(), outcome.notes.begin(), outcome.notes.end());
   return reply;
 }
 
@@ -658,10 +671,12 @@ Command AddLookup(CLI::App& app, std::vector<std::string> literal_names) {
                                       "reverse lookup of an IPv4 or IPv6 address (PTR under "
                                       "in-addr.arpa or ip6.arpa)");
   cmd->add_option("-t,--type", o->type,
-                  "record type: A ... TXT, a number or TYPEn, any of 1-65535 (object mode)")
+                  "record type: any mnemonic dig knows (A, AAAA, LOC, SVCB ...), a number or "
+                  "TYPEn, any of 1-65535 but AXFR and IXFR (object mode)")
       ->check(AskableValidator("type", "TYPE", ParseType, kFirstCode, kLastCode));
   cmd->add_option("-c,--class", o->klass,
-                  "class: IN, CS, CH, HS, a number or CLASSn, any of 1-65535 (object mode)")
+                  "class: IN, CH (CHAOS), HS (HESIOD), NONE, ANY, a number or CLASSn, any of "
+                  "1-65535 (object mode)")
       ->check(AskableValidator("class", "CLASS", ParseClass, kFirstCode, kLastCode));
   cmd->add_flag("--records", o->records, "object mode with type A, class IN");
   cmd->add_flag("--json", o->json, "print one JSON document");

@@ -11,10 +11,7 @@ namespace corvane::cli {
 
 namespace {
 
-// Index = value; index 0 is no mnemonic. The types are the codec's (record_layout.h).
-constexpr std::array<std::string_view, codec::kLastClass + 1> kClasses = {"", "IN", "CS", "CH",
-                                                                          "HS"};
-static_assert(kClasses[codec::kFirstClass] == "IN" && kClasses.back() == "HS");
+// Index = value; index 0 is no mnemonic. The types and classes are the codec's (record_layout.h).
 constexpr std::array<std::string_view, 3> kOpcodes = {"QUERY", "IQUERY", "STATUS"};
 
 template <std::size_t N>
@@ -32,37 +29,39 @@ std::optional<std::uint16_t> ParseNumber(std::string_view text) {
   return value;
 }
 
-bool StartsWithIgnoringCase(std::string_view text, std::string_view prefix) {
-  return text.size() >= prefix.size() && NamesEqual(text.substr(0, prefix.size()), prefix);
-}
-
-template <std::size_t N>
-std::optional<std::uint16_t> ParseName(const std::array<std::string_view, N>& names,
-                                       std::string_view text, std::string_view generic) {
-  for (std::size_t i = 0; i < N; ++i) {
-    if (!names[i].empty() && NamesEqual(names[i], text)) return static_cast<std::uint16_t>(i);
-  }
-  if (StartsWithIgnoringCase(text, generic)) return ParseNumber(text.substr(generic.size()));
-  return ParseNumber(text);
-}
-
 }  // namespace
 
 std::string TypeName(std::uint16_t type) {
   const std::string_view mnemonic = rdata::TypeMnemonic(type);
   return mnemonic.empty() ? "TYPE" + std::to_string(type) : std::string(mnemonic);
 }
-std::string ClassName(std::uint16_t klass) { return NameOf(kClasses, klass, "CLASS"); }
+std::string ClassName(std::uint16_t klass) {
+  const std::string_view mnemonic = rdata::ClassMnemonic(klass);
+  return mnemonic.empty() ? "CLASS" + std::to_string(klass) : std::string(mnemonic);
+}
 std::string OpcodeName(std::uint16_t opcode) { return NameOf(kOpcodes, opcode, "OPCODE"); }
 
 std::optional<std::uint16_t> ParseType(std::string_view text) {
-  if (const std::uint16_t type = rdata::TypeOfMnemonic(text); type != 0) return type;
-  if (StartsWithIgnoringCase(text, "TYPE")) return ParseNumber(text.substr(4));
+  if (std::uint16_t type = 0; rdata::ParseTypeWord(text, type)) return type;
   return ParseNumber(text);
 }
 
 std::optional<std::uint16_t> ParseClass(std::string_view text) {
-  return ParseName(kClasses, text, "CLASS");
+  if (std::uint16_t klass = 0; rdata::ParseClassWord(text, klass)) return klass;
+  // RFC 1035's name of class 2, which dig neither reads nor writes; still read, as it always was.
+  if (NamesEqual(text, "CS")) return std::uint16_t{2};
+  return ParseNumber(text);
+}
+
+std::optional<std::string> UnaskableType(std::uint16_t type) {
+  // Zone transfers go over TCP with their own exchange (and IXFR with a serial), which a lookup
+  // does not make.
+  constexpr std::uint16_t kIxfr = 251, kAxfr = 252;
+  if (type == kIxfr || type == kAxfr) {
+    return "is a zone transfer, which lookup does not make (dig " +
+           std::string(type == kAxfr ? "AXFR" : "IXFR=SERIAL") + " does)";
+  }
+  return std::nullopt;
 }
 
 }  // namespace corvane::cli

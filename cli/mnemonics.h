@@ -10,16 +10,19 @@ namespace corvane::cli {
 
 // The codec's mnemonic of the type ("A", "AAAA", "SRV" ...), "TYPEn" for a type without one.
 std::string TypeName(std::uint16_t type);
-// "IN", "CS", "CH", "HS" for the classes 1-4, "CLASSn" for any other value.
+// dig's: "IN", "CH", "HS", "NONE", "ANY", "RESERVED0", "CLASSn" for any other value (CLASS2).
 std::string ClassName(std::uint16_t klass);
 // Response codes have the library's one table: rdata::RcodeName (corvane/codec/response_codes.h).
 // "QUERY", "IQUERY", "STATUS", "OPCODEn" beyond.
 std::string OpcodeName(std::uint16_t opcode);
 
-// A type given as a mnemonic (any letter case), a number or "TYPEn"; nothing when the text is
-// none of these or the number does not fit 16 bits.
+// A type given as dig takes it: every mnemonic dig knows (any letter case, meta-types such as
+// ANY, MAILA, TSIG included), "TYPEn" (leading zeros allowed), or a number; nothing when the
+// text is none of these or the number does not fit 16 bits.
 std::optional<std::uint16_t> ParseType(std::string_view text);
-// The same for classes: a mnemonic, a number or "CLASSn".
+// The same for classes: IN, CH or CHAOS, HS or HESIOD, NONE, ANY, CS, "CLASSn" or a number.
 std::optional<std::uint16_t> ParseClass(std::string_view text);
+// Why a type that the words name cannot be asked by a lookup (AXFR, IXFR); nothing otherwise.
+std::optional<std::string> UnaskableType(std::uint16_t type);
 
 }  // namespace corvane::cli

@@ -51,7 +51,14 @@ void PrintSection(std::ostream& out, std::string_view title, const std::vector<R
   if (rs.empty()) return;
   if (titled) out << (after_opt ? "" : "\n") << ";; " << title << " SECTION:\n";
   after_opt = false;
-  for (const RecordRef& r : rs) out << RecordLine(*r, message) << '\n';
+  for (const RecordRef& r : rs) {
+    out << RecordLine(*r, message) << '\n';
+    // Its data is shown generically, and why beneath it.
+    if (const std::string_view why = MalformedReason(*r); !why.empty()) {
+      out << ";; malformed " << TypeName(static_cast<std::uint16_t>(r->R_TYPE()))
+          << " record: " << why << '\n';
+    }
+  }
 }
 
 constexpr std::int16_t kTypeOpt = 41;
@@ -84,6 +91,11 @@ std::vector<DataField> DataFields(const NS_ResourceRecord& record) {
     if (IsDataField(m)) fields.push_back({m.name, data->Get(m.name)});
   }
   return fields;
+}
+
+std::string_view MalformedReason(const NS_ResourceRecord& record) {
+  const auto* table = dynamic_cast<const rdata::TableRecordData*>(record.RDATAObject());
+  return table != nullptr ? table->Malformed() : std::string_view();
 }
 
 std::string DataBytes(const NS_ResourceRecord& record) {
@@ -122,6 +134,10 @@ std::string RecordLine(const NS_ResourceRecord& record, std::string_view message
 void PrintMessage(std::ostream& out, const MessageView& message, const MessageParts& parts) {
   const NS_MessageHeader& h = *message.header;
   if (parts.comments) {
+    // A message may hold one OPT record (RFC 6891 6.1.1); dig warns of the message as a whole.
+    if (std::count_if(message.additional.begin(), message.additional.end(), IsOpt) > 1) {
+      out << ";; malformed message: more than one OPT record\n";
+    }
     out << ";; ->>HEADER<<- opcode: " << OpcodeName(static_cast<std::uint16_t>(h.OPCODE()))
         << ", status: " << rdata::RcodeName(message.facts.rcode)
         << ", id: " << static_cast<std::uint16_t>(h.ID()) << '\n';
@@ -150,6 +166,9 @@ void PrintMessage(std::ostream& out, const MessageView& message, const MessagePa
   bool after_opt = false;
   if (opt != nullptr && parts.comments) {
     PrintOptPseudosection(out, *opt);
+    if (const std::string_view why = MalformedReason(*opt); !why.empty()) {
+      out << ";; malformed OPT record: " << why << '\n';
+    }
     after_opt = true;
   }
   if (message.question && parts.question) {

@@ -21,6 +21,8 @@ struct DataField {
 
 // The fields of the record's data object, in wire order (nothing for a record without one).
 std::vector<DataField> DataFields(const NS_ResourceRecord& record);
+// What rule of its type the record's data breaks (record_data.h); empty when none.
+std::string_view MalformedReason(const NS_ResourceRecord& record);
 // The record's data bytes as they stood in the message.
 std::string DataBytes(const NS_ResourceRecord& record);
 // A wire field read as the unsigned number it is on the wire.

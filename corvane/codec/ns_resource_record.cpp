@@ -154,7 +154,11 @@ void NS_ResourceRecord::Reference(const Value& v) {
   // The record data gets the same shared message and everything after the fixed part; it reads
   // only what its layout needs.
   rdata::RecordData* data = nullptr;
-  if (inline_spare_ && inline_type_ == type_) {
+  // Every type's layout but CHAOS A belongs to IN or to every class, so IN needs no look-up.
+  const auto klass = static_cast<std::uint16_t>(class_);
+  const bool in_its_class = !options.all_types || klass == 1 ||
+                            rdata::InItsClass(static_cast<std::uint16_t>(type_), klass);
+  if (inline_spare_ && inline_type_ == type_ && in_its_class) {
     // Used once only: a caller may hold it, so a later decode makes a new object.
     data = inline_rdata_;
     rdata_.reset();
@@ -162,7 +166,7 @@ void NS_ResourceRecord::Reference(const Value& v) {
     inline_in_use_ = true;
   } else {
     std::shared_ptr<rdata::RecordData> created =
-        rdata::CreateForType(static_cast<std::uint16_t>(type_), options);
+        rdata::CreateForType(static_cast<std::uint16_t>(type_), options, klass);
     data = created.get();
     rdata_ = std::move(created);
     inline_in_use_ = false;
@@ -170,10 +174,11 @@ void NS_ResourceRecord::Reference(const Value& v) {
   if (data == nullptr) return {};  // NULL, WKS and TXT records carry no record-data object
   // A row reads to the end of its data, so it gets exactly the RDLENGTH bytes; the hand-written
   // classes read what their layout needs from everything after the fixed part.
-  const rdata::SharedBytes rdata = rdata::UsesTable(static_cast<std::uint16_t>(type_), options)
-                                       ? rdata::SharedBytes(raw_.Text(), raw_.offset() + rdata_at,
-                                                            static_cast<std::uint16_t>(rdlength_))
-                                       : raw_.From(rdata_at);
+  const rdata::SharedBytes rdata =
+      rdata::UsesTable(static_cast<std::uint16_t>(type_), options, klass)
+          ? rdata::SharedBytes(raw_.Text(), raw_.offset() + rdata_at,
+                               static_cast<std::uint16_t>(rdlength_))
+          : raw_.From(rdata_at);
   return data->Decode(SharedReference(), rdata, memo, options);
 }
 

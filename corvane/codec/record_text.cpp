@@ -19,8 +19,10 @@ std::string RecordDataText(const NS_ResourceRecord& record) {
     rdata::fields::AppendGeneric(out, bytes.View());
     return out;
   }
+  // In a class its layout is not for (an A record of HS), the data is generic; CHAOS A has a row.
   if (const rdata::RecordLayout* row =
-          rdata::LayoutOf(static_cast<std::uint16_t>(record.R_TYPE()))) {
+          rdata::LayoutOf(static_cast<std::uint16_t>(record.R_TYPE()),
+                          static_cast<std::uint16_t>(record.R_CLASS()))) {
     // The hand-written classes go through their row all the same, read again from the wire.
     TextRef reference = record.MessageReference();
     if (!reference || reference->empty()) reference = bytes.Text();

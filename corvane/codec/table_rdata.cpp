@@ -52,22 +52,36 @@ void TableRecordData::AppendName(std::size_t index, std::string& out) const {
 std::string TableRecordData::Text() const {
   std::string out;
   const std::string_view data = bytes_.View();
-  if (decoded_ != layout_->fields.size() || at_[decoded_] != data.size()) {
+  if (generic_ || malformed_ != nullptr || decoded_ != layout_->fields.size() ||
+      at_[decoded_] != data.size()) {
     fields::AppendGeneric(out, data);
     return out;
   }
-  for (std::size_t i = 0; i < decoded_; ++i) {
+  const std::span<const std::uint8_t> order = layout_->text_order;
+  const std::size_t shown = order.empty() ? decoded_ : order.size();
+  for (std::size_t n = 0; n < shown; ++n) {
+    const std::size_t i = order.empty() ? n : order[n];
     const std::size_t mark = out.size();
-    if (i > 0) out += ' ';
+    if (n > 0) out += ' ';
     const std::size_t before = out.size();
     fields::AppendText(layout_->fields[i].kind, out, data, at_[i], at_[i + 1], NamesReference());
-    // A field with no text (an empty bitmap) leaves no separator either.
-    if (out.size() == before) out.resize(mark);
+    // A field with no text (an empty bitmap) leaves no separator either; but for the empty
+    // suffix of an A6 prefix of 128 bits, which dig writes as nothing between two blanks.
+    if (out.size() == before && layout_->fields[i].kind != FieldKind::kA6Suffix) {
+      out.resize(mark);
+    }
   }
   return out;
 }
 
+void TableRecordData::Raw(const Value& v) {
+  DecodeValue(v);
+  if (malformed_ != nullptr) Raise(Outcome{Fault::kInvalidArgument});
+}
+
 std::string TableRecordData::Raw() const {
+  // Data read only as far as dig reads it before writing it generically: its bytes as they are.
+  if (generic_) return std::string(bytes_.View());
   std::string out;
   for (std::size_t i = 0; i < decoded_; ++i) {
     fields::AppendRaw(layout_->fields[i].kind, out, bytes_.View(), at_[i], at_[i + 1],
@@ -81,6 +95,8 @@ Outcome TableRecordData::DecodeBytes(const SharedBytes& bytes, NameMemo* memo) {
   bytes_ = bytes;
   names_reference_.reset();
   decoded_ = 0;
+  generic_ = false;
+  malformed_ = nullptr;
   // Record data is at most 65535 bytes, so every position fits its 16-bit slot.
   const std::string_view data = bytes_.View().substr(0, 0xFFFF);
   std::size_t at = 0;
@@ -88,8 +104,23 @@ Outcome TableRecordData::DecodeBytes(const SharedBytes& bytes, NameMemo* memo) {
   for (const FieldLayout& field : layout_->fields) {
     const fields::Step step = fields::Measure(field.kind, data, at, ReferenceView(), memo);
     if (step.fault != Fault::kNone) return {step.fault};
+    // Data that breaks its type's rules keeps its record, flagged, with the fields before it.
+    if (step.verdict == fields::Verdict::kMalformed) {
+      malformed_ = step.why != nullptr ? step.why : "malformed";
+      return {};
+    }
+    if (step.verdict == fields::Verdict::kGeneric) {
+      // Data dig writes generically as a whole (a LOC version other than 0): read no further.
+      generic_ = true;
+      return {};
+    }
     at = step.end;
     at_[++decoded_] = static_cast<std::uint16_t>(at);
+  }
+  if (at != data.size() && bytes_.size() == data.size() && !generic_) {
+    // The last field does not end the data, so it is not taken as read either.
+    malformed_ = "data after the last field";
+    --decoded_;
   }
   return {};
 }
@@ -119,6 +150,10 @@ const TypeInfo& TypeInfoOf(const RecordLayout& layout) {
       info.members.push_back(M::Get("Text", [](TableRecordData& o) { return o.Text(); })
                                  .Doc("The record data as dig prints it.")
                                  .Extension());
+      info.members.push_back(
+          M::Get("Malformed", [](TableRecordData& o) { return std::string(o.Malformed()); })
+              .Doc("The rule of its type that the record data breaks; empty when it breaks none.")
+              .Extension());
       info.members.push_back(
           M::Get("Raw", [](TableRecordData& o) { return o.Raw(); })
               .Typed("bytes")

@@ -45,6 +45,7 @@ const std::vector<const TypeInfo*>& PublicClasses() {
   all.push_back(&NS_RDATA_##Mnemonic::TypeInformation());
     CORVANE_TABLE_RDATA_CLASSES(CORVANE_TABLE_TYPE)
 #undef CORVANE_TABLE_TYPE
+    all.push_back(&NS_RDATA_CH_A::TypeInformation());
     return all;
   }();
   return classes;

@@ -39,7 +39,10 @@ struct CORVANE_EXPORT DecodedMessage {
 // With options.all_types every record is kept, so each section holds as many records as its
 // count says: a type without a hand-written class decodes through its row (NS_RDATA_AAAA,
 // NS_RDATA_SRV ..., corvane/codec/table_rdata.h) or as NS_RDATA_GENERIC, and any TYPE and CLASS
-// is taken (see DecodeOptions).
+// is taken (see DecodeOptions). A type read outside the class its layout belongs to is generic
+// data (CHAOS A has a row of its own); record data that breaks its type's rules, and every OPT
+// record after the first, decodes all the same, flagged: its TableRecordData::Malformed says
+// which rule, and its text is the generic form.
 CORVANE_EXPORT DecodedMessage DecodeMessage(const TextRef& message,
                                             DecodeOptions options = DecodeOptions());
 CORVANE_EXPORT DecodedMessage DecodeMessage(std::string_view message,

@@ -215,6 +215,11 @@ bool NSLookup::AnswerTruncated() const {
   return answer_truncated_;
 }
 
+std::uint8_t NSLookup::EdnsRefusal() const {
+  CheckThread();
+  return edns_refusal_;
+}
+
 bool NSLookup::NameEscapes() const {
   CheckThread();
   return name_escapes_;
@@ -275,6 +280,7 @@ bool NSLookup::Query(const Value& criteria) {
   last_decode_error_.reset();
   answer_.reset();
   answer_truncated_ = false;
+  edns_refusal_ = 0;
   const resolver::ReverseForms reverse =
       all_types_ ? resolver::ReverseForms::kIPv4AndIPv6 : resolver::ReverseForms::kIPv4;
   const resolver::NameForm name_form =
@@ -302,12 +308,21 @@ bool NSLookup::Query(const Value& criteria) {
   Answer answer;
   if (!Ask(message.Wire(), since, answer)) errors::Raise(errors::kTimeoutExpired);
   if (edns && RefusesEdns(ReadMessageFacts(*answer.datagram))) {
-    // A server that knows no EDNS is asked as dig asks it then: once more, without OPT.
+    // A server that knows no EDNS is asked once more, without OPT (dig 9.18 asks once only
+    // and suggests +noedns).
     identifier_ = next_identifier();
     const resolver::QueryMessage plain(identifier_, criteria, simple_results_, query_type_,
                                        query_class_, reverse, name_form);
     Answer retried;
-    if (Ask(plain.Wire(), since, retried)) answer = std::move(retried);
+    if (Ask(plain.Wire(), since, retried)) {
+      // Told only when it was the OPT record that was refused: an answer without it that
+      // refuses the same way was never about EDNS.
+      const auto rcode = [](const TextRef& d) { return ReadHeaderFacts(*d).header_rcode; };
+      if (rcode(retried.datagram) != rcode(answer.datagram)) {
+        edns_refusal_ = rcode(answer.datagram);
+      }
+      answer = std::move(retried);
+    }
   }
   result_ = std::move(answer.result);
   answer_ = std::move(answer.datagram);

@@ -109,6 +109,10 @@ class CORVANE_EXPORT NSLookup : public Object {
   void DnssecOk(const Value& v);
   // Whether the answer the last Query accepted has TC set: no TcpFallback, or TCP failed.
   bool AnswerTruncated() const;
+  // The RCODE (FORMERR 1, NOTIMP 4) with which the server refused the last Query's OPT record,
+  // when the answer it accepted is the one to the query asked again without OPT and that answer
+  // says otherwise; 0 otherwise.
+  std::uint8_t EdnsRefusal() const;
   // A host name criteria is read in presentation form, with dig's escapes ("\." a dot inside a
   // label, "\\" a backslash, "\DDD" any byte; one final dot allowed), so that any name can be
   // asked, one with a dot inside a label too. Dotted addresses in simple mode are still asked as
@@ -216,6 +220,7 @@ class CORVANE_EXPORT NSLookup : public Object {
   std::uint16_t edns_buffer_size_ = 0;
   bool dnssec_ok_ = false;
   bool answer_truncated_ = false;
+  std::uint8_t edns_refusal_ = 0;
   bool name_escapes_ = false;
 };
 

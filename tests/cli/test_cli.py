@@ -374,11 +374,30 @@ class DigHabitsTest(unittest.TestCase):
                                      (0, [f"{name}.{gaps}{host}."]))
 
     def test_type_and_class_short_forms(self):
+        # RFC 1035's CS is still read; class 2 is written CLASS2, as dig writes it.
         status, out, err = self.lookup("www.corvane.test", "-t", "a", "-c", "CS",
                                        f"@127.0.0.1#{self.v4.port}")
         self.assertEqual(status, 0, err)
         self.assertEqual(self.v4.questions, [("www.corvane.test", 1, 2)])
-        self.assertIn(";www.corvane.test.\t\tCS\tA\n", out)
+        self.assertIn(";www.corvane.test.\t\tCLASS2\tA\n", out)
+
+    def test_type_and_class_words_as_dig_takes_them(self):
+        # (type word, class word) -> (type, class) asked.
+        cases = [("loc", "chaos", 29, 3), ("Nsap-Ptr", "hesiod", 23, 4), ("TYPE0029", "CLASS002", 29, 2),
+                 ("maila", "none", 254, 254), ("TSIG", "any", 250, 255), ("ANY", "in", 255, 1),
+                 ("wallet", "CH", 262, 3), ("DLV", "IN", 32769, 1), ("65280", "65280", 65280, 65280)]
+        for word, klass, rtype, rclass in cases:
+            with self.subTest(word=word, klass=klass):
+                self.v4.questions.clear()
+                status, out, err = self.lookup("www.corvane.test", "-t", word, "-c", klass,
+                                               f"@127.0.0.1#{self.v4.port}")
+                self.assertEqual(self.v4.questions, [("www.corvane.test", rtype, rclass)], err)
+        for word in ("AXFR", "axfr", "IXFR"):
+            with self.subTest(word=word):
+                status, out, err = self.lookup("www.corvane.test", "-t", word,
+                                               f"@127.0.0.1#{self.v4.port}")
+                self.assertEqual((status, out), (2, ""))
+                self.assertIn("is a zone transfer, which lookup does not make", err)
 
     def test_names_types_and_classes_in_any_order(self):
         # dig's rule: a word that is a type or class mnemonic is one (a bare number is a name),
@@ -601,6 +620,81 @@ def opt_of(query):
     return size, bool(flags & 0x8000)
 
 
+class MalformedDataTest(unittest.TestCase):
+    """Record data that breaks its type's rules is never shown as values: the command prints it in
+    the generic form of RFC 3597 with a line that says which rule it breaks (dig refuses such a
+    message whole). A type read outside the class its layout belongs to is generic data too, but
+    for CHAOS A, which dig reads as a domain and an octal address."""
+
+    OPT = b"\0\0\x29\x04\xd0\0\0\0\0"
+
+    def lookup_answered_with(self, answer, additional=b"", arcount=0, rtype="A", klass="IN"):
+        def reply(query):
+            end = parse_question(query)[3]
+            rtype_, rclass, data = answer
+            record = b"\xc0\x0c" + struct.pack(">HHIH", rtype_, rclass, 60, len(data)) + data
+            return (query[:2] + bytes([0x84 | (query[2] & 0x01), 0]) +
+                    struct.pack(">HHHH", 1, 1, 0, arcount) + query[12:end] + record + additional)
+        responder = RawResponder(reply)
+        try:
+            return run("lookup", "x.test", f"@127.0.0.1#{responder.port}", "-t", rtype, "-c",
+                       klass, "-w", PATIENCE)
+        finally:
+            responder.stop()
+
+    def test_data_that_breaks_its_rules_is_shown_generically_with_the_reason(self):
+        svcb = lambda params: b"\0\1\0" + params  # noqa: E731 (priority 1, target the root)
+        cases = [  # (TYPE, RDATA, the generic text, the reason)
+            (65, svcb(b"\0\3\0\1\1"), "\\# 8 0001000003000101", "a port whose length is not 2"),
+            (65, svcb(b"\0\3\0\3\1\2\3"), "\\# 10 00010000030003010203",
+             "a port whose length is not 2"),
+            (64, svcb(b"\0\4\0\3\xc0\0\2"), "\\# 10 00010000040003C00002",
+             "an ipv4hint whose length is not a multiple of 4"),
+            (64, svcb(b"\0\1\0\3\5h2"), "\\# 10 00010000010003056832",
+             "an alpn identifier past the end of its value"),
+            (65, svcb(b"\0\3\0\2\1\xbb\0\1\0\3\2h2"), "\\# 16 0001000003000201BB00010003026832",
+             "SvcParamKeys out of order or repeated"),
+            (65, svcb(b"\0\0\0\2\0\3"), "\\# 9 000100000000020003",
+             "a mandatory key that is not present"),
+            (47, b"\0\1\1\x40\0\1\x40", "\\# 7 00010140000140",
+             "type bitmap windows out of order or repeated"),
+            (50, b"\1\0\0\0\0\0\0\1\x40", "\\# 9 010000000000000140",
+             "a next hashed owner name of length 0"),
+        ]
+        for rtype, data, text, why in cases:
+            with self.subTest(rtype=rtype, data=data):
+                status, out, err = self.lookup_answered_with((rtype, 1, data), rtype=str(rtype))
+                self.assertEqual((status, err), (0, ""))
+                [line] = answer_lines(out)
+                self.assertEqual(line.split(None, 4)[4], text)
+                self.assertIn(f"{line}\n;; malformed {line.split()[3]} record: {why}\n", out)
+
+    def test_opt_records_that_break_the_rules_are_told(self):
+        bad_option = self.OPT + b"\0\6\0\x0a\0\x08\xab\xcd"  # a cookie of 8 bytes, 2 there
+        status, out, _ = self.lookup_answered_with((1, 1, bytes([192, 0, 2, 7])), bad_option, 1)
+        self.assertIn("; EDNS: version: 0, flags:; udp: 1232\n"
+                      ";; malformed OPT record: an option running past the end\n", out)
+        two = self.OPT + b"\0\0" + self.OPT + b"\0\0"
+        status, out, _ = self.lookup_answered_with((1, 1, bytes([192, 0, 2, 7])), two, 2)
+        self.assertTrue(out.startswith(";; malformed message: more than one OPT record\n"), out)
+        self.assertIn(";; malformed OPT record: a second OPT record in the message\n", out)
+
+    def test_a_type_outside_the_class_of_its_layout_is_generic(self):
+        cases = [  # (TYPE, CLASS, RDATA, dig's text)
+            (1, 3, b"\3rr4\2ch\0\xff\xff", "rr4.ch. 177777"),
+            (1, 4, bytes([192, 0, 2, 1]), "\\# 4 C0000201"),
+            (28, 3, bytes(16), "\\# 16 00000000000000000000000000000000"),
+            (33, 4, b"\0\1\0\2\0\3\0", "\\# 7 00010002000300"),
+        ]
+        for rtype, klass, data, text in cases:
+            with self.subTest(rtype=rtype, klass=klass):
+                status, out, _ = self.lookup_answered_with((rtype, klass, data), rtype=str(rtype),
+                                                           klass=str(klass))
+                [line] = answer_lines(out)
+                self.assertEqual(line.split(None, 4)[4], text)
+                self.assertNotIn("malformed", out)
+
+
 class TodaysDnsTest(WithKnot):
     """The command speaks today's DNS unless told otherwise: extended mode, EDNS advertising
     1232 bytes and a truncated answer asked again over TCP."""
@@ -668,9 +762,17 @@ class TodaysDnsTest(WithKnot):
             return answer_to(query, 0, a_record([192, 0, 2, 9]), 1)
         responder = RawResponder(reply)
         try:
+            # Unlike dig, which shows the FORMERR and suggests +noedns, the command asks again
+            # and says so.
+            note = "corvane: 127.0.0.1: EDNS refused (FORMERR): asked again without OPT\n"
             self.assertEqual(run("lookup", "www.corvane.test", f"@127.0.0.1#{responder.port}",
-                                 "-w", PATIENCE), (0, "192.0.2.9\n", ""))
+                                 "-w", PATIENCE), (0, "192.0.2.9\n", note))
             self.assertEqual([opt_of(q) for q in responder.queries], [(1232, False), None])
+            status, out, _ = run("lookup", "www.corvane.test", f"@127.0.0.1#{responder.port}",
+                                 "--records", "-w", PATIENCE)
+            self.assertEqual(status, 0)
+            self.assertTrue(out.startswith(";; EDNS refused (FORMERR): asked again without OPT\n"
+                                           ";; ->>HEADER<<- opcode: QUERY, status: NOERROR"), out)
         finally:
             responder.stop()
 
@@ -1006,7 +1108,25 @@ class EveryTypeLikeDig:
                  ("child", "DS"), ("child", "NS"), ("sshfp", "SSHFP"), ("_443._tcp.www", "TLSA"),
                  ("svcb", "SVCB"), ("https", "HTTPS"), ("caa", "CAA"), ("txt", "TXT"),
                  ("wks", "WKS"), ("null", "NULL"), ("unknown", "TYPE65280"), ("nothere", "A"),
-                 ("aaaa", "MX"), ("big", "A")]
+                 ("aaaa", "MX"), ("big", "A"),
+                 # Every other type dig knows, and names under the DNAME (a CNAME made for each).
+                 ("rp", "RP"), ("afsdb", "AFSDB"), ("x25", "X25"), ("isdn", "ISDN"), ("isdn1",
+                 "ISDN"), ("rt", "RT"), ("nsap", "NSAP"), ("nsap-ptr", "NSAP-PTR"), ("sig", "SIG"),
+                 ("key", "KEY"), ("px", "PX"), ("gpos", "GPOS"), ("loc", "LOC"), ("loc2", "LOC"),
+                 ("nxt", "NXT"), ("eid", "EID"), ("nimloc", "NIMLOC"), ("atma", "ATMA"), ("atma2",
+                 "ATMA"), ("kx", "KX"), ("cert", "CERT"), ("cert2", "CERT"), ("a6", "A6"), ("a6b",
+                 "A6"), ("dname", "DNAME"), ("sink", "SINK"), ("apl", "APL"), ("dhcid", "DHCID"),
+                 ("ipseckey", "IPSECKEY"), ("ipseckey0", "IPSECKEY"), ("ipseckey2", "IPSECKEY"),
+                 ("ipseckey3", "IPSECKEY"), ("smimea", "SMIMEA"), ("hip", "HIP"), ("ninfo",
+                 "NINFO"), ("rkey", "RKEY"), ("talink", "TALINK"), ("openpgpkey", "OPENPGPKEY"),
+                 ("csync", "CSYNC"), ("zonemd", "ZONEMD"), ("spf", "SPF"), ("uinfo", "UINFO"),
+                 ("uid", "UID"), ("gid", "GID"), ("unspec", "UNSPEC"), ("nid", "NID"), ("l32",
+                 "L32"), ("l64", "L64"), ("lp", "LP"), ("eui48", "EUI48"), ("eui64", "EUI64"),
+                 ("uri", "URI"), ("avc", "AVC"), ("doa", "DOA"), ("doa2", "DOA"), ("amtrelay",
+                 "AMTRELAY"), ("amtrelay0", "AMTRELAY"), ("amtrelay2", "AMTRELAY"), ("amtrelay3",
+                 "AMTRELAY"), ("resinfo", "RESINFO"), ("wallet", "WALLET"), ("ta", "TA"), ("dlv",
+                 "DLV"), ("dsync", "DSYNC"), ("hhit", "HHIT"), ("brid", "BRID"),
+                 ("x.dname", "A"), ("x.dname", "TXT"), ("alpn", "SVCB")]
 
     def test_every_type_prints_the_lines_dig_prints(self):
         if DIG is None:

@@ -1,6 +1,6 @@
 """The installed `corvane` command against BIND 9 (named) serving types.corvane.test, signed by
-BIND's own tools: a second server whose answers the command prints as dig prints them. The
-program is $CORVANE_CLI."""
+BIND's own tools: a second server whose answers the command prints as dig prints them; and
+against NSD, whose error answers differ. The program is $CORVANE_CLI."""
 
 import os
 import sys
@@ -32,6 +32,34 @@ class BindTypesZoneTest(EveryTypeLikeDig, DigWordsLikeDig, unittest.TestCase):
     def lookup(self, *args):
         return run("lookup", "--server", "127.0.0.1", "--port", str(self.dns_port), "--timeout",
                    PATIENCE, *args)
+
+
+class NsdRefusalTest(unittest.TestCase):
+    """NSD refuses a question in a class it serves nothing in with neither the question nor any
+    record but the OPT record: an answer all the same, which the command shows as dig does."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.nsd = servers.nsd_for_tests()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.nsd.stop()
+
+    def test_a_refusal_without_the_question_is_the_answer(self):
+        for klass in ("CLASS2", "HS", "CLASS7", "CLASS65280", "NONE"):
+            with self.subTest(klass=klass):
+                status, out, err = run("lookup", "--server", "127.0.0.1", "--port",
+                                       str(self.nsd.port), "--timeout", PATIENCE, "-t", "SOA",
+                                       "-c", klass, "corvane.test")
+                self.assertEqual(status, 5, err)
+                self.assertIn(";; ->>HEADER<<- opcode: QUERY, status: REFUSED,", out)
+                self.assertIn("QUERY: 0, ANSWER: 0, AUTHORITY: 0, ADDITIONAL: 1", out)
+                self.assertIn("server answered REFUSED", err)
+        # The class it serves answers as ever.
+        status, out, _ = run("lookup", "--server", "127.0.0.1", "--port", str(self.nsd.port),
+                             "--timeout", PATIENCE, "-t", "SOA", "corvane.test")
+        self.assertEqual(status, 0)
 
 
 if __name__ == "__main__":

@@ -91,7 +91,7 @@ void Automation() {
             corvane::automation::DoubleToText(0.1) == "0.1",
         "numeric helpers");
   Check(corvane::NamesEqual("QDCOUNT", "qdcount") && corvane::FoldAscii('Q') == 'q', "names");
-  Check(corvane::identifiers::kAll.size() == 40, "identifiers");
+  Check(corvane::identifiers::kAll.size() == 95, "identifiers");
 
   Check(Raises([] { corvane::errors::Raise(corvane::errors::kTimeoutExpired); },
                corvane::errors::kTimeoutExpired),

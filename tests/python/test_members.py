@@ -88,7 +88,20 @@ class HelpTest(unittest.TestCase):
             "NS_RDATA_NAPTR", "NS_RDATA_OPT", "NS_RDATA_DS", "NS_RDATA_SSHFP", "NS_RDATA_RRSIG",
             "NS_RDATA_NSEC", "NS_RDATA_DNSKEY", "NS_RDATA_NSEC3", "NS_RDATA_NSEC3PARAM",
             "NS_RDATA_TLSA", "NS_RDATA_CDS", "NS_RDATA_CDNSKEY", "NS_RDATA_SVCB", "NS_RDATA_HTTPS",
-            "NS_RDATA_CAA"])
+            "NS_RDATA_CAA",
+            # Every other type dig knows, in type order, and the CHAOS A record.
+            "NS_RDATA_RP", "NS_RDATA_AFSDB", "NS_RDATA_X25", "NS_RDATA_ISDN", "NS_RDATA_RT",
+            "NS_RDATA_NSAP", "NS_RDATA_NSAP_PTR", "NS_RDATA_SIG", "NS_RDATA_KEY", "NS_RDATA_PX",
+            "NS_RDATA_GPOS", "NS_RDATA_LOC", "NS_RDATA_NXT", "NS_RDATA_EID", "NS_RDATA_NIMLOC",
+            "NS_RDATA_ATMA", "NS_RDATA_KX", "NS_RDATA_CERT", "NS_RDATA_A6", "NS_RDATA_DNAME",
+            "NS_RDATA_SINK", "NS_RDATA_APL", "NS_RDATA_IPSECKEY", "NS_RDATA_DHCID",
+            "NS_RDATA_SMIMEA", "NS_RDATA_HIP", "NS_RDATA_NINFO", "NS_RDATA_RKEY",
+            "NS_RDATA_TALINK", "NS_RDATA_OPENPGPKEY", "NS_RDATA_CSYNC", "NS_RDATA_ZONEMD",
+            "NS_RDATA_DSYNC", "NS_RDATA_HHIT", "NS_RDATA_BRID", "NS_RDATA_SPF", "NS_RDATA_UINFO",
+            "NS_RDATA_UID", "NS_RDATA_GID", "NS_RDATA_UNSPEC", "NS_RDATA_NID", "NS_RDATA_L32",
+            "NS_RDATA_L64", "NS_RDATA_LP", "NS_RDATA_EUI48", "NS_RDATA_EUI64", "NS_RDATA_URI",
+            "NS_RDATA_AVC", "NS_RDATA_DOA", "NS_RDATA_AMTRELAY", "NS_RDATA_RESINFO",
+            "NS_RDATA_WALLET", "NS_RDATA_TA", "NS_RDATA_DLV", "NS_RDATA_CH_A"])
         creatable = [t["name"] for t in _corvane._tables() if t["creatable"]]
         self.assertEqual(creatable, ["NS_RDATA_HINFO", "NSLookup", "WhoIs", "Telnet"])
         for n in names:

@@ -23,7 +23,15 @@ PATIENCE = 60  # only a hang takes this long
 TYPES = {"A": 1, "NS": 2, "SOA": 6, "NULL": 10, "WKS": 11, "TXT": 16, "AAAA": 28, "SRV": 33,
          "NAPTR": 35, "OPT": 41, "DS": 43, "SSHFP": 44, "RRSIG": 46, "NSEC": 47, "DNSKEY": 48,
          "NSEC3": 50, "NSEC3PARAM": 51, "TLSA": 52, "CDS": 59, "CDNSKEY": 60, "SVCB": 64,
-         "HTTPS": 65, "CAA": 257}
+         "HTTPS": 65, "CAA": 257,
+         "RP": 17, "AFSDB": 18, "X25": 19, "ISDN": 20, "RT": 21, "NSAP": 22, "NSAP-PTR": 23, "SIG":
+         24, "KEY": 25, "PX": 26, "GPOS": 27, "LOC": 29, "NXT": 30, "EID": 31, "NIMLOC": 32,
+         "ATMA": 34, "KX": 36, "CERT": 37, "A6": 38, "DNAME": 39, "SINK": 40, "APL": 42, "DHCID":
+         49, "IPSECKEY": 45, "SMIMEA": 53, "HIP": 55, "NINFO": 56, "RKEY": 57, "TALINK": 58,
+         "OPENPGPKEY": 61, "CSYNC": 62, "ZONEMD": 63, "SPF": 99, "UINFO": 100, "UID": 101, "GID":
+         102, "UNSPEC": 103, "NID": 104, "L32": 105, "L64": 106, "LP": 107, "EUI48": 108, "EUI64":
+         109, "URI": 256, "AVC": 258, "DOA": 259, "AMTRELAY": 260, "RESINFO": 261, "WALLET": 262,
+         "TA": 32768, "DLV": 32769, "DSYNC": 66, "HHIT": 67, "BRID": 68, "CNAME": 5}
 
 
 def type_number(mnemonic):
@@ -124,6 +132,60 @@ FIELDS = {
             ("*BITMAP", lambda rest: [int(w) for w in rest])],  # compared as the ports set
 }
 FIELDS["CDS"], FIELDS["CDNSKEY"], FIELDS["HTTPS"] = FIELDS["DS"], FIELDS["DNSKEY"], FIELDS["SVCB"]
+PREFERRED = lambda field: [("PREFERENCE", number), (field, name)]  # noqa: E731
+FIELDS.update({
+    "RP": [("MBOX_DNAME", name), ("TXT_DNAME", name)],
+    "AFSDB": [("SUBTYPE", number), ("HOSTNAME", name)],
+    "X25": [("PSDN_ADDRESS", bytes)],
+    "ISDN": [("ISDN_ADDRESS", bytes), ("*SA", lambda rest: rest[0] if rest else b"")],
+    "RT": PREFERRED("INTERMEDIATE_HOST"), "KX": PREFERRED("INTERMEDIATE_HOST"),
+    "NSAP": [("NSAP", bytes.decode)], "NSAP-PTR": [("OWNER", name)],
+    "PX": [("PREFERENCE", number), ("MAP822", name), ("MAPX400", name)],
+    "GPOS": [("LONGITUDE", bytes), ("LATITUDE", bytes), ("ALTITUDE", bytes)],
+    "NXT": [("NEXT_DOMAIN_NAME", name),
+            ("*TYPES", lambda rest: [type_number(w.decode()) for w in rest])],
+    "EID": [("*DATA", hexdata)], "NIMLOC": [("*DATA", hexdata)],
+    "ATMA": [("ADDRESS", bytes.decode)],
+    "A6": [("PREFIX_LENGTH", number), ("ADDRESS_SUFFIX", bytes.decode),
+           ("*PREFIX_NAME", lambda rest: name(rest[0]) if rest else "")],
+    "DNAME": [("TARGET", name)],
+    "SINK": [("MEANING", number), ("CODING", number), ("SUBCODING", number), ("*DATA", b64)],
+    "APL": [("*ITEMS", lambda rest: b" ".join(rest).decode())],
+    "IPSECKEY": [("PRECEDENCE", number), ("GATEWAY_TYPE", number), ("ALGORITHM", number),
+                 ("GATEWAY", bytes.decode), ("*PUBLIC_KEY", b64)],
+    "DHCID": [("*DATA", b64)], "OPENPGPKEY": [("*DATA", b64)], "HHIT": [("*DATA", b64)],
+    "BRID": [("*DATA", b64)],
+    "TALINK": [("PREVIOUS", name), ("NEXT", name)],
+    "CSYNC": [("SOA_SERIAL", number), ("FLAGS", number),
+              ("*TYPES", lambda rest: [type_number(w.decode()) for w in rest])],
+    "ZONEMD": [("SERIAL", number), ("SCHEME", number), ("HASH_ALGORITHM", number),
+               ("*DIGEST", hexdata)],
+    "NID": [("PREFERENCE", number), ("NODE_ID", bytes.decode)],
+    "L32": [("PREFERENCE", number), ("LOCATOR32", bytes.decode)],
+    "L64": [("PREFERENCE", number), ("LOCATOR64", bytes.decode)],
+    "LP": PREFERRED("FQDN"),
+    "EUI48": [("ADDRESS", bytes.decode)], "EUI64": [("ADDRESS", bytes.decode)],
+    "URI": [("PRIORITY", number), ("WEIGHT", number), ("TARGET", bytes)],
+    "DOA": [("ENTERPRISE", number), ("TYPE", number), ("LOCATION", number),
+            ("MEDIA_TYPE", bytes), ("*DATA", lambda rest: b"" if rest == [b"-"] else b64(rest))],
+    "DSYNC": [("RRTYPE", lambda w: type_number(w.decode())),
+              ("SCHEME", lambda w: 1 if w == b"NOTIFY" else int(w)), ("PORT", number),
+              ("TARGET", name)],
+    "CERT": [("CERT_TYPE", lambda w: {b"PGP": 3}.get(w) or int(w)), ("KEY_TAG", number),
+             ("ALGORITHM", lambda w: {b"PRIVATEOID": 254}.get(w) or int(w)),
+             ("*CERTIFICATE", b64)],
+    "HIP": [("PK_ALGORITHM", number), ("HIT", lambda w: bytes.fromhex(w.decode())),
+            ("PUBLIC_KEY", lambda w: base64.b64decode(w)),
+            ("*RENDEZVOUS_SERVERS", lambda rest: [name(w) for w in rest])],
+    "AMTRELAY": [("PRECEDENCE", number),
+                 ("DISCOVERY_TYPE", number)],  # the second word is read with the first below
+})
+for txt_like in ("NINFO", "SPF", "AVC", "RESINFO", "WALLET"):
+    FIELDS[txt_like] = FIELDS["TXT"]
+for ds_like in ("TA", "DLV"):
+    FIELDS[ds_like] = FIELDS["DS"]
+FIELDS["KEY"], FIELDS["RKEY"], FIELDS["SIG"] = FIELDS["DNSKEY"], FIELDS["DNSKEY"], FIELDS["RRSIG"]
+FIELDS["SMIMEA"] = FIELDS["TLSA"]
 
 
 def expected_fields(mnemonic, data):
@@ -131,6 +193,11 @@ def expected_fields(mnemonic, data):
     given = words(data)
     if data.startswith("\\# "):  # the generic form: a length and the bytes in hex
         return {"RDATA": hexdata(given[2:])}
+    if mnemonic == "LOC":  # degrees and metres: held as dig's text, not field by field
+        return {}
+    if mnemonic == "AMTRELAY":  # D and TYPE are one byte; the relay as its text
+        return {"PRECEDENCE": int(given[0]), "DISCOVERY_TYPE": int(given[1]) << 7 | int(given[2]),
+                "RELAY": given[3].decode()}
     fields = {}
     for field, convert in FIELDS[mnemonic]:
         if field.startswith("*"):
@@ -176,6 +243,23 @@ class EveryTypeTest(unittest.TestCase):
         ("child", "DS"), ("child", "NS"), ("sshfp", "SSHFP"), ("_443._tcp.www", "TLSA"),
         ("svcb", "SVCB"), ("https", "HTTPS"), ("caa", "CAA"), ("txt", "TXT"), ("wks", "WKS"),
         ("null", "NULL"), ("unknown", "TYPE65280"), ("nothere", "A"),
+        # ALPN values with a backslash and a comma; every other type dig knows.
+        ("alpn", "SVCB"),
+        ("rp", "RP"), ("afsdb", "AFSDB"), ("x25", "X25"), ("isdn", "ISDN"), ("isdn1", "ISDN"),
+        ("rt", "RT"), ("nsap", "NSAP"), ("nsap-ptr", "NSAP-PTR"), ("sig", "SIG"), ("key", "KEY"),
+        ("px", "PX"), ("gpos", "GPOS"), ("loc", "LOC"), ("loc2", "LOC"), ("nxt", "NXT"), ("eid",
+        "EID"), ("nimloc", "NIMLOC"), ("atma", "ATMA"), ("atma2", "ATMA"), ("kx", "KX"), ("cert",
+        "CERT"), ("cert2", "CERT"), ("a6", "A6"), ("a6b", "A6"), ("dname", "DNAME"), ("sink",
+        "SINK"), ("apl", "APL"), ("dhcid", "DHCID"), ("ipseckey", "IPSECKEY"), ("ipseckey0",
+        "IPSECKEY"), ("ipseckey2", "IPSECKEY"), ("ipseckey3", "IPSECKEY"), ("smimea", "SMIMEA"),
+        ("hip", "HIP"), ("ninfo", "NINFO"), ("rkey", "RKEY"), ("talink", "TALINK"), ("openpgpkey",
+        "OPENPGPKEY"), ("csync", "CSYNC"), ("zonemd", "ZONEMD"), ("spf", "SPF"), ("uinfo",
+        "UINFO"), ("uid", "UID"), ("gid", "GID"), ("unspec", "UNSPEC"), ("nid", "NID"), ("l32",
+        "L32"), ("l64", "L64"), ("lp", "LP"), ("eui48", "EUI48"), ("eui64", "EUI64"), ("uri",
+        "URI"), ("avc", "AVC"), ("doa", "DOA"), ("doa2", "DOA"), ("amtrelay", "AMTRELAY"),
+        ("amtrelay0", "AMTRELAY"), ("amtrelay2", "AMTRELAY"), ("amtrelay3", "AMTRELAY"),
+        ("resinfo", "RESINFO"), ("wallet", "WALLET"), ("ta", "TA"), ("dlv", "DLV"), ("dsync",
+        "DSYNC"), ("hhit", "HHIT"), ("brid", "BRID"),
     ]
 
     @classmethod
@@ -243,6 +327,58 @@ class EveryTypeTest(unittest.TestCase):
             corvane.record_text(corvane.NSLookup())
         with self.assertRaises(TypeError):
             corvane.record_text("192.0.2.1")
+
+
+class MalformedDataTest(unittest.TestCase):
+    """Record data that breaks its type's rules reads as what it is: Malformed says which rule,
+    the text is the generic form, and no field past the rule is read."""
+
+    def test_malformed_data_is_flagged(self):
+        import socket
+        import struct
+        import threading
+
+        cases = [  # (TYPE, CLASS, RDATA, record_text, Malformed)
+            (65, 1, b"\0\1\0\0\3\0\3\1\2\3", "\\# 10 00010000030003010203",
+             "a port whose length is not 2"),
+            (47, 1, b"\0\1\1\x40\0\1\x40", "\\# 7 00010140000140",
+             "type bitmap windows out of order or repeated"),
+            (1, 3, b"\3rr4\2ch\0\xff\xff", "rr4.ch. 177777", ""),
+            (28, 4, bytes(16), "\\# 16 00000000000000000000000000000000", ""),
+        ]
+        sock = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+        sock.bind(("127.0.0.1", 0))
+        answers = []
+
+        def serve():
+            while answers:
+                query, peer = sock.recvfrom(4096)
+                end = 12
+                while query[end]:
+                    end += 1 + query[end]
+                rtype, klass, data = answers.pop(0)
+                record = b"\xc0\x0c" + struct.pack(">HHIH", rtype, klass, 60, len(data)) + data
+                sock.sendto(query[:2] + b"\x84\0" + struct.pack(">HHHH", 1, 1, 0, 0) +
+                            query[12:end + 5] + record, peer)
+
+        answers.extend((t, k, d) for t, k, d, _, _ in cases)
+        server = threading.Thread(target=serve)
+        server.start()
+        try:
+            for rtype, klass, _, text, why in cases:
+                with self.subTest(rtype=rtype, klass=klass):
+                    ns = corvane.NSLookup()
+                    ns.Server, ns.ServerPort, ns.Timeout = "127.0.0.1", sock.getsockname()[1], 5
+                    ns.SimpleResults, ns.AllTypes, ns.EdnsBufferSize = False, True, 0
+                    ns.QueryType, ns.QueryClass = rtype, klass
+                    self.assertTrue(ns.Query("x.test"))
+                    [record] = ns.Result
+                    self.assertEqual(corvane.record_text(record), text)
+                    self.assertEqual(record.RDATA.Malformed, why)
+        finally:
+            answers.clear()
+            server.join(5)
+            sock.close()
 
 
 if __name__ == "__main__":

@@ -50,6 +50,23 @@ TEST(AnswerFilterTest, TakesOnlyAResponseToTheQuestionAsked) {
       {"no question, RCODE 0", dns::Header(0xBEEF, dns::kFlagQR, 0, 0, 0, 0), false, false},
       {"no question, FORMERR", dns::Header(0xBEEF, dns::kFlagQR | 1, 0, 0, 0, 0), true, true},
       {"no question, REFUSED", dns::Header(0xBEEF, dns::kFlagQR | 5, 0, 0, 0, 0), true, true},
+      // As NSD answers a query with EDNS in a class it serves nothing in.
+      {"no question, REFUSED with OPT",
+       dns::Header(0xBEEF, dns::kFlagQR | 5, 0, 0, 0, 1) + std::string("\0\0\x29\x04\xd0", 5) +
+           std::string(6, '\0'),
+       true, true},
+      {"no question, REFUSED, OPT with bytes after it",
+       dns::Header(0xBEEF, dns::kFlagQR | 5, 0, 0, 0, 1) + std::string("\0\0\x29\x04\xd0", 5) +
+           std::string(7, '\0'),
+       false, false},
+      {"no question, REFUSED, an OPT record and an A record",
+       dns::Header(0xBEEF, dns::kFlagQR | 5, 0, 0, 0, 2) + std::string("\0\0\x29\x04\xd0", 5) +
+           std::string(6, '\0') + dns::ARecord(dns::Name("forged.test"), "6.6.6.6"),
+       false, false},
+      {"no question, NOERROR with OPT",
+       dns::Header(0xBEEF, dns::kFlagQR, 0, 0, 0, 1) + std::string("\0\0\x29\x04\xd0", 5) +
+           std::string(6, '\0'),
+       false, false},
       {"a count past 32767", WithByte(answer, 10, 0x80), false, false},
       {"a record cut short", answer.substr(0, answer.size() - 1), false, false},
       {"one record counted twice", WithByte(answer, 7, 2), false, false},

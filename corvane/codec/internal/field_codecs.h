@@ -13,10 +13,24 @@
 // Every function but Measure takes a field that Measure has accepted, at [at, end) of `data`.
 namespace corvane::rdata::fields {
 
+// What a field's bytes come to beside their extent: a field its layout describes, one written
+// generically as dig writes it (an unknown LOC version, APL family or AMTRELAY relay type), or
+// one that breaks its type's rules (keys out of order, a port of 3 bytes ...), which is never
+// shown as values.
+enum class Verdict : std::uint8_t { kFine, kGeneric, kMalformed };
+
+// Sixteen bytes, so that a step comes back in registers.
 struct Step {
-  Fault fault = Fault::kNone;
-  std::size_t end = 0;  // where the next field starts
+  constexpr Step(Fault f = Fault::kNone, std::size_t at = 0, Verdict v = Verdict::kFine,
+                 const char* reason = nullptr) noexcept
+      : fault(f), verdict(v), end(static_cast<std::uint32_t>(at)), why(reason) {}
+
+  Fault fault;
+  Verdict verdict;
+  std::uint32_t end;  // where the next field starts (record data is at most 65535 bytes)
+  const char* why;    // for kMalformed: what rule the bytes break, a text of the program's
 };
+static_assert(sizeof(Step) == 16);
 
 // Checks the field that starts at `at` of `data` (the record data and nothing after it); names
 // are decoded against `reference`, through `memo` when given. A field that runs past the end of

@@ -18,6 +18,8 @@ namespace corvane::rdata {
 
 namespace {
 
+constexpr std::uint16_t kClassIN = 1, kTypeA = 1;
+
 // A record and the object for its record data in one block: one allocation instead of two.
 template <class C>
 class RecordWithData final : public NS_ResourceRecord {
@@ -90,9 +92,19 @@ constexpr std::array<Factory, codec::kLastRecordType + 1> kByType = {
     kNone,                 // 16 TXT
 };
 
+}  // namespace
+
+bool InItsClass(std::uint16_t type, std::uint16_t klass) noexcept;
+
+namespace {
+
 // The class of a type decoded through its row when every type is decoded: its own, or
-// NS_RDATA_GENERIC.
-const Factory& TableFactory(std::uint16_t type) {
+// NS_RDATA_GENERIC (also for a type whose layout is another class's).
+const Factory& TableFactory(std::uint16_t type, std::uint16_t klass) {
+  if (klass != kClassIN && !InItsClass(type, klass)) {
+    if (type == kTypeA && LayoutOf(type, klass) != nullptr) return Make<NS_RDATA_CH_A>;
+    return Make<NS_RDATA_GENERIC>;
+  }
   switch (type) {
 #define CORVANE_TABLE_FACTORY(Mnemonic, Number) \
   case Number:                                  \
@@ -111,32 +123,42 @@ const Factory* HandWritten(std::uint16_t type) {
 
 }  // namespace
 
-std::shared_ptr<RecordData> CreateForType(std::uint16_t type, DecodeOptions options) {
+bool InItsClass(std::uint16_t type, std::uint16_t klass) noexcept {
+  const RecordLayout* row = LayoutOf(type);
+  return row == nullptr || row->klass == 0 || row->klass == klass;
+}
+
+std::shared_ptr<RecordData> CreateForType(std::uint16_t type, DecodeOptions options,
+                                          std::uint16_t klass) {
+  if (options.all_types && klass != kClassIN && !InItsClass(type, klass)) {
+    return TableFactory(type, klass).make();
+  }
   if (const Factory* f = HandWritten(type)) return f->make();
   if (!options.all_types) return nullptr;
-  return TableFactory(type).make();
+  return TableFactory(type, klass).make();
 }
 
 std::shared_ptr<NS_ResourceRecord> CreateRecordFor(std::uint16_t type, DecodeOptions options) {
   const auto signed_type = static_cast<std::int16_t>(type);
   if (const Factory* f = HandWritten(type)) return f->make_record(signed_type);
   if (!options.all_types) return std::make_shared<NS_ResourceRecord>();
-  return TableFactory(type).make_record(signed_type);
+  return TableFactory(type, kClassIN).make_record(signed_type);
 }
 
 NS_ResourceRecord* CreateRecordIn(RecordArena& arena, std::uint16_t type, DecodeOptions options) {
   const auto signed_type = static_cast<std::int16_t>(type);
   if (const Factory* f = HandWritten(type)) return f->make_in(arena, signed_type);
   if (!options.all_types) return arena.Make<PlacedRecord>(&arena);
-  return TableFactory(type).make_in(arena, signed_type);
+  return TableFactory(type, kClassIN).make_in(arena, signed_type);
 }
 
 std::size_t OrdinaryRecordSize() noexcept {
   return RecordArena::SizeOf<RecordWithData<NS_RDATA_NS>>();
 }
 
-bool UsesTable(std::uint16_t type, DecodeOptions options) noexcept {
-  return options.all_types && HandWritten(type) == nullptr;
+bool UsesTable(std::uint16_t type, DecodeOptions options, std::uint16_t klass) noexcept {
+  return options.all_types &&
+         (HandWritten(type) == nullptr || (klass != kClassIN && !InItsClass(type, klass)));
 }
 
 Outcome CheckForType(std::int16_t type, const TextRef& reference, const SharedBytes& bytes,

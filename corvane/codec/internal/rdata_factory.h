@@ -18,8 +18,14 @@ class RecordArena;
 // A new record-data object of the class that decodes records of this type (a wire TYPE, 0-65535);
 // the reference to none for the types that have no such class (NULL, WKS, TXT, and any type
 // outside 1-16). With all_types those get the class of their row, or NS_RDATA_GENERIC.
+// With all_types a type read outside the class its layout belongs to gets NS_RDATA_GENERIC (an
+// A record of CHAOS, NS_RDATA_CH_A); the specified decoding knows no classes.
 std::shared_ptr<RecordData> CreateForType(std::uint16_t type,
-                                          DecodeOptions options = DecodeOptions());
+                                          DecodeOptions options = DecodeOptions(),
+                                          std::uint16_t klass = 1);
+
+// Whether a type's layout is that of this class (or of every class, or the type has none).
+bool InItsClass(std::uint16_t type, std::uint16_t klass) noexcept;
 
 // A new record that holds, in the same allocation, an object of the record-data class of this
 // type, which its first decode of a record of that type uses; a plain record for the types
@@ -36,7 +42,7 @@ std::size_t OrdinaryRecordSize() noexcept;
 
 // Whether the type's record data is decoded through its row (or the generic one) rather than a
 // hand-written class: then it is exactly the RDLENGTH bytes.
-bool UsesTable(std::uint16_t type, DecodeOptions options) noexcept;
+bool UsesTable(std::uint16_t type, DecodeOptions options, std::uint16_t klass = 1) noexcept;
 
 // Decodes record data of this type as a new object of its class would, in a temporary that
 // allocates nothing, and reports the outcome; ok for the types without a class.

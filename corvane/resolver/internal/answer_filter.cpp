@@ -74,6 +74,16 @@ bool RecordsFit(std::string_view datagram, std::size_t at, std::size_t count,
   return true;
 }
 
+// Whether the datagram ends with one OPT record at `at`: the root as its owner, TYPE 41, and its
+// data to the datagram's end.
+bool IsLoneOpt(std::string_view datagram, std::size_t at) noexcept {
+  constexpr unsigned kTypeOpt = 41;
+  if (datagram.size() < at + 1 + kRecordFixedPart || Byte(datagram, at) != 0) return false;
+  if (Word16(datagram, at + 1) != kTypeOpt) return false;
+  return at + 1 + kRecordFixedPart + Word16(datagram, at + 1 + kRecordFixedPart - 2) ==
+         datagram.size();
+}
+
 }  // namespace
 
 bool IsAnswerTo(std::string_view datagram, std::string_view query, bool simple_results,
@@ -94,10 +104,13 @@ bool IsAnswerTo(std::string_view datagram, std::string_view query, bool simple_r
     all_records += counts[section];
   }
   if (answer.qdcount == 0) {
-    // Some servers answer FORMERR or REFUSED without echoing the question. Such an answer is
-    // taken only when it says nothing else: with records it would let a forger who does not
-    // know the question plant data.
-    return answer.header_rcode != 0 && all_records == 0;
+    // Some servers answer FORMERR or REFUSED without echoing the question (NSD for a class it
+    // serves nothing in), with the OPT record that EDNS asks every answer to carry. Such an
+    // answer is taken only when it says nothing else: with records it would let a forger who
+    // does not know the question plant data.
+    if (answer.header_rcode == 0) return false;
+    return all_records == 0 ||
+           (all_records == 1 && answer.arcount == 1 && IsLoneOpt(datagram, kHeaderLength));
   }
   if (answer.qdcount != 1) return false;
   const std::string_view asked = query.substr(kHeaderLength);

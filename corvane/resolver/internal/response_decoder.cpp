@@ -1,5 +1,7 @@
 #include "corvane/resolver/internal/response_decoder.h"
 
+#include "corvane/codec/table_rdata.h"
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -15,6 +17,7 @@
 #include "corvane/codec/ns_rdata_a.h"
 #include "corvane/codec/ns_resource_record.h"
 #include "corvane/codec/single_name_rdata.h"
+#include "corvane/codec/table_rdata.h"
 #include "corvane/resolver/errors.h"
 
 namespace corvane::resolver {
@@ -218,6 +221,8 @@ DecodeStatus WalkRecords(SectionWalk& walk, const Counts& counts, DecodeOptions 
   const std::int16_t in_section[] = {counts.answers, counts.authority, counts.additional};
   std::size_t left = 0;
   for (std::int16_t count : in_section) left += static_cast<std::size_t>(count);
+  constexpr std::uint32_t kTypeOpt = 41;
+  int opt_seen = 0;
   for (int section = 0; section < 3; ++section) {
     for (std::int32_t i = 0; i < in_section[section]; ++i) {
       rdata::SharedBytes bytes;
@@ -233,6 +238,13 @@ DecodeStatus WalkRecords(SectionWalk& walk, const Counts& counts, DecodeOptions 
               record->Decode(walk.datagram(), std::move(bytes), walk.memo(), options);
           !o.ok()) {
         return Codec(o);
+      }
+      // A message holds one OPT record at most (RFC 6891 6.1.1): the others are flagged.
+      if (type == kTypeOpt && section == 2 && options.all_types && opt_seen++ > 0) {
+        const ObjectRef data = record->RDATA().ToObject();
+        if (auto* opt = dynamic_cast<rdata::TableRecordData*>(data.get())) {
+          opt->FlagMalformed("a second OPT record in the message");
+        }
       }
       keep(section, std::shared_ptr<NS_ResourceRecord>(arena, record));
     }
