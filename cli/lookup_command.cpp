@@ -143,6 +143,7 @@ DnsTransport Transport(const LookupOptions& o, const PlusOptions& plus) {
   if (plus.bufsize) t.edns_size = *plus.bufsize;
   if (plus.edns) t.no_edns = !*plus.edns;
   if (plus.dnssec) t.dnssec = *plus.dnssec;
+  if (plus.recurse) t.recursion = *plus.recurse;
   return t;
 }
 
@@ -580,6 +581,7 @@ BatchRequest ReadBatchRequest(const LookupOptions& o) {
   bulk.tcp_fallback = !transport.no_tcp_fallback;
   bulk.ordered = !o.unordered;
   bulk.tcp_only = transport.tcp;
+  bulk.recursion_desired = transport.recursion;
   return r;
 }
 
@@ -618,9 +620,9 @@ Command AddLookup(CLI::App& app, std::vector<std::string> literal_names) {
       "  +time=N (0 counts as 1, as in dig)  +tries=N  +retry=N  +[no]search  +ndots=N\n"
       "  +domain=NAME\n"
       "  +[no]all  +[no]answer  +[no]authority  +[no]additional  +[no]question\n"
-      "  +[no]comments  +[no]stats  +recurse  +nocookie  +nocmd  +nosplit\n"
-      "(+norecurse, +cookie, +cmd and +split are refused: every query sets RD, none carries a\n"
-      "cookie, the command line is not printed back and base64 is never split).\n"
+      "  +[no]comments  +[no]stats  +[no]recurse  +nocookie  +nocmd  +nosplit\n"
+      "(+cookie, +cmd and +split are refused: no query carries a cookie, the command line is\n"
+      "not printed back and base64 is never split).\n"
       "Simple mode (no TYPE, CLASS, --type, --class, --records or display option) prints the\n"
       "addresses of a name, or the host names of an address, one a line. Object mode prints the\n"
       "records of every section as dig does; +short the data of each answer record as dig\n"

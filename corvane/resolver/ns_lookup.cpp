@@ -210,6 +210,16 @@ void NSLookup::DnssecOk(const Value& v) {
   dnssec_ok_ = v.ToBool();
 }
 
+bool NSLookup::Recursion() const {
+  CheckThread();
+  return recursion_;
+}
+
+void NSLookup::Recursion(const Value& v) {
+  CheckThread();
+  recursion_ = v.ToBool();
+}
+
 bool NSLookup::AnswerTruncated() const {
   CheckThread();
   return answer_truncated_;
@@ -281,6 +291,7 @@ bool NSLookup::Query(const Value& criteria) {
       name_escapes_ ? resolver::NameForm::kPresentation : resolver::NameForm::kDottedText;
   resolver::QueryMessage message(identifier_, criteria, simple_results_, query_type_, query_class_,
                                  reverse, name_form);
+  message.RecursionDesired(recursion_);
   const bool edns = edns_buffer_size_ > 0 || dnssec_ok_;
   if (edns) {
     message.Edns({edns_buffer_size_ > 0 ? edns_buffer_size_ : kDefaultEdnsSize, dnssec_ok_});
@@ -304,8 +315,9 @@ bool NSLookup::Query(const Value& criteria) {
   if (edns && RefusesEdns(ReadMessageFacts(*answer.datagram))) {
     // A server that knows no EDNS is asked as dig asks it then: once more, without OPT.
     identifier_ = next_identifier();
-    const resolver::QueryMessage plain(identifier_, criteria, simple_results_, query_type_,
-                                       query_class_, reverse, name_form);
+    resolver::QueryMessage plain(identifier_, criteria, simple_results_, query_type_, query_class_,
+                                 reverse, name_form);
+    plain.RecursionDesired(recursion_);
     Answer retried;
     if (Ask(plain.Wire(), since, retried)) answer = std::move(retried);
   }
@@ -552,6 +564,11 @@ const TypeInfo& NSLookup::TypeInformation() {
                    "asked; a text that is no name raises corvane.Error before anything is sent. "
                    "Dotted addresses in simple mode are still asked as their PTR."),
           M::Put("NameEscapes", [](NSLookup& n, const Value& v) { n.NameEscapes(v); }).Extension(),
+          M::Get("Recursion", [](NSLookup& n) { return n.Recursion(); })
+              .Extension()
+              .Doc("True at first: every query sets RD (recursion desired). False clears it, so "
+                   "the server answers from its own data alone (dig's +norecurse)."),
+          M::Put("Recursion", [](NSLookup& n, const Value& v) { n.Recursion(v); }).Extension(),
       }};
   return info;
 }

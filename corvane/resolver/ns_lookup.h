@@ -116,6 +116,10 @@ class CORVANE_EXPORT NSLookup : public Object {
   // is sent. Off, the criteria is the library's dotted text, every dot ending a label.
   bool NameEscapes() const;
   void NameEscapes(const Value& v);
+  // True at first: every query sets RD, asking the server to look the name up wherever it must.
+  // False clears RD, so the server answers from what it holds itself (dig's +norecurse).
+  bool Recursion() const;
+  void Recursion(const Value& v);
 
   // The payload size that DnssecOk advertises when EdnsBufferSize is 0 (DNS flag day 2020).
   static constexpr std::uint16_t kDefaultEdnsSize = 1232;
@@ -217,6 +221,7 @@ class CORVANE_EXPORT NSLookup : public Object {
   bool dnssec_ok_ = false;
   bool answer_truncated_ = false;
   bool name_escapes_ = false;
+  bool recursion_ = true;
 };
 
 }  // namespace corvane

@@ -437,9 +437,7 @@ class DigHabitsTest(unittest.TestCase):
             (["@127.0.0.1"], "no NAME to look up"),
             (["www.corvane.test", "+frob"], "+frob: unknown option"),
             (["www.corvane.test", "+\x1b[2J"], "+option: unknown option"),
-            (["www.corvane.test", "+norec"], "+norec: not supported: every query asks for "
-                                             "recursion"),
-            (["www.corvane.test", "+norecurse"], "+norecurse: not supported"),
+            (["www.corvane.test", "+norec=1"], "+norec=1: takes no value"),
             (["www.corvane.test", "+cookie"], "+cookie: not supported: no query carries"),
             (["www.corvane.test", "+edns=1"], "+edns=1: Corvane sends EDNS version 0 only"),
             (["www.corvane.test", "+time"], "+time: takes a value: +time=N"),
@@ -666,6 +664,31 @@ class TodaysDnsTest(WithKnot):
             self.assertEqual(run("lookup", "www.corvane.test", f"@127.0.0.1#{responder.port}",
                                  "-w", PATIENCE), (0, "192.0.2.9\n", ""))
             self.assertEqual([opt_of(q) for q in responder.queries], [(1232, False), None])
+        finally:
+            responder.stop()
+
+    def test_norecurse_clears_rd_on_the_wire_as_dig_does(self):
+        responder = RawResponder(lambda q: answer_to(q, 0, a_record([192, 0, 2, 1]), 1))
+        server = f"@127.0.0.1#{responder.port}"
+        try:
+            for words, rd in (([], 1), (["+norec"], 0), (["+norecurse"], 0),
+                              (["+norec", "-t", "MX"], 0), (["+norec", "+rec"], 1)):
+                with self.subTest(words=words):
+                    status, _, err = run("lookup", "www.corvane.test", *words, server,
+                                         "-w", PATIENCE)
+                    self.assertEqual((status, responder.queries[-1][2] & 0x01), (0, rd), err)
+            for words, rd in (([], 1), (["+norec"], 0)):
+                with self.subTest(batch=words):
+                    status, out, err = run("lookup", "-f", "-", *words, server, "-w", PATIENCE,
+                                           stdin=b"www.corvane.test\n")
+                    self.assertEqual((status, out), (0, "www.corvane.test\tNOERROR\t192.0.2.1\n"),
+                                     err)
+                    self.assertEqual(responder.queries[-1][2] & 0x01, rd)
+            if DIG is not None:
+                subprocess.run([DIG, "+norec", "+tries=1", "+time=5", "-p", str(responder.port),
+                                "@127.0.0.1", "www.corvane.test"], capture_output=True,
+                               timeout=30)
+                self.assertEqual(responder.queries[-1][2] & 0x01, 0)
         finally:
             responder.stop()
 
@@ -1067,6 +1090,7 @@ class DigWordsLikeDig:
         ["+nocmd", "+nocomments", "+noquestion", "+nostats", "+bufsize=4096", T, "SOA"],
         ["+noall", "+answer", "txt." + T, "TXT", "aaaa." + T, "AAAA"],
         ["+noall", "+answer", "+all", "+nocmd", "+nostats", "+nocomments", T, "NS"],
+        ["+norec", "+noall", "+answer", T, "SOA"],
     ]
 
     def test_the_same_words_print_the_same_lines_as_dig(self):
@@ -1081,6 +1105,23 @@ class DigWordsLikeDig:
                 self.assertNotEqual(dig.stdout, "")
                 self.assertEqual(out, dig.stdout, err)
                 self.assertEqual(status, 3 if "nothere." + self.T in words else 0, err)
+
+
+    def test_norecurse_gives_the_flags_line_dig_gives(self):
+        if DIG is None:
+            self.fail("dig is not installed (bind9-dnsutils)") if IN_CI else self.skipTest("no dig")
+        def flags(output):
+            return [line for line in output.splitlines() if line.startswith(";; flags:")]
+        for words, rd in ((["+norec"], False), (["+norecurse", "+tcp"], False),
+                          (["+norec", "+rec"], True), ([], True)):
+            with self.subTest(words=words):
+                _, out, err = self.lookup("+nocookie", *words, self.T, "SOA")
+                dig = subprocess.run([DIG, "-p", str(self.dns_port), "@127.0.0.1", "+nocookie",
+                                      *words, self.T, "SOA"], capture_output=True, text=True,
+                                     timeout=30)
+                self.assertEqual(flags(out), flags(dig.stdout), err)
+                self.assertEqual(len(flags(out)), 1)
+                self.assertEqual(" rd" in flags(out)[0], rd)
 
 
 class DigWordsTest(DigWordsLikeDig, WithKnot):
