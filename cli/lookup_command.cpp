@@ -20,6 +20,7 @@
 #include "corvane/resolver/message_decoder.h"
 #include "corvane/resolver/ns_lookup.h"
 #include "corvane/resolver/server_lookup.h"
+#include "corvane/resolver/zone_transfer.h"
 #include "json_output.h"
 #include "lookup_outcome.h"
 #include "lookup_words.h"
@@ -32,6 +33,7 @@
 #include "reverse_name.h"
 #include "server_address.h"
 #include "simple_result.h"
+#include "zone_transfer_text.h"
 
 namespace corvane::cli {
 
@@ -45,6 +47,8 @@ constexpr int kLongestWait = 65535;
 constexpr int kDefaultWait = 5;
 // The OPT pseudo-record of EDNS, which +short leaves out as dig does.
 constexpr std::int16_t kTypeOpt = 41;
+// The zone transfers, whose answer is a stream of messages over TCP.
+constexpr std::int16_t kTypeIxfr = 251, kTypeAxfr = 252;
 
 struct LookupOptions {
   // The names, TYPE and CLASS words, @SERVER and +options, in any order.
@@ -81,6 +85,9 @@ struct Question {
   std::int16_t type = codec::kTypeA;  // object mode only
   std::int16_t klass = codec::kClassIN;
   bool searchable = false;  // a name (not an address) that the search list may extend
+  std::optional<std::uint32_t> ixfr_serial;  // -t IXFR=SERIAL
+
+  bool Transfer() const { return object_mode && (type == kTypeAxfr || type == kTypeIxfr); }
 };
 
 // What to ask and how to show it, read from the options once they are parsed.
@@ -103,12 +110,29 @@ struct Settings {
   PlusOptions plus;
 };
 
+// dig's IXFR=SERIAL (any letter case): the serial an incremental transfer starts from.
+std::optional<std::uint32_t> IxfrSerial(std::string_view text) {
+  constexpr std::string_view kPrefix = "ixfr=";
+  if (text.size() <= kPrefix.size() || text.size() > kPrefix.size() + 10) return std::nullopt;
+  for (std::size_t i = 0; i < kPrefix.size(); ++i) {
+    if (std::tolower(static_cast<unsigned char>(text[i])) != kPrefix[i]) return std::nullopt;
+  }
+  std::uint64_t serial = 0;
+  for (const char c : text.substr(kPrefix.size())) {
+    if (c < '0' || c > '9') return std::nullopt;
+    serial = serial * 10 + static_cast<std::uint64_t>(c - '0');
+  }
+  if (serial > 0xFFFFFFFFU) return std::nullopt;
+  return static_cast<std::uint32_t>(serial);
+}
+
 // A validator that accepts what `parse` reads and the resolver can ask for.
 template <class Parse>
 CLI::Validator AskableValidator(std::string what, std::string label, Parse parse, int first,
                                 int last) {
   return CLI::Validator(
       [what, parse, first, last](std::string& text) -> std::string {
+        if (what == "type" && IxfrSerial(text)) return {};
         const std::optional<std::uint16_t> value = parse(text);
         if (!value) return "unknown " + what + " " + text;
         if (*value < first || *value > last) {
@@ -276,7 +300,12 @@ Request ReadRequest(const LookupOptions& o) {
   const bool object_options =
       o.records || !o.type.empty() || !o.klass.empty() || s.plus.display_given;
   std::int16_t type = codec::kTypeA, klass = codec::kClassIN;
-  if (!o.type.empty()) type = static_cast<std::int16_t>(*ParseType(o.type));
+  const std::optional<std::uint32_t> ixfr_serial = IxfrSerial(o.type);
+  if (ixfr_serial) {
+    type = kTypeIxfr;
+  } else if (!o.type.empty()) {
+    type = static_cast<std::int16_t>(*ParseType(o.type));
+  }
   if (!o.klass.empty()) klass = static_cast<std::int16_t>(*ParseClass(o.klass));
   if (reverse) {
     const std::optional<ReverseName> name = ReverseNameOf(o.reverse);
@@ -308,7 +337,15 @@ Request ReadRequest(const LookupOptions& o) {
     q.klass = word_class ? static_cast<std::int16_t>(*word_class) : klass;
     // Simple mode asks the PTR record of an address: no domain is put after it.
     q.searchable = q.object_mode || !ReverseNameOf(word.name);
+    q.ixfr_serial = q.type == kTypeIxfr ? ixfr_serial : std::nullopt;
     r.questions.push_back(q);
+  }
+  for (const Question& q : r.questions) {
+    if (!q.Transfer()) continue;
+    if (q.type == kTypeIxfr && !q.ixfr_serial) {
+      throw UsageError("IXFR takes the serial it starts from: -t IXFR=SERIAL");
+    }
+    if (r.json) throw UsageError("--json: a zone transfer prints its records as dig does");
   }
   return r;
 }
@@ -376,8 +413,50 @@ std::string ObjectText(const Request& r, const MessageView& view, const DnsServe
   return out.str();
 }
 
+// A zone transfer from one server: the whole zone, or nothing on standard output and the reason
+// on standard error, never a part of it passed off as the zone.
+Reply AskTransfer(const Request& r, const Question& q, const DnsServer& server) {
+  resolver::ZoneTransferOptions options;
+  options.server =
+      IsAddress(server.host)
+          ? server.host
+          : resolver::ServerAddressOf(server.host,
+                                      static_cast<std::int16_t>(std::min(r.timeout, kLargest16)));
+  options.port = *server.port;
+  options.zone = q.criteria;
+  options.klass = static_cast<std::uint16_t>(q.klass);
+  options.ixfr_serial = q.ixfr_serial;
+  options.timeout_seconds = r.timeout;
+  options.edns_buffer_size =
+      r.transport.no_edns ? 0 : static_cast<std::uint16_t>(r.transport.edns_size);
+  options.dnssec_ok = r.transport.dnssec;
+  const resolver::ZoneTransferResult result = resolver::TransferZone(options);
+  Reply reply;
+  reply.host = server.host;
+  using Outcome = resolver::ZoneTransferResult::Outcome;
+  switch (result.outcome) {
+    case Outcome::kComplete:
+      reply.text = TransferText(result, r.display, Where(server));
+      reply.status = kExitOk;
+      return reply;
+    case Outcome::kRefused:
+      reply.status = kExitServerError;
+      break;
+    case Outcome::kTimeout:
+    case Outcome::kUnreachable:
+      reply.status = kExitNoReply;
+      break;
+    default:
+      reply.status = kExitFailure;
+      break;
+  }
+  reply.notes.push_back(TransferFailure(result, r.timeout, options.max_bytes));
+  return reply;
+}
+
 // One query to one server.
 Reply Ask(const Request& r, const Question& q, const DnsServer& server) {
+  if (q.Transfer()) return AskTransfer(r, q, server);
   NSLookup ns;
   ns.Server(server.host);
   ns.ServerPort(*server.port);
@@ -558,6 +637,9 @@ BatchRequest ReadBatchRequest(const LookupOptions& o) {
   if (!o.klass.empty()) r.defaults.klass = *ParseClass(o.klass);
   if (s.words.type) r.defaults.type = *s.words.type;
   if (s.words.klass) r.defaults.klass = *s.words.klass;
+  if (IxfrSerial(o.type) || r.defaults.type == kTypeAxfr || r.defaults.type == kTypeIxfr) {
+    throw UsageError("-f asks one message a name: a zone transfer is a single lookup");
+  }
   const DnsTransport transport = Transport(o, s.plus);
   resolver::BulkOptions& bulk = r.bulk;
   std::optional<ResolvConf> conf;
