@@ -94,12 +94,19 @@ TransferReader::Verdict TransferReader::Malformed(std::string reason) {
 }
 
 TransferReader::Verdict TransferReader::Take(std::string_view message) {
+  const Progress before = progress_;
+  const Verdict verdict = Judge(message);
+  if (verdict == Verdict::kMalformed) progress_ = before;
+  return verdict;
+}
+
+TransferReader::Verdict TransferReader::Judge(std::string_view message) {
   const MessageFacts facts = ReadMessageFacts(message);
   if (!facts.has_header) return Malformed("shorter than a DNS header");
   if (facts.id != Word16(query_, 0)) return Malformed("the identifier is not the query's");
   if (!facts.qr) return Malformed("QR is clear: the message is no response");
   if (facts.opcode != 0) return Malformed("the OPCODE is not the query's");
-  const bool first = messages_ == 0;
+  const bool first = progress_.messages == 0;
   // The first message echoes the question exactly; a later one may carry it too, or none.
   if (first || facts.qdcount > 0) {
     if (!IsAnswerTo(message, header_and_question_, false)) {
@@ -110,7 +117,7 @@ TransferReader::Verdict TransferReader::Take(std::string_view message) {
   } else if (!facts.sections_whole) {
     return Malformed("a record runs past the end of the message");
   }
-  ++messages_;
+  ++progress_.messages;
   if (facts.rcode != 0) {
     rcode_ = facts.rcode;
     return Verdict::kRefused;
@@ -125,14 +132,14 @@ TransferReader::Verdict TransferReader::Take(std::string_view message) {
     if (const std::optional<Verdict> verdict = Record(message, type, at, length)) return *verdict;
     at += length;
   }
-  if (first && records_ == 0) return Malformed("the first message holds no record");
+  if (first && progress_.records == 0) return Malformed("the first message holds no record");
   return Verdict::kMore;
 }
 
 std::optional<TransferReader::Verdict> TransferReader::Record(std::string_view message,
                                                               std::uint16_t type, std::size_t data,
                                                               std::size_t data_length) {
-  const std::size_t index = records_++;
+  const std::size_t index = progress_.records++;
   std::optional<std::uint32_t> serial;
   if (type == kTypeSoa) {
     const wire::NameWalk mname = wire::StepOverName(message, data);
@@ -145,23 +152,24 @@ std::optional<TransferReader::Verdict> TransferReader::Record(std::string_view m
   }
   if (index == 0) {
     if (!serial) return Malformed("the first record is no SOA");
-    first_serial_ = serial;
+    progress_.first_serial = serial;
     // An IXFR answered by the SOA alone: the zone has not changed since the serial asked from.
     if (ixfr_serial_ && SerialAtOrBefore(*serial, *ixfr_serial_)) return Verdict::kComplete;
     return std::nullopt;
   }
   if (index == 1 && ixfr_serial_ && serial) {
     // The old serial: the changes follow, each a deletion and an addition opened by an SOA.
-    incremental_ = true;
+    progress_.incremental = true;
     return std::nullopt;
   }
   if (!serial) return std::nullopt;
-  if (incremental_) {
+  if (progress_.incremental) {
     // The first SOA with the new serial opens the last additions; the second closes them.
-    if (*serial == *first_serial_ && ++repeats_ == 2) return Verdict::kComplete;
+    if (*serial == *progress_.first_serial && ++progress_.repeats == 2) return Verdict::kComplete;
     return std::nullopt;
   }
-  if (*serial != *first_serial_) return Malformed("the closing SOA's serial is not the first's");
+  if (*serial != *progress_.first_serial)
+    return Malformed("the closing SOA's serial is not the first's");
   return Verdict::kComplete;
 }
 

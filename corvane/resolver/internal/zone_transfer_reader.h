@@ -35,7 +35,7 @@ class TransferReader {
 
   Verdict Take(std::string_view message);
 
-  std::size_t Records() const noexcept { return records_; }
+  std::size_t Records() const noexcept { return progress_.records; }
   int Rcode() const noexcept { return rcode_; }
   const std::string& Reason() const noexcept { return reason_; }
 
@@ -46,14 +46,20 @@ class TransferReader {
   std::optional<Verdict> Record(std::string_view message, std::uint16_t type, std::size_t data,
                                 std::size_t data_length);
 
+  // What the messages taken have said; a message that is not taken leaves it as it was.
+  struct Progress {
+    std::size_t messages = 0;
+    std::size_t records = 0;
+    std::optional<std::uint32_t> first_serial;  // the zone's SOA serial, from the first record
+    bool incremental = false;  // IXFR with a second SOA at the second record: changes follow
+    int repeats = 0;           // later SOA records with the first serial, in incremental form
+  };
+  Verdict Judge(std::string_view message);
+
   const std::string query_;
   const std::string_view header_and_question_;
   const std::optional<std::uint32_t> ixfr_serial_;
-  std::size_t messages_ = 0;
-  std::size_t records_ = 0;
-  std::optional<std::uint32_t> first_serial_;  // the zone's SOA serial, from the first record
-  bool incremental_ = false;  // IXFR with a second SOA at the second record: changes follow
-  int repeats_ = 0;           // later SOA records with the first serial, in incremental form
+  Progress progress_;
   int rcode_ = 0;
   std::string reason_;
 };
