@@ -423,9 +423,15 @@ void NSLookup::OnDataArrival(Wait& wait) {
   // The kernel already drops what does not come from the server; the check stays, as cheap as
   // it is, should the socket ever be left unconnected.
   // The answer echoes the question, not the OPT record behind it.
-  if (wait.completed || wait.failure || socket.SenderKey() != wait.server ||
-      !resolver::IsAnswerTo(socket.PeekData(), resolver::HeaderAndQuestion(wait.query),
+  if (wait.completed || wait.failure || socket.SenderKey() != wait.server) return;
+  if (!resolver::IsAnswerTo(socket.PeekData(), resolver::HeaderAndQuestion(wait.query),
                             simple_results_, resolver::NameRule::kAsDecoded)) {
+    // The server's own answer, which decoding would fail on: told as a decoding failure is.
+    if (const std::optional<Error> malformed =
+            resolver::MalformedAnswer(socket.PeekData(), resolver::HeaderAndQuestion(wait.query),
+                                      simple_results_, resolver::NameRule::kAsDecoded)) {
+      Fail(wait, *malformed);
+    }
     return;
   }
   try {

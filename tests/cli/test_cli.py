@@ -708,6 +708,51 @@ class TodaysDnsTest(WithKnot):
         finally:
             responder.stop()
 
+    def test_a_malformed_answer_is_told_at_once_with_its_reason(self):
+        # Records that run past the datagram: dig says "malformed message" at once, and so does
+        # the command, in every mode, long before -w.
+        def past_the_end(q):
+            answer = answer_to(q, 0, a_record([192, 0, 2, 1]), 1)
+            return answer[:-6] + struct.pack(">H", 40) + answer[-4:]
+        cases = [
+            (past_the_end, "a record's RDLENGTH runs past the end of the message"),
+            (lambda q: answer_to(q, 0, a_record([192, 0, 2, 1])[:8], 1),
+             "a record is cut short before its RDLENGTH"),
+        ]
+        for reply, reason in cases:
+            responder = RawResponder(reply)
+            try:
+                for mode in ([], ["--records"], ["--json"], ["+short", "A"]):
+                    with self.subTest(reason=reason, mode=mode):
+                        self.assertEqual(
+                            run("lookup", "www.corvane.test", *mode,
+                                f"@127.0.0.1#{responder.port}", "-w", PATIENCE),
+                            (1, "", f"corvane: 127.0.0.1: answer from 127.0.0.1#{responder.port} "
+                                    f"could not be decoded: Malformed DNS message: {reason}. "
+                                    "(error 1)\n"))
+                if DIG is not None:
+                    dig = subprocess.run([DIG, "+tries=1", "+time=30", "-p", str(responder.port),
+                                          "@127.0.0.1", "www.corvane.test"],
+                                         capture_output=True, text=True, timeout=60)
+                    self.assertIn("malformed message", dig.stdout + dig.stderr)
+            finally:
+                responder.stop()
+
+    def test_a_malformed_datagram_without_the_question_is_no_answer(self):
+        # What a blind forger can send (the identifier, another question) ends nothing: the
+        # query waits its -w out, as for no answer at all.
+        def forged(q):
+            answer = answer_to(q, 0, a_record([192, 0, 2, 1]), 1)
+            answer = answer[:-6] + struct.pack(">H", 40) + answer[-4:]
+            return answer[:13] + bytes([answer[13] ^ 0x01]) + answer[14:]
+        responder = RawResponder(forged)
+        try:
+            self.assertEqual(run("lookup", "www.corvane.test", f"@127.0.0.1#{responder.port}",
+                                 "-w", "1"),
+                             (9, "", "corvane: 127.0.0.1: Timeout expired. (error 1)\n"))
+        finally:
+            responder.stop()
+
     def test_a_refused_port_ends_at_once(self):
         # Nobody holds the port: the ICMP port unreachable ends the wait, long before -w.
         with socket.socket(socket.AF_INET, socket.SOCK_DGRAM) as s:
