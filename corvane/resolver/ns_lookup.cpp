@@ -426,7 +426,9 @@ void NSLookup::OnDataArrival(Wait& wait) {
   if (wait.completed || wait.failure || socket.SenderKey() != wait.server) return;
   if (!resolver::IsAnswerTo(socket.PeekData(), resolver::HeaderAndQuestion(wait.query),
                             simple_results_, resolver::NameRule::kAsDecoded)) {
-    // The server's own answer, which decoding would fail on: told as a decoding failure is.
+    // The server's own answer, which decoding would fail on: extended mode ends on it, as on a
+    // decoding failure; the specified mode drops it without a trace, as it always has.
+    if (!all_types_) return;
     if (const std::optional<Error> malformed =
             resolver::MalformedAnswer(socket.PeekData(), resolver::HeaderAndQuestion(wait.query),
                                       simple_results_, resolver::NameRule::kAsDecoded)) {

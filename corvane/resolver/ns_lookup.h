@@ -142,7 +142,9 @@ class CORVANE_EXPORT NSLookup : public Object {
   // the current (or last) query could not be decoded and was dropped; cleared when a query starts.
   // For diagnostics: a dropped datagram is never reported otherwise, the query just goes on
   // waiting (in extended mode the query ends with this error instead; a TCP answer that cannot
-  // be decoded is kept here too).
+  // be decoded is kept here too). Extended mode also ends on, and keeps here, kMalformedAnswer:
+  // the server's answer (its identifier and question) whose records run past its end, which
+  // the answer test refuses.
   const std::optional<Error>& LastDecodeError() const;
   // The datagram of the answer the last query accepted, as received; null when a query has not
   // yet succeeded (cleared when a query starts, so a timeout never leaves a stale answer here).

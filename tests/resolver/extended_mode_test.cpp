@@ -182,7 +182,8 @@ std::string RecordsPastTheEnd(std::string_view q, bool forged) {
 
 TEST(ExtendedModeTest, AMalformedAnswerEndsTheQueryWithItsReason) {
   // The server's own malformed answer, then a good one: extended mode ends on the first with
-  // kMalformedAnswer; the specified mode drops it, as it always has, and takes the second.
+  // kMalformedAnswer; the specified mode drops it without a trace, as it always has, and takes
+  // the second.
   DnsResponder responder([](std::string_view q) {
     return std::vector<ScriptedReply>{{RecordsPastTheEnd(q, false)},
                                       {dns::AnswerTo(q, Addresses({"192.0.2.1"})), 300ms}};
@@ -195,8 +196,10 @@ TEST(ExtendedModeTest, AMalformedAnswerEndsTheQueryWithItsReason) {
     AimAt(ns, responder);
     ns.SimpleResults(simple);
     ASSERT_TRUE(ns.Query("www.corvane.test"));
-    ASSERT_TRUE(ns.LastDecodeError());
-    EXPECT_EQ(ns.LastDecodeError()->description(), reason);
+    if (simple) {
+      EXPECT_EQ(ns.Result().ToText(), "192.0.2.1");
+    }
+    EXPECT_FALSE(ns.LastDecodeError());
 
     ns.AllTypes(true);
     test::ExpectError([&] { ns.Query("www.corvane.test"); }, errors::kMalformedAnswer.number,
