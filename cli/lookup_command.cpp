@@ -711,6 +711,9 @@ Command AddLookup(CLI::App& app, std::vector<std::string> literal_names) {
       "+short does. SERVER is an address or host name, with #PORT after it, or [IPv6]:PORT.\n"
       "Queries carry EDNS (1232 bytes) and a truncated answer is asked again over TCP,\n"
       "unless --no-edns or --no-tcp-fallback say otherwise.\n"
+      "AXFR (and -t IXFR=SERIAL) transfers the zone over TCP as dig does: every record, then\n"
+      "';; XFR size: N records (messages M, bytes B)'; a refused (5), cut short or malformed\n"
+      "(1) or silent (9) transfer prints no record and says why.\n"
       "Exit status: 0 records, 1 error, 2 usage, 3 no such name, 4 no records of the type,\n"
       "5 another error status from the server, 9 no reply; for several names, that of the last\n"
       "name that did not come to 0.\n"
@@ -741,8 +744,10 @@ Command AddLookup(CLI::App& app, std::vector<std::string> literal_names) {
   o->reverse_option = cmd->add_option("-x", o->reverse,
                                       "reverse lookup of an IPv4 or IPv6 address (PTR under "
                                       "in-addr.arpa or ip6.arpa)");
-  cmd->add_option("-t,--type", o->type,
-                  "record type: A ... TXT, a number or TYPEn, any of 1-65535 (object mode)")
+  cmd->add_option(
+         "-t,--type", o->type,
+         "record type: A ... TXT, a number or TYPEn, any of 1-65535 (object mode); AXFR or "
+         "IXFR=SERIAL: a zone transfer over TCP")
       ->check(AskableValidator("type", "TYPE", ParseType, kFirstCode, kLastCode));
   cmd->add_option("-c,--class", o->klass,
                   "class: IN, CS, CH, HS, a number or CLASSn, any of 1-65535 (object mode)")

@@ -1405,6 +1405,11 @@ class ScriptedTransferTest(unittest.TestCase):
              + transfer_message(q, A + soa_record(8), 2), [], 1,
              "zone transfer failed: malformed message: the closing SOA's serial is not the "
              "first's, after 2 records in 1 message"),
+            # Without the question, the pointer to offset 12 points at itself.
+            (lambda q: transfer_message(q, soa_record(7) + A, 2)
+             + transfer_message(q, A, 1, with_question=False), [], 1,
+             "zone transfer failed: malformed message: a record's owner name is malformed, "
+             "after 2 records in 1 message"),
             (lambda q: transfer_message(q, b"", 0, rcode=5), [], 5,
              "zone transfer failed: the server answered REFUSED"),
             (lambda q: transfer_message(q, soa_record(7) + A, 2)

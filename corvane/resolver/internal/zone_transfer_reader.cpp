@@ -124,8 +124,12 @@ TransferReader::Verdict TransferReader::Judge(std::string_view message) {
   }
   std::size_t at = facts.question ? facts.question->name_end + kTypeAndClass : kHeaderLength;
   for (std::uint16_t i = 0; i < facts.ancount; ++i) {
-    // The sections are whole (checked above), so every step stays within the message.
-    at = wire::StepOverName(message, at).end;
+    // The sections are whole (checked above), so every step stays within the message; the
+    // owner name is followed through its pointers too, as printing it will.
+    const wire::NameWalk owner =
+        wire::WalkName(message, at, message, true, [](std::string_view) {});
+    if (!owner.ok()) return Malformed("a record's owner name is malformed");
+    at = owner.end;
     const std::uint16_t type = Word16(message, at);
     const std::size_t length = Word16(message, at + kRecordFixedPart - 2);
     at += kRecordFixedPart;
