@@ -20,6 +20,7 @@
 #include "corvane/resolver/message_decoder.h"
 #include "corvane/resolver/ns_lookup.h"
 #include "corvane/resolver/server_lookup.h"
+#include "corvane/resolver/zone_transfer.h"
 #include "json_output.h"
 #include "lookup_outcome.h"
 #include "lookup_words.h"
@@ -32,6 +33,7 @@
 #include "reverse_name.h"
 #include "server_address.h"
 #include "simple_result.h"
+#include "zone_transfer_text.h"
 
 namespace corvane::cli {
 
@@ -45,6 +47,8 @@ constexpr int kLongestWait = 65535;
 constexpr int kDefaultWait = 5;
 // The OPT pseudo-record of EDNS, which +short leaves out as dig does.
 constexpr std::int16_t kTypeOpt = 41;
+// The zone transfers, whose answer is a stream of messages over TCP.
+constexpr std::int16_t kTypeIxfr = 251, kTypeAxfr = 252;
 
 struct LookupOptions {
   // The names, TYPE and CLASS words, @SERVER and +options, in any order.
@@ -81,6 +85,9 @@ struct Question {
   std::int16_t type = codec::kTypeA;  // object mode only
   std::int16_t klass = codec::kClassIN;
   bool searchable = false;  // a name (not an address) that the search list may extend
+  std::optional<std::uint32_t> ixfr_serial;  // -t IXFR=SERIAL
+
+  bool Transfer() const { return object_mode && (type == kTypeAxfr || type == kTypeIxfr); }
 };
 
 // What to ask and how to show it, read from the options once they are parsed.
@@ -103,19 +110,31 @@ struct Settings {
   PlusOptions plus;
 };
 
+// dig's IXFR=SERIAL (any letter case): the serial an incremental transfer starts from.
+std::optional<std::uint32_t> IxfrSerial(std::string_view text) {
+  constexpr std::string_view kPrefix = "ixfr=";
+  if (text.size() <= kPrefix.size() || text.size() > kPrefix.size() + 10) return std::nullopt;
+  for (std::size_t i = 0; i < kPrefix.size(); ++i) {
+    if (std::tolower(static_cast<unsigned char>(text[i])) != kPrefix[i]) return std::nullopt;
+  }
+  std::uint64_t serial = 0;
+  for (const char c : text.substr(kPrefix.size())) {
+    if (c < '0' || c > '9') return std::nullopt;
+    serial = serial * 10 + static_cast<std::uint64_t>(c - '0');
+  }
+  if (serial > 0xFFFFFFFFU) return std::nullopt;
+  return static_cast<std::uint32_t>(serial);
+}
+
 // A validator that accepts what `parse` reads and the resolver can ask for.
 template <class Parse>
 CLI::Validator AskableValidator(std::string what, std::string label, Parse parse, int first,
                                 int last) {
   return CLI::Validator(
       [what, parse, first, last](std::string& text) -> std::string {
+        if (what == "type" && IxfrSerial(text)) return {};
         const std::optional<std::uint16_t> value = parse(text);
         if (!value) return "unknown " + what + " " + text;
-        if (what == "type") {
-          if (const std::optional<std::string> why = UnaskableType(*value)) {
-            return "type " + text + " " + *why;
-          }
-        }
         if (*value < first || *value > last) {
           return what + " " + text + " cannot be asked (the resolver asks " +
                  std::to_string(first) + "-" + std::to_string(last) + ")";
@@ -148,6 +167,7 @@ DnsTransport Transport(const LookupOptions& o, const PlusOptions& plus) {
   if (plus.bufsize) t.edns_size = *plus.bufsize;
   if (plus.edns) t.no_edns = !*plus.edns;
   if (plus.dnssec) t.dnssec = *plus.dnssec;
+  if (plus.recurse) t.recursion = *plus.recurse;
   return t;
 }
 
@@ -280,7 +300,12 @@ Request ReadRequest(const LookupOptions& o) {
   const bool object_options =
       o.records || !o.type.empty() || !o.klass.empty() || s.plus.display_given;
   std::int16_t type = codec::kTypeA, klass = codec::kClassIN;
-  if (!o.type.empty()) type = static_cast<std::int16_t>(*ParseType(o.type));
+  const std::optional<std::uint32_t> ixfr_serial = IxfrSerial(o.type);
+  if (ixfr_serial) {
+    type = kTypeIxfr;
+  } else if (!o.type.empty()) {
+    type = static_cast<std::int16_t>(*ParseType(o.type));
+  }
   if (!o.klass.empty()) klass = static_cast<std::int16_t>(*ParseClass(o.klass));
   if (reverse) {
     const std::optional<ReverseName> name = ReverseNameOf(o.reverse);
@@ -312,7 +337,15 @@ Request ReadRequest(const LookupOptions& o) {
     q.klass = word_class ? static_cast<std::int16_t>(*word_class) : klass;
     // Simple mode asks the PTR record of an address: no domain is put after it.
     q.searchable = q.object_mode || !ReverseNameOf(word.name);
+    q.ixfr_serial = q.type == kTypeIxfr ? ixfr_serial : std::nullopt;
     r.questions.push_back(q);
+  }
+  for (const Question& q : r.questions) {
+    if (!q.Transfer()) continue;
+    if (q.type == kTypeIxfr && !q.ixfr_serial) {
+      throw UsageError("IXFR takes the serial it starts from: -t IXFR=SERIAL");
+    }
+    if (r.json) throw UsageError("--json: a zone transfer prints its records as dig does");
   }
   return r;
 }
@@ -380,8 +413,50 @@ std::string ObjectText(const Request& r, const MessageView& view, const DnsServe
   return out.str();
 }
 
+// A zone transfer from one server: the whole zone, or nothing on standard output and the reason
+// on standard error, never a part of it passed off as the zone.
+Reply AskTransfer(const Request& r, const Question& q, const DnsServer& server) {
+  resolver::ZoneTransferOptions options;
+  options.server =
+      IsAddress(server.host)
+          ? server.host
+          : resolver::ServerAddressOf(server.host,
+                                      static_cast<std::int16_t>(std::min(r.timeout, kLargest16)));
+  options.port = *server.port;
+  options.zone = q.criteria;
+  options.klass = static_cast<std::uint16_t>(q.klass);
+  options.ixfr_serial = q.ixfr_serial;
+  options.timeout_seconds = r.timeout;
+  options.edns_buffer_size =
+      r.transport.no_edns ? 0 : static_cast<std::uint16_t>(r.transport.edns_size);
+  options.dnssec_ok = r.transport.dnssec;
+  const resolver::ZoneTransferResult result = resolver::TransferZone(options);
+  Reply reply;
+  reply.host = server.host;
+  using Outcome = resolver::ZoneTransferResult::Outcome;
+  switch (result.outcome) {
+    case Outcome::kComplete:
+      reply.text = TransferText(result, r.display, Where(server));
+      reply.status = kExitOk;
+      return reply;
+    case Outcome::kRefused:
+      reply.status = kExitServerError;
+      break;
+    case Outcome::kTimeout:
+    case Outcome::kUnreachable:
+      reply.status = kExitNoReply;
+      break;
+    default:
+      reply.status = kExitFailure;
+      break;
+  }
+  reply.notes.push_back(TransferFailure(result, r.timeout, options.max_bytes));
+  return reply;
+}
+
 // One query to one server.
 Reply Ask(const Request& r, const Question& q, const DnsServer& server) {
+  if (q.Transfer()) return AskTransfer(r, q, server);
   NSLookup ns;
   ns.Server(server.host);
   ns.ServerPort(*server.port);
@@ -570,6 +645,9 @@ BatchRequest ReadBatchRequest(const LookupOptions& o) {
   if (!o.klass.empty()) r.defaults.klass = *ParseClass(o.klass);
   if (s.words.type) r.defaults.type = *s.words.type;
   if (s.words.klass) r.defaults.klass = *s.words.klass;
+  if (IxfrSerial(o.type) || r.defaults.type == kTypeAxfr || r.defaults.type == kTypeIxfr) {
+    throw UsageError("-f asks one message a name: a zone transfer is a single lookup");
+  }
   const DnsTransport transport = Transport(o, s.plus);
   resolver::BulkOptions& bulk = r.bulk;
   std::optional<ResolvConf> conf;
@@ -593,6 +671,7 @@ BatchRequest ReadBatchRequest(const LookupOptions& o) {
   bulk.tcp_fallback = !transport.no_tcp_fallback;
   bulk.ordered = !o.unordered;
   bulk.tcp_only = transport.tcp;
+  bulk.recursion_desired = transport.recursion;
   return r;
 }
 
@@ -631,15 +710,18 @@ Command AddLookup(CLI::App& app, std::vector<std::string> literal_names) {
       "  +time=N (0 counts as 1, as in dig)  +tries=N  +retry=N  +[no]search  +ndots=N\n"
       "  +domain=NAME\n"
       "  +[no]all  +[no]answer  +[no]authority  +[no]additional  +[no]question\n"
-      "  +[no]comments  +[no]stats  +recurse  +nocookie  +nocmd  +nosplit\n"
-      "(+norecurse, +cookie, +cmd and +split are refused: every query sets RD, none carries a\n"
-      "cookie, the command line is not printed back and base64 is never split).\n"
+      "  +[no]comments  +[no]stats  +[no]recurse  +nocookie  +nocmd  +nosplit\n"
+      "(+cookie, +cmd and +split are refused: no query carries a cookie, the command line is\n"
+      "not printed back and base64 is never split).\n"
       "Simple mode (no TYPE, CLASS, --type, --class, --records or display option) prints the\n"
       "addresses of a name, or the host names of an address, one a line. Object mode prints the\n"
       "records of every section as dig does; +short the data of each answer record as dig\n"
       "+short does. SERVER is an address or host name, with #PORT after it, or [IPv6]:PORT.\n"
       "Queries carry EDNS (1232 bytes) and a truncated answer is asked again over TCP,\n"
       "unless --no-edns or --no-tcp-fallback say otherwise.\n"
+      "AXFR (and -t IXFR=SERIAL) transfers the zone over TCP as dig does: every record, then\n"
+      "';; XFR size: N records (messages M, bytes B)'; a refused (5), cut short or malformed\n"
+      "(1) or silent (9) transfer prints no record and says why.\n"
       "Exit status: 0 records, 1 error, 2 usage, 3 no such name, 4 no records of the type,\n"
       "5 another error status from the server, 9 no reply; for several names, that of the last\n"
       "name that did not come to 0.\n"
@@ -672,7 +754,8 @@ Command AddLookup(CLI::App& app, std::vector<std::string> literal_names) {
                                       "in-addr.arpa or ip6.arpa)");
   cmd->add_option("-t,--type", o->type,
                   "record type: any mnemonic dig knows (A, AAAA, LOC, SVCB ...), a number or "
-                  "TYPEn, any of 1-65535 but AXFR and IXFR (object mode)")
+                  "TYPEn, any of 1-65535 (object mode); AXFR or IXFR=SERIAL: a zone transfer "
+                  "over TCP")
       ->check(AskableValidator("type", "TYPE", ParseType, kFirstCode, kLastCode));
   cmd->add_option("-c,--class", o->klass,
                   "class: IN, CH (CHAOS), HS (HESIOD), NONE, ANY, a number or CLASSn, any of "

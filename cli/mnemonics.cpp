@@ -53,15 +53,4 @@ std::optional<std::uint16_t> ParseClass(std::string_view text) {
   return ParseNumber(text);
 }
 
-std::optional<std::string> UnaskableType(std::uint16_t type) {
-  // Zone transfers go over TCP with their own exchange (and IXFR with a serial), which a lookup
-  // does not make.
-  constexpr std::uint16_t kIxfr = 251, kAxfr = 252;
-  if (type == kIxfr || type == kAxfr) {
-    return "is a zone transfer, which lookup does not make (dig " +
-           std::string(type == kAxfr ? "AXFR" : "IXFR=SERIAL") + " does)";
-  }
-  return std::nullopt;
-}
-
 }  // namespace corvane::cli

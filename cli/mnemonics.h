@@ -22,7 +22,5 @@ std::string OpcodeName(std::uint16_t opcode);
 std::optional<std::uint16_t> ParseType(std::string_view text);
 // The same for classes: IN, CH or CHAOS, HS or HESIOD, NONE, ANY, CS, "CLASSn" or a number.
 std::optional<std::uint16_t> ParseClass(std::string_view text);
-// Why a type that the words name cannot be asked by a lookup (AXFR, IXFR); nothing otherwise.
-std::optional<std::string> UnaskableType(std::uint16_t type);
 
 }  // namespace corvane::cli

@@ -49,6 +49,7 @@ void ApplyDnsTransport(const DnsTransport& transport, NSLookup& ns) {
   ns.TcpFallback(!transport.no_tcp_fallback);
   ns.EdnsBufferSize(transport.no_edns ? 0 : transport.edns_size);
   ns.DnssecOk(transport.dnssec);
+  ns.Recursion(transport.recursion);
 }
 
 }  // namespace corvane::cli

@@ -35,6 +35,7 @@ struct DnsTransport {
   int edns_size = kDefaultEdnsSize;
   bool no_edns = false;
   bool dnssec = false;
+  bool recursion = true;  // RD set (+norecurse clears it)
 };
 void AddDnsTransport(CLI::App& cmd, DnsTransport& transport);
 // Extended mode (every type and class, an undecodable answer or a refused port told at once),

@@ -123,10 +123,9 @@ void Domain(const Word& word, PlusOptions& o) {
   o.search = true;
 }
 
+void Recurse(const Word& word, PlusOptions& o) { o.recurse = !word.no; }
+
 // What Corvane always does: the word that asks for it is taken, the other one refused.
-void Recurse(const Word& word, PlusOptions&) {
-  if (word.no) Refuse(word, "not supported: every query asks for recursion (RD set)");
-}
 void Cookie(const Word& word, PlusOptions&) {
   if (!word.no) Refuse(word, "not supported: no query carries a DNS cookie");
 }

@@ -24,7 +24,7 @@ struct PlusOptions {
   Display display;
   bool display_given = false;  // some display option was given: object mode
   // Each is set only by a word that says so.
-  std::optional<bool> tcp, dnssec, edns, ignore_truncation, search;
+  std::optional<bool> tcp, dnssec, edns, ignore_truncation, search, recurse;
   std::optional<int> bufsize;  // the UDP payload size of the OPT record
   std::optional<int> time;     // seconds each try waits
   std::optional<int> tries;    // sends to each server

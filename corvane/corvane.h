@@ -35,6 +35,7 @@
 #include "corvane/resolver/ns_lookup.h"
 #include "corvane/resolver/reverse_names.h"
 #include "corvane/resolver/server_lookup.h"
+#include "corvane/resolver/zone_transfer.h"
 #include "corvane/telnet/errors.h"
 #include "corvane/telnet/telnet.h"
 #include "corvane/transport/errors.h"

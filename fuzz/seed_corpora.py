@@ -8,7 +8,7 @@ takes:
   then what follows the question section;
 - referral_fuzz: the replies of the WHOIS fixture servers (tests/fixtures/servers.py);
 - search_fuzz: the Telnet fixture host's transcript in pieces, searched for its prompts;
-- frame_fuzz: the DNS messages framed for TCP, alone and in pairs.
+- frame_fuzz, transfer_fuzz: the DNS messages framed for TCP, alone and in pairs.
 
 The two text harnesses take the DNS messages as well: to them they are bytes of every value in
 odd pieces, which reach paths that the few text fixtures do not.
@@ -113,6 +113,7 @@ def main():
     corpora["referral_fuzz"] = list(whois_replies()) + messages
     corpora["search_fuzz"] = list(search_inputs()) + messages
     corpora["frame_fuzz"] = list(frame_inputs(messages))
+    corpora["transfer_fuzz"] = list(frame_inputs(messages))
     for name, seeds in corpora.items():
         added = write_seeds(os.path.join(root, name), seeds)
         print(f"seeds: {name}: {len(seeds)} fixtures, {added} new")

@@ -106,6 +106,8 @@ struct CORVANE_EXPORT BulkOptions {
   // window until it is taken. The default rides out a lost datagram at a quick server: its
   // retry goes after about min_timeout_ms, while up to 900 questions of a window of 100 go on.
   std::size_t reorder_windows = 8;
+  // Every query sets RD; false clears it, so servers answer from their own data alone.
+  bool recursion_desired = true;
 };
 
 struct CORVANE_EXPORT BulkQuestion {

@@ -15,6 +15,9 @@ inline constexpr ErrorCode kMessageTooShort{
 // The server's port turned the query away: an ICMP port unreachable for a datagram (ended on in
 // extended mode only; otherwise the query waits on for its Timeout), or a refused connection.
 inline constexpr ErrorCode kPortRefused{kLibrary, "Server port refused the query."};
+// An answer that carries the query's identifier and question but whose records do not fit the
+// message: told in extended mode at once, with what is wrong, instead of waiting for Timeout.
+inline constexpr ErrorCode kMalformedAnswer{kLibrary, "Malformed DNS message: {}."};
 // Kept in LastDecodeError when something other than an error object stops the decoding.
 inline constexpr ErrorCode kUnknownDecodeFailure{kLibrary, "The answer could not be decoded."};
 

@@ -210,6 +210,16 @@ void NSLookup::DnssecOk(const Value& v) {
   dnssec_ok_ = v.ToBool();
 }
 
+bool NSLookup::Recursion() const {
+  CheckThread();
+  return recursion_;
+}
+
+void NSLookup::Recursion(const Value& v) {
+  CheckThread();
+  recursion_ = v.ToBool();
+}
+
 bool NSLookup::AnswerTruncated() const {
   CheckThread();
   return answer_truncated_;
@@ -287,6 +297,7 @@ bool NSLookup::Query(const Value& criteria) {
       name_escapes_ ? resolver::NameForm::kPresentation : resolver::NameForm::kDottedText;
   resolver::QueryMessage message(identifier_, criteria, simple_results_, query_type_, query_class_,
                                  reverse, name_form);
+  message.RecursionDesired(recursion_);
   const bool edns = edns_buffer_size_ > 0 || dnssec_ok_;
   if (edns) {
     message.Edns({edns_buffer_size_ > 0 ? edns_buffer_size_ : kDefaultEdnsSize, dnssec_ok_});
@@ -311,8 +322,9 @@ bool NSLookup::Query(const Value& criteria) {
     // A server that knows no EDNS is asked once more, without OPT (dig 9.18 asks once only
     // and suggests +noedns).
     identifier_ = next_identifier();
-    const resolver::QueryMessage plain(identifier_, criteria, simple_results_, query_type_,
-                                       query_class_, reverse, name_form);
+    resolver::QueryMessage plain(identifier_, criteria, simple_results_, query_type_, query_class_,
+                                 reverse, name_form);
+    plain.RecursionDesired(recursion_);
     Answer retried;
     if (Ask(plain.Wire(), since, retried)) {
       // Told only when it was the OPT record that was refused: an answer without it that
@@ -426,9 +438,17 @@ void NSLookup::OnDataArrival(Wait& wait) {
   // The kernel already drops what does not come from the server; the check stays, as cheap as
   // it is, should the socket ever be left unconnected.
   // The answer echoes the question, not the OPT record behind it.
-  if (wait.completed || wait.failure || socket.SenderKey() != wait.server ||
-      !resolver::IsAnswerTo(socket.PeekData(), resolver::HeaderAndQuestion(wait.query),
+  if (wait.completed || wait.failure || socket.SenderKey() != wait.server) return;
+  if (!resolver::IsAnswerTo(socket.PeekData(), resolver::HeaderAndQuestion(wait.query),
                             simple_results_, resolver::NameRule::kAsDecoded)) {
+    // The server's own answer, which decoding would fail on: extended mode ends on it, as on a
+    // decoding failure; the specified mode drops it without a trace, as it always has.
+    if (!all_types_) return;
+    if (const std::optional<Error> malformed =
+            resolver::MalformedAnswer(socket.PeekData(), resolver::HeaderAndQuestion(wait.query),
+                                      simple_results_, resolver::NameRule::kAsDecoded)) {
+      Fail(wait, *malformed);
+    }
     return;
   }
   try {
@@ -567,6 +587,11 @@ const TypeInfo& NSLookup::TypeInformation() {
                    "asked; a text that is no name raises corvane.Error before anything is sent. "
                    "Dotted addresses in simple mode are still asked as their PTR."),
           M::Put("NameEscapes", [](NSLookup& n, const Value& v) { n.NameEscapes(v); }).Extension(),
+          M::Get("Recursion", [](NSLookup& n) { return n.Recursion(); })
+              .Extension()
+              .Doc("True at first: every query sets RD (recursion desired). False clears it, so "
+                   "the server answers from its own data alone (dig's +norecurse)."),
+          M::Put("Recursion", [](NSLookup& n, const Value& v) { n.Recursion(v); }).Extension(),
       }};
   return info;
 }

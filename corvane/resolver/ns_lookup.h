@@ -120,6 +120,10 @@ class CORVANE_EXPORT NSLookup : public Object {
   // is sent. Off, the criteria is the library's dotted text, every dot ending a label.
   bool NameEscapes() const;
   void NameEscapes(const Value& v);
+  // True at first: every query sets RD, asking the server to look the name up wherever it must.
+  // False clears RD, so the server answers from what it holds itself (dig's +norecurse).
+  bool Recursion() const;
+  void Recursion(const Value& v);
 
   // The payload size that DnssecOk advertises when EdnsBufferSize is 0 (DNS flag day 2020).
   static constexpr std::uint16_t kDefaultEdnsSize = 1232;
@@ -142,7 +146,9 @@ class CORVANE_EXPORT NSLookup : public Object {
   // the current (or last) query could not be decoded and was dropped; cleared when a query starts.
   // For diagnostics: a dropped datagram is never reported otherwise, the query just goes on
   // waiting (in extended mode the query ends with this error instead; a TCP answer that cannot
-  // be decoded is kept here too).
+  // be decoded is kept here too). Extended mode also ends on, and keeps here, kMalformedAnswer:
+  // the server's answer (its identifier and question) whose records run past its end, which
+  // the answer test refuses.
   const std::optional<Error>& LastDecodeError() const;
   // The datagram of the answer the last query accepted, as received; null when a query has not
   // yet succeeded (cleared when a query starts, so a timeout never leaves a stale answer here).
@@ -222,6 +228,7 @@ class CORVANE_EXPORT NSLookup : public Object {
   bool answer_truncated_ = false;
   std::uint8_t edns_refusal_ = 0;
   bool name_escapes_ = false;
+  bool recursion_ = true;
 };
 
 }  // namespace corvane

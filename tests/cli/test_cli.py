@@ -392,12 +392,12 @@ class DigHabitsTest(unittest.TestCase):
                 status, out, err = self.lookup("www.corvane.test", "-t", word, "-c", klass,
                                                f"@127.0.0.1#{self.v4.port}")
                 self.assertEqual(self.v4.questions, [("www.corvane.test", rtype, rclass)], err)
-        for word in ("AXFR", "axfr", "IXFR"):
+        for word in ("IXFR", "ixfr"):
             with self.subTest(word=word):
                 status, out, err = self.lookup("www.corvane.test", "-t", word,
                                                f"@127.0.0.1#{self.v4.port}")
                 self.assertEqual((status, out), (2, ""))
-                self.assertIn("is a zone transfer, which lookup does not make", err)
+                self.assertIn("IXFR takes the serial it starts from", err)
 
     def test_names_types_and_classes_in_any_order(self):
         # dig's rule: a word that is a type or class mnemonic is one (a bare number is a name),
@@ -468,9 +468,7 @@ class DigHabitsTest(unittest.TestCase):
             (["@127.0.0.1"], "no NAME to look up"),
             (["www.corvane.test", "+frob"], "+frob: unknown option"),
             (["www.corvane.test", "+\x1b[2J"], "+option: unknown option"),
-            (["www.corvane.test", "+norec"], "+norec: not supported: every query asks for "
-                                             "recursion"),
-            (["www.corvane.test", "+norecurse"], "+norecurse: not supported"),
+            (["www.corvane.test", "+norec=1"], "+norec=1: takes no value"),
             (["www.corvane.test", "+cookie"], "+cookie: not supported: no query carries"),
             (["www.corvane.test", "+edns=1"], "+edns=1: Corvane sends EDNS version 0 only"),
             (["www.corvane.test", "+time"], "+time: takes a value: +time=N"),
@@ -776,6 +774,31 @@ class TodaysDnsTest(WithKnot):
         finally:
             responder.stop()
 
+    def test_norecurse_clears_rd_on_the_wire_as_dig_does(self):
+        responder = RawResponder(lambda q: answer_to(q, 0, a_record([192, 0, 2, 1]), 1))
+        server = f"@127.0.0.1#{responder.port}"
+        try:
+            for words, rd in (([], 1), (["+norec"], 0), (["+norecurse"], 0),
+                              (["+norec", "-t", "MX"], 0), (["+norec", "+rec"], 1)):
+                with self.subTest(words=words):
+                    status, _, err = run("lookup", "www.corvane.test", *words, server,
+                                         "-w", PATIENCE)
+                    self.assertEqual((status, responder.queries[-1][2] & 0x01), (0, rd), err)
+            for words, rd in (([], 1), (["+norec"], 0)):
+                with self.subTest(batch=words):
+                    status, out, err = run("lookup", "-f", "-", *words, server, "-w", PATIENCE,
+                                           stdin=b"www.corvane.test\n")
+                    self.assertEqual((status, out), (0, "www.corvane.test\tNOERROR\t192.0.2.1\n"),
+                                     err)
+                    self.assertEqual(responder.queries[-1][2] & 0x01, rd)
+            if DIG is not None:
+                subprocess.run([DIG, "+norec", "+tries=1", "+time=5", "-p", str(responder.port),
+                                "@127.0.0.1", "www.corvane.test"], capture_output=True,
+                               timeout=30)
+                self.assertEqual(responder.queries[-1][2] & 0x01, 0)
+        finally:
+            responder.stop()
+
     def test_an_answer_that_cannot_be_decoded_is_told_as_such(self):
         # A record data length past the signed 16-bit field that measures it, which no mode
         # decodes (the bytes are all there: 32 KiB fit a datagram on loopback).
@@ -789,6 +812,51 @@ class TodaysDnsTest(WithKnot):
                             "-w", PATIENCE),
                         (1, "", f"corvane: 127.0.0.1: answer from 127.0.0.1#{responder.port} "
                                 "could not be decoded: Overflow (error 6)\n"))
+        finally:
+            responder.stop()
+
+    def test_a_malformed_answer_is_told_at_once_with_its_reason(self):
+        # Records that run past the datagram: dig says "malformed message" at once, and so does
+        # the command, in every mode, long before -w.
+        def past_the_end(q):
+            answer = answer_to(q, 0, a_record([192, 0, 2, 1]), 1)
+            return answer[:-6] + struct.pack(">H", 40) + answer[-4:]
+        cases = [
+            (past_the_end, "a record's RDLENGTH runs past the end of the message"),
+            (lambda q: answer_to(q, 0, a_record([192, 0, 2, 1])[:8], 1),
+             "a record is cut short before its RDLENGTH"),
+        ]
+        for reply, reason in cases:
+            responder = RawResponder(reply)
+            try:
+                for mode in ([], ["--records"], ["--json"], ["+short", "A"]):
+                    with self.subTest(reason=reason, mode=mode):
+                        self.assertEqual(
+                            run("lookup", "www.corvane.test", *mode,
+                                f"@127.0.0.1#{responder.port}", "-w", PATIENCE),
+                            (1, "", f"corvane: 127.0.0.1: answer from 127.0.0.1#{responder.port} "
+                                    f"could not be decoded: Malformed DNS message: {reason}. "
+                                    "(error 1)\n"))
+                if DIG is not None:
+                    dig = subprocess.run([DIG, "+tries=1", "+time=30", "-p", str(responder.port),
+                                          "@127.0.0.1", "www.corvane.test"],
+                                         capture_output=True, text=True, timeout=60)
+                    self.assertIn("malformed message", dig.stdout + dig.stderr)
+            finally:
+                responder.stop()
+
+    def test_a_malformed_datagram_without_the_question_is_no_answer(self):
+        # What a blind forger can send (the identifier, another question) ends nothing: the
+        # query waits its -w out, as for no answer at all.
+        def forged(q):
+            answer = answer_to(q, 0, a_record([192, 0, 2, 1]), 1)
+            answer = answer[:-6] + struct.pack(">H", 40) + answer[-4:]
+            return answer[:13] + bytes([answer[13] ^ 0x01]) + answer[14:]
+        responder = RawResponder(forged)
+        try:
+            self.assertEqual(run("lookup", "www.corvane.test", f"@127.0.0.1#{responder.port}",
+                                 "-w", "1"),
+                             (9, "", "corvane: 127.0.0.1: Timeout expired. (error 1)\n"))
         finally:
             responder.stop()
 
@@ -1192,6 +1260,7 @@ class DigWordsLikeDig:
         ["+nocmd", "+nocomments", "+noquestion", "+nostats", "+bufsize=4096", T, "SOA"],
         ["+noall", "+answer", "txt." + T, "TXT", "aaaa." + T, "AAAA"],
         ["+noall", "+answer", "+all", "+nocmd", "+nostats", "+nocomments", T, "NS"],
+        ["+norec", "+noall", "+answer", T, "SOA"],
     ]
 
     def test_the_same_words_print_the_same_lines_as_dig(self):
@@ -1206,6 +1275,23 @@ class DigWordsLikeDig:
                 self.assertNotEqual(dig.stdout, "")
                 self.assertEqual(out, dig.stdout, err)
                 self.assertEqual(status, 3 if "nothere." + self.T in words else 0, err)
+
+
+    def test_norecurse_gives_the_flags_line_dig_gives(self):
+        if DIG is None:
+            self.fail("dig is not installed (bind9-dnsutils)") if IN_CI else self.skipTest("no dig")
+        def flags(output):
+            return [line for line in output.splitlines() if line.startswith(";; flags:")]
+        for words, rd in ((["+norec"], False), (["+norecurse", "+tcp"], False),
+                          (["+norec", "+rec"], True), ([], True)):
+            with self.subTest(words=words):
+                _, out, err = self.lookup("+nocookie", *words, self.T, "SOA")
+                dig = subprocess.run([DIG, "-p", str(self.dns_port), "@127.0.0.1", "+nocookie",
+                                      *words, self.T, "SOA"], capture_output=True, text=True,
+                                     timeout=30)
+                self.assertEqual(flags(out), flags(dig.stdout), err)
+                self.assertEqual(len(flags(out)), 1)
+                self.assertEqual(" rd" in flags(out)[0], rd)
 
 
 class DigWordsTest(DigWordsLikeDig, WithKnot):
@@ -1283,6 +1369,218 @@ def first_label(name):
             label.append(ord(name[at]))
             at += 1
     return bytes(label)
+
+
+def dig_lines(output):
+    """The record lines and the XFR size line of dig's (or the command's) transfer output."""
+    return ([line for line in output.splitlines() if line and not line.startswith(";")],
+            [line for line in output.splitlines() if line.startswith(";; XFR size:")])
+
+
+class ZoneTransferTest(WithKnot):
+    """AXFR and IXFR from Knot, which allows transfers of corvane.test and bulk.corvane.test
+    (11,003 records in 16 messages) to loopback and refuses those of the other zones."""
+
+    def dig(self, *words):
+        p = subprocess.run([DIG, "-p", str(self.knot.port), "@127.0.0.1", "+nocookie", *words],
+                           capture_output=True, text=True, timeout=60)
+        return p.stdout
+
+    def test_every_record_and_the_xfr_size_line_as_dig_prints_them(self):
+        if DIG is None:
+            self.fail("dig is not installed (bind9-dnsutils)") if IN_CI else self.skipTest("no dig")
+        cases = [
+            (["corvane.test", "AXFR"], ["corvane.test", "AXFR"]),
+            (["-t", "AXFR", "bulk.corvane.test"], ["bulk.corvane.test", "AXFR"]),
+            (["bulk.corvane.test", "AXFR", "--no-edns"], ["bulk.corvane.test", "AXFR", "+noedns"]),
+            (["bulk.corvane.test", "AXFR", "+tcp", "+norec"], ["bulk.corvane.test", "AXFR"]),
+            # Knot keeps no journal here: an older serial is answered with the whole zone, the
+            # current one with its SOA alone.
+            (["-t", "IXFR=2026122300", "bulk.corvane.test"], ["bulk.corvane.test", "IXFR=2026122300"]),
+            (["-t", "ixfr=2026122401", "bulk.corvane.test"], ["bulk.corvane.test", "IXFR=2026122401"]),
+        ]
+        for ours, digs in cases:
+            with self.subTest(words=ours):
+                status, out, err = self.lookup("+nocookie", *ours)
+                self.assertEqual((status, err), (0, ""))
+                records, size = dig_lines(out)
+                self.assertEqual((records, size), dig_lines(self.dig(*digs)))
+                self.assertEqual(len(size), 1)
+                self.assertEqual(out.splitlines()[-2], f";; SERVER: 127.0.0.1#{self.knot.port} (TCP)")
+        records, size = dig_lines(self.lookup("bulk.corvane.test", "AXFR")[1])
+        self.assertEqual((len(records), records[0], records[-1]),
+                         (11003, records[0], records[0]))
+        self.assertRegex(size[0], r"^;; XFR size: 11003 records \(messages 16, bytes \d+\)$")
+        # +short: the data of each record, as dig +short prints it.
+        status, out, _ = self.lookup("+short", "corvane.test", "AXFR")
+        self.assertEqual((status, out), (0, self.dig("+short", "corvane.test", "AXFR")))
+
+    def test_a_refused_transfer_fails_with_the_servers_word(self):
+        status, out, err = self.lookup("types.corvane.test", "AXFR")
+        self.assertEqual((status, out, err), (5, "", "corvane: 127.0.0.1: zone transfer failed: "
+                                                     "the server answered NOTAUTH\n"))
+        if DIG is not None:  # dig says it too, though it exits 0
+            self.assertIn("; Transfer failed.", self.dig("types.corvane.test", "AXFR"))
+
+    def test_forms_a_transfer_does_not_take(self):
+        for words, message in ((["corvane.test", "IXFR"], "IXFR takes the serial it starts from"),
+                               (["corvane.test", "AXFR", "--json"], "--json: a zone transfer"),
+                               (["-f", "-", "AXFR"], "-f asks one message a name"),
+                               (["-t", "IXFR=4294967296", "corvane.test"], "unknown type")):
+            with self.subTest(words=words):
+                status, out, err = self.lookup(*words, stdin=b"corvane.test\n")
+                self.assertEqual((status, out), (2, ""))
+                self.assertIn(message, err)
+
+
+class ScriptedTransferServer:
+    """A loopback TCP server for one transfer: reads the framed query (kept in `queries`), then
+    writes what `script(query)` gives (bytes, the lengths included), then closes, or with
+    `hold` keeps the connection open until stopped."""
+
+    def __init__(self, script, hold=False):
+        self.script, self.hold, self.queries = script, hold, []
+        self.sock = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+        self.sock.bind(("127.0.0.1", 0))
+        self.sock.listen(4)
+        self.port = self.sock.getsockname()[1]
+        self.stopping = threading.Event()
+        self.thread = threading.Thread(target=self._serve, daemon=True)
+        self.thread.start()
+
+    def _serve(self):
+        while not self.stopping.is_set():
+            try:
+                connection, _ = self.sock.accept()
+            except OSError:
+                return
+            with connection:
+                data = b""
+                while len(data) < 2 or len(data) < 2 + struct.unpack(">H", data[:2])[0]:
+                    chunk = connection.recv(65535)
+                    if not chunk:
+                        break
+                    data += chunk
+                query = data[2:]
+                if not query:
+                    continue  # the connection that wakes the server to stop
+                self.queries.append(query)
+                connection.sendall(self.script(query))
+                if self.hold:
+                    self.stopping.wait(float(PATIENCE))
+
+    def stop(self):
+        self.stopping.set()
+        # A connection of its own wakes the accept; closing the socket alone would not.
+        with socket.create_connection(("127.0.0.1", self.port)):
+            pass
+        self.thread.join()
+        self.sock.close()
+
+
+def soa_record(serial):
+    data = b"\x03ns1\xc0\x0c\x0ahostmaster\xc0\x0c" + struct.pack(">IIIII", serial, 7200, 900,
+                                                                    1209600, 300)
+    return b"\xc0\x0c" + struct.pack(">HHIH", 6, 1, 3600, len(data)) + data
+
+
+def transfer_message(query, records, count, rcode=0, ident=None, with_question=True):
+    end = parse_question(query)[3]
+    head = (query[:2] if ident is None else struct.pack(">H", ident)) + bytes([0x84, rcode])
+    body = (head + struct.pack(">HHHH", int(with_question), count, 0, 0)
+            + (query[12:end] if with_question else b"") + records)
+    return struct.pack(">H", len(body)) + body
+
+
+class ScriptedTransferTest(unittest.TestCase):
+    """Transfers that go wrong: each fails with its reason, nothing on standard output, never
+    with status 0."""
+
+    A = a_record([192, 0, 2, 1])
+
+    def transfer(self, script, *words, hold=False):
+        server = ScriptedTransferServer(script, hold)
+        try:
+            return (*run("lookup", "zone.test", *words, f"@127.0.0.1#{server.port}"),
+                    server.queries)
+        finally:
+            server.stop()
+
+    def test_a_partial_or_broken_transfer_is_never_a_success(self):
+        A = self.A
+        cases = [
+            # The first message, then the server closes: no closing SOA.
+            (lambda q: transfer_message(q, soa_record(7) + A, 2), [], 1,
+             "zone transfer cut short: the connection closed before the closing SOA, after 2 "
+             "records in 1 message"),
+            # A message cut inside.
+            (lambda q: transfer_message(q, soa_record(7) + A, 2)[:-3], [], 1,
+             "zone transfer cut short: the connection closed inside a message, after 0 records "
+             "in 0 messages"),
+            (lambda q: transfer_message(q, soa_record(7) + A, 2, ident=(q[0] << 8 | q[1]) ^ 1),
+             [], 1, "zone transfer failed: malformed message: the identifier is not the query's, "
+             "after 0 records in 0 messages"),
+            (lambda q: transfer_message(q, A + soa_record(7), 2), [], 1,
+             "zone transfer failed: malformed message: the first record is no SOA, after 0 "
+             "records in 0 messages"),
+            (lambda q: transfer_message(q, soa_record(7) + A[:-2], 2), [], 1,
+             "zone transfer failed: malformed message: a record runs past the end of the "
+             "message, after 0 records in 0 messages"),
+            (lambda q: transfer_message(q, soa_record(7) + A, 2)
+             + transfer_message(q, A + soa_record(8), 2), [], 1,
+             "zone transfer failed: malformed message: the closing SOA's serial is not the "
+             "first's, after 2 records in 1 message"),
+            # Without the question, the pointer to offset 12 points at itself.
+            (lambda q: transfer_message(q, soa_record(7) + A, 2)
+             + transfer_message(q, A, 1, with_question=False), [], 1,
+             "zone transfer failed: malformed message: a record's owner name is malformed, "
+             "after 2 records in 1 message"),
+            (lambda q: transfer_message(q, b"", 0, rcode=5), [], 5,
+             "zone transfer failed: the server answered REFUSED"),
+            (lambda q: transfer_message(q, soa_record(7) + A, 2)
+             + transfer_message(q, b"", 0, rcode=9, with_question=False), [], 5,
+             "zone transfer failed: the server answered NOTAUTH"),
+        ]
+        for script, words, status, message in cases:
+            with self.subTest(message=message):
+                got = self.transfer(script, "AXFR", "-w", PATIENCE, *words)
+                self.assertEqual(got[:3], (status, "", f"corvane: 127.0.0.1: {message}\n"))
+
+    def test_a_silent_server_times_out(self):
+        status, out, err, _ = self.transfer(lambda q: transfer_message(q, soa_record(7), 1),
+                                            "AXFR", "-w", "1", hold=True)
+        self.assertEqual((status, out, err), (9, "", "corvane: 127.0.0.1: zone transfer timed "
+                                                     "out: nothing came for 1 second, after 1 "
+                                                     "record in 1 message\n"))
+
+    def test_a_whole_transfer_in_several_messages_and_the_query_dig_sends(self):
+        def script(q):
+            return (transfer_message(q, soa_record(7) + self.A, 2)
+                    + transfer_message(q, self.A, 1)
+                    + transfer_message(q, self.A + soa_record(7), 2))
+        status, out, err, queries = self.transfer(script, "AXFR", "-w", PATIENCE)
+        self.assertEqual((status, err), (0, ""))
+        self.assertEqual(len(dig_lines(out)[0]), 5)
+        self.assertEqual(dig_lines(out)[1], [";; XFR size: 5 records (messages 3, bytes " +
+                                             str(len(script(queries[0])) - 6) + ")"])
+        if DIG is None:
+            return
+        # The query, IXFR's SOA in the authority section included, byte for byte as dig's.
+        for ours, digs in ((["AXFR", "--no-edns"], ["AXFR", "+noedns"]),
+                           (["-t", "IXFR=2024", "--no-edns"], ["IXFR=2024", "+noedns"]),
+                           (["-t", "IXFR=7"], ["IXFR=7", "+nocookie"])):
+            with self.subTest(words=ours):
+                server = ScriptedTransferServer(script)
+                try:
+                    run("lookup", "zone.test", *ours, f"@127.0.0.1#{server.port}", "-w", PATIENCE)
+                    subprocess.run([DIG, "-p", str(server.port), "@127.0.0.1", "zone.test", *digs],
+                                   capture_output=True, timeout=60)
+                finally:
+                    server.stop()
+                self.assertEqual(len(server.queries), 2)
+                ours_q, digs_q = server.queries
+                # RD clear in both; dig sets AD besides (its +adflag), which says nothing here.
+                self.assertEqual(ours_q[2:], digs_q[2:3] + bytes([digs_q[3] & ~0x20]) + digs_q[4:])
 
 
 class EscapesRoundTripTest(WithKnot):

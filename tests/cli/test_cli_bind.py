@@ -3,6 +3,7 @@ BIND's own tools: a second server whose answers the command prints as dig prints
 against NSD, whose error answers differ. The program is $CORVANE_CLI."""
 
 import os
+import subprocess
 import sys
 import unittest
 
@@ -10,7 +11,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "fixtures"))
 sys.path.insert(0, HERE)
 import servers  # noqa: E402
-from test_cli import PATIENCE, DigWordsLikeDig, EveryTypeLikeDig, run  # noqa: E402
+from test_cli import DIG, IN_CI, PATIENCE, DigWordsLikeDig, EveryTypeLikeDig, dig_lines, run  # noqa: E402,E501
 
 
 class BindTypesZoneTest(EveryTypeLikeDig, DigWordsLikeDig, unittest.TestCase):
@@ -32,6 +33,22 @@ class BindTypesZoneTest(EveryTypeLikeDig, DigWordsLikeDig, unittest.TestCase):
     def lookup(self, *args):
         return run("lookup", "--server", "127.0.0.1", "--port", str(self.dns_port), "--timeout",
                    PATIENCE, *args)
+
+    def test_the_signed_zones_transfer_as_dig_prints_it(self):
+        if DIG is None:
+            self.fail("dig is not installed (bind9-dnsutils)") if IN_CI else self.skipTest("no dig")
+        # dig splits long base64 in a transfer unless told; the command never does.
+        for ours, digs in ((["AXFR"], ["AXFR", "+nosplit"]),
+                           (["AXFR", "--no-edns"], ["AXFR", "+noedns", "+nosplit"])):
+            with self.subTest(words=ours):
+                status, out, err = self.lookup("+nocookie", self.T, *ours)
+                self.assertEqual((status, err), (0, ""))
+                dig = subprocess.run([DIG, "-p", str(self.dns_port), "@127.0.0.1", "+nocookie",
+                                      self.T, *digs], capture_output=True, text=True, timeout=60)
+                records, size = dig_lines(out)
+                self.assertEqual((records, size), dig_lines(dig.stdout))
+                self.assertGreater(len(records), 50)
+                self.assertEqual(len(size), 1)
 
 
 class NsdRefusalTest(unittest.TestCase):

@@ -34,6 +34,7 @@
 #include <corvane/resolver/message_facts.h>
 #include <corvane/resolver/ns_lookup.h>
 #include <corvane/resolver/server_lookup.h>
+#include <corvane/resolver/zone_transfer.h>
 #include <corvane/telnet/errors.h>
 #include <corvane/telnet/telnet.h>
 #include <corvane/transport/errors.h>
@@ -272,6 +273,9 @@ void Clients() {
   Check(corvane::resolver::ServerAddressOf("127.0.0.1", 1) == "127.0.0.1" &&
             corvane::resolver::ServerAddressOf("localhost", 5) == "127.0.0.1",
         "ServerAddressOf");
+  Check(Raises([] { corvane::resolver::TransferZone({.server = "no address", .zone = "a"}); },
+               corvane::errors::kInvalidArgument),
+        "TransferZone");
   Check(Raises([] { corvane::resolver::BulkResolver none({}); }, corvane::errors::kInvalidArgument),
         "BulkResolver without a server");
   corvane::resolver::BulkResolver bulk({.servers = {{"127.0.0.1", 5353}}});

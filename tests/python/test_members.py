@@ -309,7 +309,8 @@ class StubsTest(unittest.TestCase):
                          ["ServerPort", "ServerPort", "LocalPort", "AnswerHeader",
                           "AnswerDatagram", "AllTypes", "AllTypes", "TcpFallback", "TcpFallback",
                           "UseTcp", "UseTcp", "EdnsBufferSize", "EdnsBufferSize", "DnssecOk",
-                          "DnssecOk", "AnswerTruncated", "NameEscapes", "NameEscapes"])
+                          "DnssecOk", "AnswerTruncated", "NameEscapes", "NameEscapes",
+                          "Recursion", "Recursion"])
 
     def mypy(self, path):
         mypy = shutil.which("mypy")

@@ -124,6 +124,41 @@ TEST(AnswerFilterTest, TheOpcodeMustBeTheQuerys) {
   EXPECT_TRUE(IsAnswerTo(WithByte(answer, 2, 0x87), kQuery, true));
 }
 
+TEST(AnswerFilterTest, OnlyTheServersOwnAnswerIsToldAsMalformed) {
+  const std::string answer = dns::AnswerTo(kQuery, OneAddress());
+  const std::size_t rdlength = answer.size() - 6;  // the A record's RDLENGTH
+  struct Case {
+    const char* what;
+    std::string datagram;
+    const char* reason;  // nullptr: not told as malformed
+  };
+  const Case cases[] = {
+      {"RDLENGTH past the end", WithByte(answer, rdlength + 1, 40),
+       "Malformed DNS message: a record's RDLENGTH runs past the end of the message."},
+      {"a record cut before its RDLENGTH", answer.substr(0, rdlength),
+       "Malformed DNS message: a record is cut short before its RDLENGTH."},
+      {"one record counted twice", WithByte(answer, 7, 2),
+       "Malformed DNS message: a record's owner name is cut short or malformed."},
+      {"a count past 32767", WithByte(answer, 10, 0x80),
+       "Malformed DNS message: a section count above 32767."},
+      // What a blind forger can send: the identifier, but not the question.
+      {"another name", WithByte(WithByte(answer, rdlength + 1, 40), 14, 'x'), nullptr},
+      {"another type", WithByte(WithByte(answer, rdlength + 1, 40), 31, 28), nullptr},
+      {"no question", dns::Header(0xBEEF, dns::kFlagQR | 5, 0, 1, 0, 0), nullptr},
+      {"another identifier", WithByte(WithByte(answer, rdlength + 1, 40), 1, 0xEE), nullptr},
+      {"QR clear", WithByte(WithByte(answer, rdlength + 1, 40), 2, 0x01), nullptr},
+      {"a whole answer", answer, nullptr},
+  };
+  for (const Case& c : cases) {
+    const std::optional<Error> malformed = MalformedAnswer(c.datagram, kQuery, false);
+    ASSERT_EQ(malformed.has_value(), c.reason != nullptr) << c.what;
+    if (c.reason == nullptr) continue;
+    EXPECT_EQ(malformed->number(), 1) << c.what;
+    EXPECT_EQ(malformed->description(), c.reason) << c.what;
+    EXPECT_FALSE(IsAnswerTo(c.datagram, kQuery, false)) << c.what;
+  }
+}
+
 TEST(AnswerFilterTest, AMalformedQueryMatchesNothing) {
   // Found by fuzzing: a question whose label runs past its end was read beyond the query.
   const std::string malformed = kQuery.substr(0, 12) + "\x7C" + "orvane";

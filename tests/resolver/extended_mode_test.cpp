@@ -171,6 +171,59 @@ TEST(ExtendedModeTest, AnAnswerThatCannotBeDecodedEndsTheQuery) {
   }
 }
 
+// The answer to `q` with one address whose RDLENGTH (40) runs past the end of the datagram;
+// with `forged`, its question's name changed, as a forger who knows only the identifier sends it.
+std::string RecordsPastTheEnd(std::string_view q, bool forged) {
+  std::string answer = dns::AnswerTo(q, Addresses({"192.0.2.9"}));
+  answer[answer.size() - 5] = 40;
+  if (forged) answer[14] = static_cast<char>(answer[14] ^ 0x01);
+  return answer;
+}
+
+TEST(ExtendedModeTest, AMalformedAnswerEndsTheQueryWithItsReason) {
+  // The server's own malformed answer, then a good one: extended mode ends on the first with
+  // kMalformedAnswer; the specified mode drops it without a trace, as it always has, and takes
+  // the second.
+  DnsResponder responder([](std::string_view q) {
+    return std::vector<ScriptedReply>{{RecordsPastTheEnd(q, false)},
+                                      {dns::AnswerTo(q, Addresses({"192.0.2.1"})), 300ms}};
+  });
+  const std::string reason =
+      "Malformed DNS message: a record's RDLENGTH runs past the end of the message.";
+  for (const bool simple : {true, false}) {
+    SCOPED_TRACE(simple);
+    NSLookup ns;
+    AimAt(ns, responder);
+    ns.SimpleResults(simple);
+    ASSERT_TRUE(ns.Query("www.corvane.test"));
+    if (simple) {
+      EXPECT_EQ(ns.Result().ToText(), "192.0.2.1");
+    }
+    EXPECT_FALSE(ns.LastDecodeError());
+
+    ns.AllTypes(true);
+    test::ExpectError([&] { ns.Query("www.corvane.test"); }, errors::kMalformedAnswer.number,
+                      reason);
+    EXPECT_TRUE(*ns.LastDecodeError() == errors::kMalformedAnswer);
+    EXPECT_FALSE(ns.AnswerDatagram());
+  }
+}
+
+TEST(ExtendedModeTest, AMalformedDatagramWithoutTheQuestionEndsNothing) {
+  // A blind forger knows the identifier at best, not the question: its datagram is dropped
+  // without a trace, and the server's answer behind it is taken.
+  DnsResponder responder([](std::string_view q) {
+    return std::vector<ScriptedReply>{{RecordsPastTheEnd(q, true)},
+                                      {dns::AnswerTo(q, Addresses({"192.0.2.1"})), 300ms}};
+  });
+  NSLookup ns;
+  AimAt(ns, responder);
+  ns.AllTypes(true);
+  ASSERT_TRUE(ns.Query("www.corvane.test"));
+  EXPECT_EQ(ns.Result().ToText(), "192.0.2.1");
+  EXPECT_FALSE(ns.LastDecodeError());
+}
+
 TEST(ExtendedModeTest, ARefusedPortEndsTheQueryAtOnce) {
   NSLookup ns;
   ns.Server(DnsResponder::kAddress);

@@ -5,6 +5,7 @@
 #include "corvane/automation/object.h"
 #include "corvane/codec/internal/name_reader.h"
 #include "corvane/codec/internal/name_walk.h"
+#include "corvane/resolver/errors.h"
 #include "corvane/resolver/message_facts.h"
 
 namespace corvane::resolver {
@@ -59,19 +60,21 @@ std::size_t NameEnd(std::string_view datagram, std::size_t at, NameRule rule) no
 }
 
 // Whether `count` records, each a name stepped over where it stands (by `rule`), then TYPE,
-// CLASS, TTL, RDLENGTH and the data, all end within the datagram. A record that runs past the
-// end makes decoding fail, so such a datagram is never the answer; nor, held to the DNS's rules,
-// is one whose names use a retired label type or break the DNS's limits.
-bool RecordsFit(std::string_view datagram, std::size_t at, std::size_t count,
-                NameRule rule) noexcept {
+// CLASS, TTL, RDLENGTH and the data, all end within the datagram: nullptr, or what does not. A
+// record that runs past the end makes decoding fail, so such a datagram is never the answer;
+// nor, held to the DNS's rules, is one whose names use a retired label type or break the DNS's
+// limits.
+const char* RecordsMisfit(std::string_view datagram, std::size_t at, std::size_t count,
+                          NameRule rule) noexcept {
   const std::size_t size = datagram.size();
   for (std::size_t i = 0; i < count; ++i) {
     at = NameEnd(datagram, at, rule);
-    if (at + kRecordFixedPart > size) return false;
+    if (at > size) return "a record's owner name is cut short or malformed";
+    if (at + kRecordFixedPart > size) return "a record is cut short before its RDLENGTH";
     at += kRecordFixedPart + Word16(datagram, at + kRecordFixedPart - 2);
-    if (at > size) return false;
+    if (at > size) return "a record's RDLENGTH runs past the end of the message";
   }
-  return true;
+  return nullptr;
 }
 
 // Whether the datagram ends with one OPT record at `at`: the root as its owner, TYPE 41, and its
@@ -84,22 +87,28 @@ bool IsLoneOpt(std::string_view datagram, std::size_t at) noexcept {
          datagram.size();
 }
 
-}  // namespace
+enum class Judgement { kNotTheAnswer, kAnswer, kMisfit };
 
-bool IsAnswerTo(std::string_view datagram, std::string_view query, bool simple_results,
-                NameRule names) noexcept {
-  if (datagram.size() < kHeaderLength || query.size() < kHeaderLength) return false;
-  if (datagram.compare(kIdOffset, 2, query, kIdOffset, 2) != 0) return false;
+// IsAnswerTo's test, telling apart the datagram that is the answer by every identity check (the
+// identifier, QR, the OPCODE and the exact question) but whose records do not fit: `misfit`
+// then says why.
+Judgement Judge(std::string_view datagram, std::string_view query, bool simple_results,
+                NameRule names, const char*& misfit) noexcept {
+  if (datagram.size() < kHeaderLength || query.size() < kHeaderLength) {
+    return Judgement::kNotTheAnswer;
+  }
+  if (datagram.compare(kIdOffset, 2, query, kIdOffset, 2) != 0) return Judgement::kNotTheAnswer;
   // The header's facts only: the sections are walked below, record by record, by the same walk.
   const MessageFacts answer = ReadHeaderFacts(datagram);
-  if (!answer.qr) return false;
+  if (!answer.qr) return Judgement::kNotTheAnswer;
   // A response to another kind of request (a NOTIFY, an UPDATE) answers no question of ours.
-  if (answer.opcode != ReadHeaderFacts(query).opcode) return false;
+  if (answer.opcode != ReadHeaderFacts(query).opcode) return Judgement::kNotTheAnswer;
 
   std::size_t counted_records = 0, all_records = 0;
+  bool counts_fit = true;
   const std::uint16_t counts[] = {answer.ancount, answer.nscount, answer.arcount};
   for (std::size_t section = 0; section < 3; ++section) {
-    if (counts[section] > 0x7FFF) return false;
+    if (counts[section] > 0x7FFF) counts_fit = false;
     if (section == 0 || !simple_results) counted_records += counts[section];
     all_records += counts[section];
   }
@@ -108,14 +117,41 @@ bool IsAnswerTo(std::string_view datagram, std::string_view query, bool simple_r
     // serves nothing in), with the OPT record that EDNS asks every answer to carry. Such an
     // answer is taken only when it says nothing else: with records it would let a forger who
     // does not know the question plant data.
-    if (answer.header_rcode == 0) return false;
-    return all_records == 0 ||
-           (all_records == 1 && answer.arcount == 1 && IsLoneOpt(datagram, kHeaderLength));
+    if (answer.header_rcode == 0) return Judgement::kNotTheAnswer;
+    const bool bare = all_records == 0 || (all_records == 1 && answer.arcount == 1 &&
+                                           IsLoneOpt(datagram, kHeaderLength));
+    return bare ? Judgement::kAnswer : Judgement::kNotTheAnswer;
   }
-  if (answer.qdcount != 1) return false;
+  if (answer.qdcount != 1) return Judgement::kNotTheAnswer;
   const std::string_view asked = query.substr(kHeaderLength);
-  if (!SameQuestion(datagram.substr(kHeaderLength), asked)) return false;
-  return RecordsFit(datagram, kHeaderLength + asked.size(), counted_records, names);
+  if (!SameQuestion(datagram.substr(kHeaderLength), asked)) return Judgement::kNotTheAnswer;
+  // From here on the datagram carries what only the server (or whoever sees the query) knows:
+  // the identifier and the question.
+  misfit = counts_fit
+               ? RecordsMisfit(datagram, kHeaderLength + asked.size(), counted_records, names)
+               : "a section count above 32767";
+  return misfit == nullptr ? Judgement::kAnswer : Judgement::kMisfit;
+}
+
+}  // namespace
+
+bool IsAnswerTo(std::string_view datagram, std::string_view query, bool simple_results,
+                NameRule names) noexcept {
+  const char* misfit = nullptr;
+  return Judge(datagram, query, simple_results, names, misfit) == Judgement::kAnswer;
+}
+
+std::optional<Error> MalformedAnswer(std::string_view datagram, std::string_view query,
+                                     bool simple_results, NameRule names) {
+  const char* misfit = nullptr;
+  if (Judge(datagram, query, simple_results, names, misfit) != Judgement::kMisfit) {
+    return std::nullopt;
+  }
+  try {
+    errors::Raise(errors::kMalformedAnswer, misfit);
+  } catch (const Error& e) {
+    return e;
+  }
 }
 
 }  // namespace corvane::resolver

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <optional>
 #include <string_view>
+
+#include "corvane/automation/error.h"
 
 // Which arriving datagram a waiting query takes as its answer. The test runs on every datagram
 // that reaches the resolver's port, junk and forgeries included, so it reads the bytes in place,
@@ -23,5 +26,13 @@ namespace corvane::resolver {
 enum class NameRule : unsigned char { kAsDecoded, kStrict };
 bool IsAnswerTo(std::string_view datagram, std::string_view query, bool simple_results,
                 NameRule names = NameRule::kStrict) noexcept;
+
+// A datagram that IsAnswerTo refuses only because its records do not fit (a count no field holds,
+// a record cut short, an RDLENGTH past the end): kMalformedAnswer, saying which. Nothing for any
+// other datagram. Only the server, or one who sees the query, can send such a datagram: besides
+// the identifier, it echoes the question asked, name, type and class. A forger who knows only
+// the identifier cannot make one, so ending a query on it gives blind forgers no new handle.
+std::optional<Error> MalformedAnswer(std::string_view datagram, std::string_view query,
+                                     bool simple_results, NameRule names = NameRule::kStrict);
 
 }  // namespace corvane::resolver

@@ -181,7 +181,8 @@ void BulkEngine::Start(std::uint32_t id) {
     FinishError(id, Error(errors::kInvalidArgument));
     return;
   }
-  WriteQuery(slot.query, name, slot.question.type, slot.question.klass, opt_);
+  WriteQuery(slot.query, name, slot.question.type, slot.question.klass, opt_,
+             options_.recursion_desired);
   slot.checked_length = slot.query.size() - opt_.size();
   slot.edns = !opt_.empty();
   if (options_.tcp_only) {

@@ -18,11 +18,11 @@ constexpr std::size_t kArcountOffset = 10;
 }  // namespace
 
 void WriteQuery(std::string& out, std::string_view wire_name, std::uint16_t type,
-                std::uint16_t klass, std::string_view opt) {
+                std::uint16_t klass, std::string_view opt, bool recursion_desired) {
   // Every query of a stream passes here: whole pieces are appended, not byte by byte. The
   // header: the identifier (set per try), a standard query with recursion desired, one question,
   // no answer or authority record, and the OPT record when there is one.
-  const char header[kDnsHeaderLength] = {0, 0, static_cast<char>(kRdBit),
+  const char header[kDnsHeaderLength] = {0, 0, static_cast<char>(recursion_desired ? kRdBit : 0),
                                          0, 0, 1,
                                          0, 0, 0,
                                          0, 0, static_cast<char>(opt.empty() ? 0 : 1)};

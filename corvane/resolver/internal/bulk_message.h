@@ -12,11 +12,12 @@ namespace corvane::resolver {
 
 inline constexpr std::size_t kDnsHeaderLength = 12;
 
-// Writes into `out` (replacing what it held, keeping its capacity) a query: the header (RD set,
-// one question, ARCOUNT 1 when `opt` is not empty, identifier 0 for now), the question of
-// `wire_name` (a name in wire form), `type` and `klass`, then `opt`, an OPT record's bytes.
+// Writes into `out` (replacing what it held, keeping its capacity) a query: the header (RD set
+// unless `recursion_desired` is false, one question, ARCOUNT 1 when `opt` is not empty,
+// identifier 0 for now), the question of `wire_name` (a name in wire form), `type` and `klass`,
+// then `opt`, an OPT record's bytes.
 void WriteQuery(std::string& out, std::string_view wire_name, std::uint16_t type,
-                std::uint16_t klass, std::string_view opt);
+                std::uint16_t klass, std::string_view opt, bool recursion_desired = true);
 // The question's name in wire form: its wire_name when it has one and that is a whole
 // uncompressed name (the one walk of names decides), else `name` turned into wire form in
 // `scratch`. Empty when there is no name to ask.

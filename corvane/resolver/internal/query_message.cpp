@@ -147,6 +147,8 @@ void QueryMessage::Edns(const EdnsOptions& options) {
   header_.ARCOUNT(1);
 }
 
+void QueryMessage::RecursionDesired(bool desired) { header_.RD(desired ? 1 : 0); }
+
 std::string QueryMessage::Wire() const {
   if (presented_name_ && !*presented_name_) errors::RaiseInvalidArgument();
   if (!presented_name_) CheckSendableName(question_.QNAME());

@@ -69,6 +69,9 @@ class QueryMessage {
   // From now on the query carries an OPT pseudo-record with these options, in its additional
   // section (ARCOUNT 1). Without it the query is exactly the header and the question.
   void Edns(const EdnsOptions& options);
+  // RD as given (set at construction): a query that asks the server for what it holds itself,
+  // not for what it would look up elsewhere, clears it.
+  void RecursionDesired(bool desired);
 
   // The one datagram: the header's bytes followed by the question's, then the OPT record when
   // EDNS was asked for. A name that cannot be sent (CheckSendableName, or presentation text
