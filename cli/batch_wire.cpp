@@ -1,0 +1,112 @@
+#include "batch_wire.h"
+
+#include <cstddef>
+#include <cstdint>
+
+#include "corvane/codec/record_types.h"
+#include "corvane/codec/response_codes.h"
+
+namespace corvane::cli {
+
+namespace {
+
+constexpr std::size_t kHeaderLength = 12;
+constexpr std::size_t kLongestName = 255;
+constexpr std::size_t kLongestLabel = 63;
+constexpr std::uint16_t kClassIn = 1;
+constexpr std::uint16_t kTypeOpt = 41;
+// A compression pointer to the question's name, which follows the header.
+constexpr unsigned char kPointerToQuestion[] = {0xC0, kHeaderLength};
+
+std::uint16_t Field(std::string_view m, std::size_t at) {
+  return static_cast<std::uint16_t>(static_cast<unsigned char>(m[at]) << 8 |
+                                    static_cast<unsigned char>(m[at + 1]));
+}
+
+// A byte every reader of names takes as it is and every writer of them prints as it is.
+bool PlainByte(unsigned char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
+         c == '_';
+}
+
+// Steps over the question's name, uncompressed and of plain labels only; false for any other.
+bool StepOverPlainName(std::string_view m, std::size_t& at) {
+  const std::size_t start = at;
+  for (;;) {
+    if (at >= m.size()) return false;
+    const auto length = static_cast<unsigned char>(m[at]);
+    if (length == 0) break;
+    if (length > kLongestLabel || m.size() - at - 1 < length) return false;
+    for (std::size_t i = at + 1; i <= at + length; ++i) {
+      if (!PlainByte(static_cast<unsigned char>(m[i]))) return false;
+    }
+    at += 1 + length;
+  }
+  ++at;
+  return at - start <= kLongestName;
+}
+
+void AppendOctet(std::string& out, unsigned char octet) {
+  if (octet >= 100) out += static_cast<char>('0' + octet / 100);
+  if (octet >= 10) out += static_cast<char>('0' + octet / 10 % 10);
+  out += static_cast<char>('0' + octet % 10);
+}
+
+}  // namespace
+
+bool AppendPlainAddressLine(std::string& out, std::string_view name,
+                            const resolver::BulkResult& result) {
+  if (result.outcome != resolver::BulkResult::Outcome::kAnswer ||
+      result.question.type != codec::kTypeA) {
+    return false;
+  }
+  const std::string_view m = result.message;
+  if (m.size() < kHeaderLength) return false;
+  const std::uint16_t answers = Field(m, 6);
+  const std::uint16_t additional = Field(m, 10);
+  if (Field(m, 4) != 1 || answers >= 0x8000 || Field(m, 8) != 0 || additional > 1) return false;
+  std::size_t at = kHeaderLength;
+  if (!StepOverPlainName(m, at) || m.size() - at < 4) return false;
+  at += 4;  // type and class
+  // Each answer: the pointer, type, class, TTL, data length and an IPv4 address.
+  constexpr std::size_t kAddressRecord = 2 + 10 + 4;
+  if ((m.size() - at) / kAddressRecord < answers) return false;
+  const std::size_t line_start = out.size();
+  out += name;
+  out += '\t';
+  out += rdata::RcodeName(result.rcode);
+  if (result.truncated) out += ",TRUNCATED";
+  out += '\t';
+  for (std::uint16_t i = 0; i < answers; ++i, at += kAddressRecord) {
+    if (static_cast<unsigned char>(m[at]) != kPointerToQuestion[0] ||
+        static_cast<unsigned char>(m[at + 1]) != kPointerToQuestion[1] ||
+        Field(m, at + 2) != codec::kTypeA || Field(m, at + 4) != kClassIn ||
+        Field(m, at + 10) != 4) {
+      out.resize(line_start);
+      return false;
+    }
+    if (i > 0) out += '\t';
+    for (std::size_t octet = 0; octet < 4; ++octet) {
+      if (octet > 0) out += '.';
+      AppendOctet(out, static_cast<unsigned char>(m[at + 12 + octet]));
+    }
+  }
+  if (additional == 1) {
+    // The OPT record: the root's name, and no options.
+    constexpr std::size_t kBareOpt = 1 + 10;
+    if (m.size() - at < kBareOpt || m[at] != 0 || Field(m, at + 1) != kTypeOpt ||
+        Field(m, at + 9) != 0) {
+      out.resize(line_start);
+      return false;
+    }
+    at += kBareOpt;
+  }
+  if (at != m.size()) {
+    out.resize(line_start);
+    return false;
+  }
+  out += '\n';
+  return true;
+}
+
+}  // namespace corvane::cli
