@@ -50,18 +50,44 @@ bool MayBeAddress(std::string_view word) {
   return true;
 }
 
-// The name as the command prints it, when the text shows it so already: no escape, and only
-// bytes that are printed as they are besides the dots between labels. Nothing otherwise.
-std::optional<std::string> ShownAsWritten(std::string_view name) {
-  for (const char ch : name) {
-    const auto c = static_cast<unsigned char>(ch);
-    const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-                       c == '-' || c == '_' || c == '.';
-    if (!plain) return std::nullopt;
-  }
+// A name of plain bytes only (letters, digits, '-' and '_', and dots between labels): it is
+// printed as it is written, and its wire form is its labels, each after its length.
+struct PlainName {
+  std::string shown;
+  std::string wire;
+};
+
+// The plain name, read here without the general reader's escapes; nothing for a name of any
+// other byte, and for one that is no name (an empty label, a label or name too long), which
+// the general reader turns down in its words.
+std::optional<PlainName> ReadPlainName(std::string_view name) {
+  constexpr std::size_t kLongestLabel = 63, kLongestName = 255;
   if (!name.empty() && name.back() == '.') name.remove_suffix(1);
-  if (name.empty()) return std::nullopt;  // the root, written "."
-  return std::string(name);
+  if (name.empty() || name.size() + 2 > kLongestName) return std::nullopt;
+  PlainName plain;
+  plain.wire.resize(name.size() + 2);
+  char* const wire = plain.wire.data();
+  std::size_t length_at = 0;
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    const auto c = static_cast<unsigned char>(name[i]);
+    if (c == '.') {
+      const std::size_t length = i - length_at;
+      if (length == 0 || length > kLongestLabel) return std::nullopt;
+      wire[length_at] = static_cast<char>(length);
+      length_at = i + 1;
+      continue;
+    }
+    const bool plain_byte = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                            (c >= '0' && c <= '9') || c == '-' || c == '_';
+    if (!plain_byte) return std::nullopt;
+    wire[i + 1] = static_cast<char>(c);
+  }
+  const std::size_t length = name.size() - length_at;
+  if (length == 0 || length > kLongestLabel) return std::nullopt;
+  wire[length_at] = static_cast<char>(length);
+  wire[name.size() + 1] = '\0';
+  plain.shown = std::string(name);
+  return plain;
 }
 
 // A word as it may be shown on a line of output or of an error: nothing a terminal acts on.
@@ -122,20 +148,21 @@ std::optional<BatchLine> ReadBatchLine(std::string_view line, const BatchDefault
       return BatchLine{question.name, std::move(question), {}};
     }
   }
+  // Read into wire form once, and asked so; shown as the command prints names, which reads back
+  // as the same name: most names are written so already.
+  if (std::optional<PlainName> plain = ReadPlainName(name)) {
+    question.name = std::move(plain->shown);
+    question.wire_name = std::move(plain->wire);
+    return BatchLine{question.name, std::move(question), {}};
+  }
   std::optional<std::string> wire = WireNameFromPresentation(name);
   if (!wire) {
     return Problem(Shown(name),
                    "no domain name (an empty label, a label over 63 bytes, a name over 255 "
                    "bytes, or a bad escape)");
   }
-  // Read into wire form once, and asked so; shown as the command prints names, which reads back
-  // as the same name: most names are written so already.
-  if (std::optional<std::string> shown = ShownAsWritten(name)) {
-    question.name = std::move(*shown);
-  } else {
-    const std::optional<std::vector<std::string>> labels = WireNameLabels(*wire, 0, *wire);
-    question.name = labels ? NameFromLabels(*labels, kPresentedName) : std::string(name);
-  }
+  const std::optional<std::vector<std::string>> labels = WireNameLabels(*wire, 0, *wire);
+  question.name = labels ? NameFromLabels(*labels, kPresentedName) : std::string(name);
   question.wire_name = std::move(*wire);
   return BatchLine{question.name, std::move(question), {}};
 }

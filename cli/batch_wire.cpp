@@ -46,10 +46,12 @@ bool StepOverPlainName(std::string_view m, std::size_t& at) {
   return at - start <= kLongestName;
 }
 
-void AppendOctet(std::string& out, unsigned char octet) {
-  if (octet >= 100) out += static_cast<char>('0' + octet / 100);
-  if (octet >= 10) out += static_cast<char>('0' + octet / 10 % 10);
-  out += static_cast<char>('0' + octet % 10);
+// Writes the octet in decimal at `at`, and returns where it ends.
+char* WriteOctet(char* at, unsigned char octet) {
+  if (octet >= 100) *at++ = static_cast<char>('0' + octet / 100);
+  if (octet >= 10) *at++ = static_cast<char>('0' + octet / 10 % 10);
+  *at++ = static_cast<char>('0' + octet % 10);
+  return at;
 }
 
 }  // namespace
@@ -77,6 +79,11 @@ bool AppendPlainAddressLine(std::string& out, std::string_view name,
   out += rdata::RcodeName(result.rcode);
   if (result.truncated) out += ",TRUNCATED";
   out += '\t';
+  // Each address with the tab before it takes 16 bytes at most; the line end, one more.
+  constexpr std::size_t kLongestAddress = 16;
+  std::size_t written = out.size();
+  out.resize(written + answers * kLongestAddress + 1);
+  char* write = out.data() + written;
   for (std::uint16_t i = 0; i < answers; ++i, at += kAddressRecord) {
     if (static_cast<unsigned char>(m[at]) != kPointerToQuestion[0] ||
         static_cast<unsigned char>(m[at + 1]) != kPointerToQuestion[1] ||
@@ -85,12 +92,14 @@ bool AppendPlainAddressLine(std::string& out, std::string_view name,
       out.resize(line_start);
       return false;
     }
-    if (i > 0) out += '\t';
+    if (i > 0) *write++ = '\t';
     for (std::size_t octet = 0; octet < 4; ++octet) {
-      if (octet > 0) out += '.';
-      AppendOctet(out, static_cast<unsigned char>(m[at + 12 + octet]));
+      if (octet > 0) *write++ = '.';
+      write = WriteOctet(write, static_cast<unsigned char>(m[at + 12 + octet]));
     }
   }
+  *write++ = '\n';
+  written = static_cast<std::size_t>(write - out.data());
   if (additional == 1) {
     // The OPT record: the root's name, and no options.
     constexpr std::size_t kBareOpt = 1 + 10;
@@ -105,7 +114,7 @@ bool AppendPlainAddressLine(std::string& out, std::string_view name,
     out.resize(line_start);
     return false;
   }
-  out += '\n';
+  out.resize(written);
   return true;
 }
 
