@@ -41,6 +41,10 @@ Printed Print(std::string_view text) {
     text.remove_prefix(static_cast<std::size_t>(n));
   }
   if (written) return Printed::kOk;
+  // The stream is failed as after a failed write of its own, which the command's end reports.
+  const int error = errno;
+  std::cout.setstate(std::ios::badbit);
+  errno = error;
   return errno == EPIPE || ReaderGone() ? Printed::kReaderGone : Printed::kFailed;
 }
 
