@@ -1,5 +1,6 @@
 #include "batch_wire.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 
@@ -29,7 +30,8 @@ bool PlainByte(unsigned char c) {
          c == '_';
 }
 
-// Steps over the question's name, uncompressed and of plain labels only; false for any other.
+// Steps over a name of plain labels only, written out (no compression pointer); false for any
+// other.
 bool StepOverPlainName(std::string_view m, std::size_t& at) {
   const std::size_t start = at;
   for (;;) {
@@ -54,12 +56,38 @@ char* WriteOctet(char* at, unsigned char octet) {
   return at;
 }
 
+// Writes the answer's column at `write` (an address, or a name of plain labels filling the record
+// data, its labels between dots), and returns where it ends; nullptr for any other record data.
+char* WriteColumn(char* write, std::string_view m, std::uint16_t type, std::size_t data,
+                  std::size_t length) {
+  if (type == codec::kTypeA) {
+    if (length != 4) return nullptr;
+    for (std::size_t octet = 0; octet < 4; ++octet) {
+      if (octet > 0) *write++ = '.';
+      write = WriteOctet(write, static_cast<unsigned char>(m[data + octet]));
+    }
+    return write;
+  }
+  const std::string_view rdata = m.substr(data, length);
+  std::size_t end = 0;
+  if (type != codec::kTypePTR || rdata.empty() || rdata[0] == 0 || !StepOverPlainName(rdata, end) ||
+      end != rdata.size()) {
+    return nullptr;
+  }
+  for (std::size_t at = 0; rdata[at] != 0; at += 1 + static_cast<unsigned char>(rdata[at])) {
+    if (at > 0) *write++ = '.';
+    const std::string_view label = rdata.substr(at + 1, static_cast<unsigned char>(rdata[at]));
+    write = std::copy(label.begin(), label.end(), write);
+  }
+  return write;
+}
+
 }  // namespace
 
-bool AppendPlainAddressLine(std::string& out, std::string_view name,
-                            const resolver::BulkResult& result) {
+bool AppendPlainAnswerLine(std::string& out, std::string_view name,
+                           const resolver::BulkResult& result) {
   if (result.outcome != resolver::BulkResult::Outcome::kAnswer ||
-      result.question.type != codec::kTypeA) {
+      (result.question.type != codec::kTypeA && result.question.type != codec::kTypePTR)) {
     return false;
   }
   const std::string_view m = result.message;
@@ -70,33 +98,37 @@ bool AppendPlainAddressLine(std::string& out, std::string_view name,
   std::size_t at = kHeaderLength;
   if (!StepOverPlainName(m, at) || m.size() - at < 4) return false;
   at += 4;  // type and class
-  // Each answer: the pointer, type, class, TTL, data length and an IPv4 address.
-  constexpr std::size_t kAddressRecord = 2 + 10 + 4;
-  if ((m.size() - at) / kAddressRecord < answers) return false;
+  // Each answer: the pointer, type, class, TTL, data length, and its data.
+  constexpr std::size_t kFixedPart = 2 + 10;
+  if ((m.size() - at) / kFixedPart < answers) return false;
   const std::size_t line_start = out.size();
   out += name;
   out += '\t';
   out += rdata::RcodeName(result.rcode);
   if (result.truncated) out += ",TRUNCATED";
   out += '\t';
-  // Each address with the tab before it takes 16 bytes at most; the line end, one more.
-  constexpr std::size_t kLongestAddress = 16;
+  // Room for every column and the tab before it (an address takes 15 bytes at most, a name fewer
+  // than its record data), and the line end.
+  constexpr std::size_t kLongestAddress = 15;
   std::size_t written = out.size();
-  out.resize(written + answers * kLongestAddress + 1);
+  out.resize(written + answers * (kLongestAddress + 1) + m.size() + 1);
   char* write = out.data() + written;
-  for (std::uint16_t i = 0; i < answers; ++i, at += kAddressRecord) {
+  const auto refuse = [&] {
+    out.resize(line_start);
+    return false;
+  };
+  for (std::uint16_t i = 0; i < answers; ++i) {
+    if (m.size() - at < kFixedPart) return refuse();
+    const std::size_t length = Field(m, at + 10);
     if (static_cast<unsigned char>(m[at]) != kPointerToQuestion[0] ||
         static_cast<unsigned char>(m[at + 1]) != kPointerToQuestion[1] ||
-        Field(m, at + 2) != codec::kTypeA || Field(m, at + 4) != kClassIn ||
-        Field(m, at + 10) != 4) {
-      out.resize(line_start);
-      return false;
+        Field(m, at + 4) != kClassIn || m.size() - at - kFixedPart < length) {
+      return refuse();
     }
     if (i > 0) *write++ = '\t';
-    for (std::size_t octet = 0; octet < 4; ++octet) {
-      if (octet > 0) *write++ = '.';
-      write = WriteOctet(write, static_cast<unsigned char>(m[at + 12 + octet]));
-    }
+    write = WriteColumn(write, m, Field(m, at + 2), at + kFixedPart, length);
+    if (write == nullptr) return refuse();
+    at += kFixedPart + length;
   }
   *write++ = '\n';
   written = static_cast<std::size_t>(write - out.data());
@@ -105,15 +137,11 @@ bool AppendPlainAddressLine(std::string& out, std::string_view name,
     constexpr std::size_t kBareOpt = 1 + 10;
     if (m.size() - at < kBareOpt || m[at] != 0 || Field(m, at + 1) != kTypeOpt ||
         Field(m, at + 9) != 0) {
-      out.resize(line_start);
-      return false;
+      return refuse();
     }
     at += kBareOpt;
   }
-  if (at != m.size()) {
-    out.resize(line_start);
-    return false;
-  }
+  if (at != m.size()) return refuse();
   out.resize(written);
   return true;
 }

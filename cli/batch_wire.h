@@ -10,13 +10,14 @@
 // addresses costs more than the query itself.
 namespace corvane::cli {
 
-// Appends "NAME<TAB>STATUS<TAB>ADDRESS<TAB>ADDRESS ...\n" for an answer of the plainest shape
-// (one question whose name has only letters, digits, '-' and '_'; answers that are A records of
-// class IN owned by that name through a pointer to it; no authority records; at most an OPT
-// record without options; nothing after them) and returns true. Such a message decodes without
-// fault and prints exactly so through ResultOutcome; any other message (and an answer to any
-// question but A) is left to ResultOutcome, with nothing appended and false returned.
-bool AppendPlainAddressLine(std::string& out, std::string_view name,
-                            const resolver::BulkResult& result);
+// Appends "NAME<TAB>STATUS<TAB>ANSWER<TAB>ANSWER ...\n" for an answer to an A or PTR question
+// of the plainest shape and returns true: one question whose name has only letters, digits, '-'
+// and '_'; answers of class IN owned by that name through a pointer to it, each an A record (its
+// address) or a PTR record (a name of such labels, written out); no authority records; at most an
+// OPT record without options; nothing after them. Such a message decodes without fault and prints
+// exactly so through ResultOutcome. Any other is left to ResultOutcome: nothing is appended, and
+// false returned.
+bool AppendPlainAnswerLine(std::string& out, std::string_view name,
+                           const resolver::BulkResult& result);
 
 }  // namespace corvane::cli

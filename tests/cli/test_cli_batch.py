@@ -238,6 +238,11 @@ def opt_record(ttl=0, options=b""):
 
 SOA = (b"\xc0\x0c" + struct.pack(">HHIH", 6, 1, 60, 22) + b"\x00\x00" +
        struct.pack(">IIIII", 1, 2, 3, 4, 5))
+def ptr_record(name):
+    return b"\xc0\x0c" + struct.pack(">HHIH", 12, 1, 60, len(name)) + name
+
+
+WWW = b"\x03www\x07corvane\x04test\x00"
 OWNED = b"\x03www\x07corvane\x04test\x00" + struct.pack(">HHIH", 1, 1, 60, 4) + bytes([192, 0, 2, 9])
 
 
@@ -272,6 +277,20 @@ class BatchAnswerShapesTest(unittest.TestCase):
         ("a bad record after the addresses", a_record([10, 0, 0, 7]) + b"\xc0\xff" +
          struct.pack(">HHIH", 1, 1, 60, 4) + bytes(4), (2, 0, 0), 0,
          "www.corvane.test\tERROR\t"),
+        # Asked for an address's name, and in an answer to A: names and addresses alike.
+        ("a name written out", ptr_record(WWW), (1, 0, 0), 0, "192.0.2.1\tNOERROR\twww.corvane.test"),
+        ("names and an address", ptr_record(WWW) + a_record([10, 0, 0, 8]) +
+         ptr_record(b"\x01m\x00") + opt_record(), (3, 0, 1), 0,
+         "192.0.2.1\tNOERROR\twww.corvane.test\t10.0.0.8\tm"),
+        ("a name through a pointer", ptr_record(b"\x03www\xc0\x0c"), (1, 0, 0), 0,
+         "192.0.2.1\tNOERROR\twww.1.2.0.192.in-addr.arpa"),
+        ("a dot and a blank in a label", ptr_record(b"\x03a.b\x02c \x00"), (1, 0, 0), 0,
+         "192.0.2.1\tNOERROR\ta\\.b.c\\032"),
+        ("the root", ptr_record(b"\x00"), (1, 0, 0), 0, "192.0.2.1\tNOERROR\t."),
+        ("a byte after the name", ptr_record(WWW + b"\x00"), (1, 0, 0), 0,
+         "192.0.2.1\tNOERROR\twww.corvane.test"),
+        ("a name in an answer to A", a_record([10, 0, 0, 9]) + ptr_record(WWW), (2, 0, 0), 0,
+         "www.corvane.test\tNOERROR\t10.0.0.9\twww.corvane.test"),
     ]
 
     def test_each_shape_prints_as_the_message_decodes(self):
@@ -281,7 +300,8 @@ class BatchAnswerShapesTest(unittest.TestCase):
                     lambda q: with_header(answer_to(q, rcode, records, 0), counts))
                 self.addCleanup(responder.stop)
                 status, out, err = run("lookup", "-f", "-", f"@127.0.0.1#{responder.port}",
-                                       "--no-tcp-fallback", stdin=b"www.corvane.test\n")
+                                       "--no-tcp-fallback",
+                                       stdin=line.split("\t")[0].encode() + b"\n")
                 self.assertEqual(out, line + "\n", err)
                 self.assertEqual(status, 1 if "ERROR\t" in line.replace("NOERROR", "") else 0)
 
