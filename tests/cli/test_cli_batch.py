@@ -243,13 +243,13 @@ def ptr_record(name):
 
 
 WWW = b"\x03www\x07corvane\x04test\x00"
-OWNED = b"\x03www\x07corvane\x04test\x00" + struct.pack(">HHIH", 1, 1, 60, 4) + bytes([192, 0, 2, 9])
+OWNED = WWW + struct.pack(">HHIH", 1, 1, 60, 4) + bytes([192, 0, 2, 9])
 
 
 class BatchAnswerShapesTest(unittest.TestCase):
-    """Simple mode's line of an A answer, for shapes at and past the plainest one (addresses
-    owned by the question through a pointer, a bare OPT record): each prints as the whole
-    message decodes, a fault in any record included."""
+    """Simple mode's line of an answer to A or PTR, for shapes at and past the plainest one
+    (addresses and written-out names owned by the question through a pointer, a bare OPT
+    record): each prints as the whole message decodes, a fault in any record included."""
 
     CASES = [
         # (what, records after the question, counts, rcode, line)
@@ -278,7 +278,8 @@ class BatchAnswerShapesTest(unittest.TestCase):
          struct.pack(">HHIH", 1, 1, 60, 4) + bytes(4), (2, 0, 0), 0,
          "www.corvane.test\tERROR\t"),
         # Asked for an address's name, and in an answer to A: names and addresses alike.
-        ("a name written out", ptr_record(WWW), (1, 0, 0), 0, "192.0.2.1\tNOERROR\twww.corvane.test"),
+        ("a name written out", ptr_record(WWW), (1, 0, 0), 0,
+         "192.0.2.1\tNOERROR\twww.corvane.test"),
         ("names and an address", ptr_record(WWW) + a_record([10, 0, 0, 8]) +
          ptr_record(b"\x01m\x00") + opt_record(), (3, 0, 1), 0,
          "192.0.2.1\tNOERROR\twww.corvane.test\t10.0.0.8\tm"),
