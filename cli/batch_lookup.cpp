@@ -179,7 +179,7 @@ class Batch {
   void Finished(const resolver::BulkResult& result) {
     ++taken_;
     const std::string& name = result.question.name;
-    if (request_.format == BatchFormat::kSimple && AppendPlainAnswerLine(output_, name, result)) {
+    if (!request_.object_mode && AppendPlainAnswerLine(output_, request_.format, name, result)) {
       progress_.Done(false);
       if (output_.size() >= kOutputPiece) Flush();
     } else {

@@ -48,6 +48,16 @@ bool StepOverPlainName(std::string_view m, std::size_t& at) {
   return at - start <= kLongestName;
 }
 
+// Text that a JSON string holds as it is, escaping nothing: printable ASCII but the quote and
+// the backslash.
+bool JsonAsItIs(std::string_view text) {
+  for (const char ch : text) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (c < 0x20 || c > 0x7e || c == '"' || c == '\\') return false;
+  }
+  return true;
+}
+
 // Writes the octet in decimal at `at`, and returns where it ends.
 char* WriteOctet(char* at, unsigned char octet) {
   if (octet >= 100) *at++ = static_cast<char>('0' + octet / 100);
@@ -84,10 +94,13 @@ char* WriteColumn(char* write, std::string_view m, std::uint16_t type, std::size
 
 }  // namespace
 
-bool AppendPlainAnswerLine(std::string& out, std::string_view name,
+bool AppendPlainAnswerLine(std::string& out, BatchFormat format, std::string_view name,
                            const resolver::BulkResult& result) {
-  if (result.outcome != resolver::BulkResult::Outcome::kAnswer ||
-      (result.question.type != codec::kTypeA && result.question.type != codec::kTypePTR)) {
+  const bool json = format == BatchFormat::kJsonLines;
+  if ((format != BatchFormat::kSimple && !json) ||
+      result.outcome != resolver::BulkResult::Outcome::kAnswer ||
+      (result.question.type != codec::kTypeA && result.question.type != codec::kTypePTR) ||
+      (json && !JsonAsItIs(name))) {
     return false;
   }
   const std::string_view m = result.message;
@@ -102,17 +115,26 @@ bool AppendPlainAnswerLine(std::string& out, std::string_view name,
   constexpr std::size_t kFixedPart = 2 + 10;
   if ((m.size() - at) / kFixedPart < answers) return false;
   const std::size_t line_start = out.size();
-  out += name;
-  out += '\t';
-  out += rdata::RcodeName(result.rcode);
-  if (result.truncated) out += ",TRUNCATED";
-  out += '\t';
-  // Room for every column and the tab before it (an address takes 15 bytes at most, a name fewer
-  // than its record data), and the line end.
-  constexpr std::size_t kLongestAddress = 15;
-  std::size_t written = out.size();
-  out.resize(written + answers * (kLongestAddress + 1) + m.size() + 1);
-  char* write = out.data() + written;
+  const std::string status = rdata::RcodeName(result.rcode);
+  if (json) {
+    out += R"({"name":")";
+    out += name;
+    out += R"(","status":")";
+    out += status;
+    out += R"(","answers":[)";
+  } else {
+    out += name;
+    out += '\t';
+    out += status;
+    if (result.truncated) out += ",TRUNCATED";
+    out += '\t';
+  }
+  // Room for every column with what goes between them and around it (an address takes 15 bytes
+  // at most, a name fewer than its record data).
+  constexpr std::size_t kLongestAddress = 15, kAround = 3;
+  const std::size_t columns_at = out.size();
+  out.resize(columns_at + answers * (kLongestAddress + kAround) + m.size());
+  char* write = out.data() + columns_at;
   const auto refuse = [&] {
     out.resize(line_start);
     return false;
@@ -125,13 +147,14 @@ bool AppendPlainAnswerLine(std::string& out, std::string_view name,
         Field(m, at + 4) != kClassIn || m.size() - at - kFixedPart < length) {
       return refuse();
     }
-    if (i > 0) *write++ = '\t';
+    if (i > 0) *write++ = json ? ',' : '\t';
+    if (json) *write++ = '"';
     write = WriteColumn(write, m, Field(m, at + 2), at + kFixedPart, length);
     if (write == nullptr) return refuse();
+    if (json) *write++ = '"';
     at += kFixedPart + length;
   }
-  *write++ = '\n';
-  written = static_cast<std::size_t>(write - out.data());
+  out.resize(static_cast<std::size_t>(write - out.data()));
   if (additional == 1) {
     // The OPT record: the root's name, and no options.
     constexpr std::size_t kBareOpt = 1 + 10;
@@ -142,7 +165,12 @@ bool AppendPlainAnswerLine(std::string& out, std::string_view name,
     at += kBareOpt;
   }
   if (at != m.size()) return refuse();
-  out.resize(written);
+  if (json) {
+    out += ']';
+    if (result.truncated) out += R"(,"truncated":true)";
+    out += '}';
+  }
+  out += '\n';
   return true;
 }
 

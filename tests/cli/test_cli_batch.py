@@ -305,6 +305,15 @@ class BatchAnswerShapesTest(unittest.TestCase):
                                        stdin=line.split("\t")[0].encode() + b"\n")
                 self.assertEqual(out, line + "\n", err)
                 self.assertEqual(status, 1 if "ERROR\t" in line.replace("NOERROR", "") else 0)
+                # The JSON line of simple mode tells the same.
+                _, out, _ = run("lookup", "-f", "-", f"@127.0.0.1#{responder.port}",
+                                "--no-tcp-fallback", "--json",
+                                stdin=line.split("\t")[0].encode() + b"\n")
+                doc = json.loads(out)
+                name, shown_status, *answers = line.split("\t")
+                self.assertEqual((doc["name"], doc["status"]), (name, shown_status))
+                if shown_status != "ERROR":
+                    self.assertEqual(doc["answers"], answers if answers != [""] else [])
 
 
 class BatchExitStatusTest(WithKnot):
