@@ -306,6 +306,8 @@ def bulk_target_rows(bulk):
         rows.append((work_qps, "-", "-", "-", target_qps, why))
         rows.append((work_cpu, "-", "-", "-", target_cpu, why))
 
+    rows.extend(lookup_f_target_rows(bulk, judged))
+
     lossy = bulk.get("loss_rows", {})
     ours_lossy, cares_lossy = lossy.get("corvane_bulk"), lossy.get("cares")
     if "loss_skipped" in bulk:
@@ -336,6 +338,28 @@ def bulk_target_rows(bulk):
                      "not measured" + (" (%s)" % memory["skipped"] if "skipped" in memory
                                        else "")))
     return rows, limits
+
+
+LOOKUP_F_TARGETS = (
+    ("lookup -f: queries/s, input order, vs c-ares 100 in flight", ">= 0.85x", 0.85),
+    ("lookup -f: CPU per 1,000 queries vs c-ares", "<= 1.3x", 1.3),
+)
+
+
+def lookup_f_target_rows(bulk, judged):
+    """`corvane lookup -f` as a user runs it beside c-ares: the command's whole run (start-up,
+    reading the names, writing every line) against c-ares's questions alone."""
+    (work_qps, target_qps, least), (work_cpu, target_cpu, most) = LOOKUP_F_TARGETS
+    ours, cares = bulk["rows"].get("corvane_lookup_f"), bulk["rows"].get("cares")
+    if not (usable(ours) and usable(cares)):
+        return [(work_qps, "-", "-", "-", target_qps, "not measured"),
+                (work_cpu, "-", "-", "-", target_cpu, "not measured")]
+    speed = qps(ours) / qps(cares)
+    cpu = cpu_per_1000_ms(ours) / cpu_per_1000_ms(cares)
+    return [(work_qps, "%.0f q/s" % qps(ours), "%.0f q/s (c-ares)" % qps(cares),
+             "%.2fx" % speed, target_qps, judged(speed >= least)),
+            (work_cpu, cpu_text(ours), "c-ares " + cpu_text(cares), "%.2fx" % cpu, target_cpu,
+             judged(cpu <= most))]
 
 
 def lossy_lookup_target_rows(lossy):

@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "batch_progress.h"
+#include "batch_wire.h"
 #include "commands.h"
 #include "line_reader.h"
 #include "standard_output.h"
@@ -178,12 +179,18 @@ class Batch {
   void Finished(const resolver::BulkResult& result) {
     ++taken_;
     const std::string& name = result.question.name;
-    const BatchOutcome outcome = ResultOutcome(request_.format, request_.object_mode, name, result);
-    if (outcome.kind == BatchOutcome::Kind::kError) {
-      progress_.Clear();
-      Note(name, outcome.problem);
+    if (!request_.object_mode && AppendPlainAnswerLine(output_, request_.format, name, result)) {
+      progress_.Done(false);
+      if (output_.size() >= kOutputPiece) Flush();
+    } else {
+      const BatchOutcome outcome =
+          ResultOutcome(request_.format, request_.object_mode, name, result);
+      if (outcome.kind == BatchOutcome::Kind::kError) {
+        progress_.Clear();
+        Note(name, outcome.problem);
+      }
+      Emit(outcome);
     }
-    Emit(outcome);
     while (!problems_.empty() && problems_.front().after <= taken_) {
       Emit(problems_.front().outcome);
       problems_.pop_front();

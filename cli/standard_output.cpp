@@ -28,9 +28,23 @@ bool ReaderGone() {
 
 Printed Print(std::string_view text) {
   errno = 0;  // so that an EPIPE seen below is this write's
-  if (std::cout.write(text.data(), static_cast<std::streamsize>(text.size())).flush()) {
-    return Printed::kOk;
+  // What the stream holds goes first; the text itself in as few writes as the descriptor
+  // takes, not cut into pieces of the stream's buffer.
+  bool written = static_cast<bool>(std::cout.flush());
+  while (written && !text.empty()) {
+    const ssize_t n = ::write(STDOUT_FILENO, text.data(), text.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      written = false;
+      break;
+    }
+    text.remove_prefix(static_cast<std::size_t>(n));
   }
+  if (written) return Printed::kOk;
+  // The stream is failed as after a failed write of its own, which the command's end reports.
+  const int error = errno;
+  std::cout.setstate(std::ios::badbit);
+  errno = error;
   return errno == EPIPE || ReaderGone() ? Printed::kReaderGone : Printed::kFailed;
 }
 

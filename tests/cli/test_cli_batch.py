@@ -227,6 +227,95 @@ class BatchColumnsTest(unittest.TestCase):
                 self.assertEqual((doc["status"], doc["truncated"]), ("NOERROR", True))
 
 
+def with_header(answer, counts):
+    """The answer with its section counts (answer, authority, additional) set."""
+    return answer[:6] + struct.pack(">HHH", *counts) + answer[12:]
+
+
+def opt_record(ttl=0, options=b""):
+    return b"\0" + struct.pack(">HHIH", 41, 1232, ttl, len(options)) + options
+
+
+SOA = (b"\xc0\x0c" + struct.pack(">HHIH", 6, 1, 60, 22) + b"\x00\x00" +
+       struct.pack(">IIIII", 1, 2, 3, 4, 5))
+def ptr_record(name):
+    return b"\xc0\x0c" + struct.pack(">HHIH", 12, 1, 60, len(name)) + name
+
+
+WWW = b"\x03www\x07corvane\x04test\x00"
+OWNED = WWW + struct.pack(">HHIH", 1, 1, 60, 4) + bytes([192, 0, 2, 9])
+
+
+class BatchAnswerShapesTest(unittest.TestCase):
+    """Simple mode's line of an answer to A or PTR, for shapes at and past the plainest one
+    (addresses and written-out names owned by the question through a pointer, a bare OPT
+    record): each prints as the whole message decodes, a fault in any record included."""
+
+    CASES = [
+        # (what, records after the question, counts, rcode, line)
+        ("two addresses", a_record([192, 0, 2, 1]) + a_record([192, 0, 2, 200]), (2, 0, 0), 0,
+         "www.corvane.test\tNOERROR\t192.0.2.1\t192.0.2.200"),
+        ("no answer", b"", (0, 0, 0), 0, "www.corvane.test\tNOERROR\t"),
+        ("a bare OPT record", a_record([10, 0, 0, 1]) + opt_record(), (1, 0, 1), 0,
+         "www.corvane.test\tNOERROR\t10.0.0.1"),
+        ("an OPT record with an option", a_record([10, 0, 0, 1]) +
+         opt_record(options=b"\x00\x0a\x00\x08" + bytes(8)), (1, 0, 1), 0,
+         "www.corvane.test\tNOERROR\t10.0.0.1"),
+        ("an extended RCODE", a_record([10, 0, 0, 1]) + opt_record(ttl=1 << 24), (1, 0, 1), 0,
+         "www.corvane.test\tBADVERS\t10.0.0.1"),
+        ("an authority record", a_record([10, 0, 0, 2]) + SOA, (1, 1, 0), 0,
+         "www.corvane.test\tNOERROR\t10.0.0.2"),
+        ("an owner written out", OWNED, (1, 0, 0), 0, "www.corvane.test\tNOERROR\t192.0.2.9"),
+        ("class CH", a_record([10, 0, 0, 3], klass=3), (1, 0, 0), 0,
+         "www.corvane.test\tNOERROR\t10.0.0.3"),
+        ("NXDOMAIN with an address", a_record([10, 0, 0, 4]), (1, 0, 0), 3,
+         "www.corvane.test\tNXDOMAIN\t10.0.0.4"),
+        ("a byte after the records", a_record([10, 0, 0, 5]) + b"\0", (1, 0, 0), 0,
+         "www.corvane.test\tNOERROR\t10.0.0.5"),
+        ("address data of 5 bytes", b"\xc0\x0c" + struct.pack(">HHIH", 1, 1, 60, 5) + bytes(5),
+         (1, 0, 0), 0, "www.corvane.test\tNOERROR\t0.0.0.0"),
+        ("a bad record after the addresses", a_record([10, 0, 0, 7]) + b"\xc0\xff" +
+         struct.pack(">HHIH", 1, 1, 60, 4) + bytes(4), (2, 0, 0), 0,
+         "www.corvane.test\tERROR\t"),
+        # Asked for an address's name, and in an answer to A: names and addresses alike.
+        ("a name written out", ptr_record(WWW), (1, 0, 0), 0,
+         "192.0.2.1\tNOERROR\twww.corvane.test"),
+        ("names and an address", ptr_record(WWW) + a_record([10, 0, 0, 8]) +
+         ptr_record(b"\x01m\x00") + opt_record(), (3, 0, 1), 0,
+         "192.0.2.1\tNOERROR\twww.corvane.test\t10.0.0.8\tm"),
+        ("a name through a pointer", ptr_record(b"\x03www\xc0\x0c"), (1, 0, 0), 0,
+         "192.0.2.1\tNOERROR\twww.1.2.0.192.in-addr.arpa"),
+        ("a dot and a blank in a label", ptr_record(b"\x03a.b\x02c \x00"), (1, 0, 0), 0,
+         "192.0.2.1\tNOERROR\ta\\.b.c\\032"),
+        ("the root", ptr_record(b"\x00"), (1, 0, 0), 0, "192.0.2.1\tNOERROR\t."),
+        ("a byte after the name", ptr_record(WWW + b"\x00"), (1, 0, 0), 0,
+         "192.0.2.1\tNOERROR\twww.corvane.test"),
+        ("a name in an answer to A", a_record([10, 0, 0, 9]) + ptr_record(WWW), (2, 0, 0), 0,
+         "www.corvane.test\tNOERROR\t10.0.0.9\twww.corvane.test"),
+    ]
+
+    def test_each_shape_prints_as_the_message_decodes(self):
+        for what, records, counts, rcode, line in self.CASES:
+            with self.subTest(what):
+                responder = RawResponder(
+                    lambda q: with_header(answer_to(q, rcode, records, 0), counts))
+                self.addCleanup(responder.stop)
+                status, out, err = run("lookup", "-f", "-", f"@127.0.0.1#{responder.port}",
+                                       "--no-tcp-fallback",
+                                       stdin=line.split("\t")[0].encode() + b"\n")
+                self.assertEqual(out, line + "\n", err)
+                self.assertEqual(status, 1 if "ERROR\t" in line.replace("NOERROR", "") else 0)
+                # The JSON line of simple mode tells the same.
+                _, out, _ = run("lookup", "-f", "-", f"@127.0.0.1#{responder.port}",
+                                "--no-tcp-fallback", "--json",
+                                stdin=line.split("\t")[0].encode() + b"\n")
+                doc = json.loads(out)
+                name, shown_status, *answers = line.split("\t")
+                self.assertEqual((doc["name"], doc["status"]), (name, shown_status))
+                if shown_status != "ERROR":
+                    self.assertEqual(doc["answers"], answers if answers != [""] else [])
+
+
 class BatchExitStatusTest(WithKnot):
     @classmethod
     def setUpClass(cls):
