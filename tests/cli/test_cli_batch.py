@@ -266,8 +266,10 @@ class BatchAnswerShapesTest(unittest.TestCase):
         ("an authority record", a_record([10, 0, 0, 2]) + SOA, (1, 1, 0), 0,
          "www.corvane.test\tNOERROR\t10.0.0.2"),
         ("an owner written out", OWNED, (1, 0, 0), 0, "www.corvane.test\tNOERROR\t192.0.2.9"),
+        # An A record of class CH holds a name and an address (dig's CH A): these four bytes are
+        # none, and as dig refuses such a message, so is its line an error.
         ("class CH", a_record([10, 0, 0, 3], klass=3), (1, 0, 0), 0,
-         "www.corvane.test\tNOERROR\t10.0.0.3"),
+         "www.corvane.test\tERROR\t"),
         ("NXDOMAIN with an address", a_record([10, 0, 0, 4]), (1, 0, 0), 3,
          "www.corvane.test\tNXDOMAIN\t10.0.0.4"),
         ("a byte after the records", a_record([10, 0, 0, 5]) + b"\0", (1, 0, 0), 0,
