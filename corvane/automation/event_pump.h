@@ -135,6 +135,11 @@ class CORVANE_EXPORT EventPump {
   // long wait for a silent peer wakes only a few times a second.
   void PumpOnce(int max_wait_milliseconds);
 
+  // The epoll set's descriptor: readable while a source watched there (or the mailbox) is
+  // ready, so an event loop of another library can watch it and pump when it is. -1 when the
+  // system refused an epoll set. Sources epoll refused (regular files) are not seen through it.
+  int WatchDescriptor() const noexcept { return epoll_fd_; }
+
   // Where other threads hand this thread objects to destroy.
   const std::shared_ptr<PumpMailbox>& Mailbox() const noexcept { return mailbox_; }
 
