@@ -438,6 +438,15 @@ void DefineResolve(py::module_& m) {
                              [](const PyResolver& r) { return r.Settings().raise_on_no_answer; });
 
   m.def(
+      "read_message",
+      [](const py::bytes& data) {
+        return Guarded([&] { return AnswerObject(std::make_shared<Answer>(ReadAnswer(data))); });
+      },
+      py::arg("data"),
+      "A whole DNS message (bytes) read as an Answer: every record of every section, of every "
+      "type, with the wire's true values. Raises corvane.Error when the message cannot be "
+      "stepped through.");
+  m.def(
       "_pump_once", [] { automation::EventPump::ThisThread().PumpOnce(0); },
       "Lets this thread's events run once without waiting.");
   m.def("_pump_descriptor", &Resolver::PumpDescriptor,

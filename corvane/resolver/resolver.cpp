@@ -1,6 +1,7 @@
 #include "corvane/resolver/resolver.h"
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <mutex>
@@ -51,8 +52,11 @@ std::string ResolvConfPath() {
 }
 
 std::vector<std::string> ResolvConfNameservers(const std::string& path) {
-  std::ifstream file(path);
   std::vector<std::string> servers;
+  // Only a regular file: a FIFO or a device named here would block or never end.
+  std::error_code ignored;
+  if (!std::filesystem::is_regular_file(path, ignored)) return servers;
+  std::ifstream file(path);
   std::size_t read = 0;
   for (std::string line; read < kLongestResolvConf && std::getline(file, line);) {
     read += line.size() + 1;

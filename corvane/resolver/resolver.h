@@ -142,7 +142,8 @@ class CORVANE_EXPORT Resolver {
 // machine's own server), else /etc/resolv.conf.
 CORVANE_EXPORT std::string ResolvConfPath();
 // The address of every "nameserver" line whose first word is a numeric IPv4 or IPv6 address,
-// in the file's order; only the first 64 KiB are read. Nothing when it cannot be read.
+// in the file's order; only the first 64 KiB of a regular file are read. Nothing when it cannot
+// be read or is no regular file.
 CORVANE_EXPORT std::vector<std::string> ResolvConfNameservers(const std::string& path);
 
 // Why `name` (presentation text) is no name that can be asked ("empty label", "label over 63

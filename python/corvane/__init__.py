@@ -65,6 +65,7 @@ from ._corvane import (
     ServerFailure,
     Timeout,
     __version__,
+    read_message,
     decode,
     lookup_many,
     record_text,
@@ -73,7 +74,7 @@ from ._corvane import (
 __all__ = ["Collection", "CreateObject", "Error", "LookupIterator", "LookupResult", "MemberError",
            "Message", "Method", "Nothing", "NothingType", "Object", "decode", "lookup_many",
            "record_text", "Answer", "NoAnswer", "NoNameservers", "NXDOMAIN", "Record",
-           "ResolveError", "Resolver", "ServerFailure", "Timeout", "resolve"]
+           "ResolveError", "Resolver", "ServerFailure", "Timeout", "resolve", "read_message"]
 
 # The resolvers corvane.resolve and corvane.aio.resolve share, one per set of settings, so that
 # a program's questions keep their engines between calls. A Resolver serves any thread.

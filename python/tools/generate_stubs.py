@@ -184,6 +184,10 @@ def resolve(name: _Name, type: _Type = ..., cls: _Type = ..., *, server: _Server
     """Asks one question and returns its Answer; outcomes raise ResolveError's subclasses."""
     ...
 
+def read_message(data: bytes) -> Answer:
+    """A whole message read as an Answer: every record, the wire's true values."""
+    ...
+
 def _shared_resolver(settings: dict[str, Any]) -> Resolver: ...
 '''
 

@@ -269,6 +269,10 @@ class TrueValuesTest(servers.KnotTestCase):
                          (65535, "TYPE65535", 4096, "CLASS4096", b"\x01\x02"))
         self.assertEqual(other.data_text(), "\\# 2 0102")
         self.assertGreater(self.compare(answer, wire_ttls=True), 8)
+        again = corvane.read_message(answer.message)
+        self.assertEqual((again.to_text(), again.server), (answer.to_text(), ""))
+        with self.assertRaises(corvane.Error):
+            corvane.read_message(answer.message[:40])
 
     def test_a_truncated_answer_is_asked_again_over_tcp_unless_that_is_off(self):
         big = "big.types.corvane.test"
