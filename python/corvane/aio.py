@@ -79,8 +79,8 @@ async def _ask(resolver: Any, name: _Name, type: _Type, cls: _Type) -> Any:
     future = loop.create_future()
 
     def done(answer: Any, error: Optional[BaseException]) -> None:
-        if future.done():
-            return  # cancelled meanwhile
+        if future.done() or loop.is_closed():
+            return  # cancelled meanwhile, or its loop has ended
         if error is not None:
             future.set_exception(error)
         else:
