@@ -301,16 +301,18 @@ std::size_t Resolver::Pending() const { return impl_->ThisThread().pending; }
 int Resolver::PumpDescriptor() { return automation::EventPump::ThisThread().WatchDescriptor(); }
 
 Answer Resolver::Resolve(std::string_view name, std::uint16_t type, std::uint16_t klass) {
-  std::optional<ResolveOutcome> outcome;
-  ResolveAsync(name, type, klass, [&outcome](ResolveOutcome o) { outcome = std::move(o); });
+  // Shared with the callback: should another question's callback throw out of a Deliver below,
+  // this one's may still come after Resolve has gone.
+  auto outcome = std::make_shared<std::optional<ResolveOutcome>>();
+  ResolveAsync(name, type, klass, [outcome](ResolveOutcome o) { *outcome = std::move(o); });
   ThreadState& state = impl_->ThisThread();
   impl_->Deliver(state);
-  while (!outcome) {
+  while (!*outcome) {
     automation::EventPump::ThisThread().PumpOnce(automation::EventPump::kLongestIdleWait);
     impl_->Deliver(state);
   }
-  if (outcome->error) std::rethrow_exception(outcome->error);
-  return std::move(*outcome->answer);
+  if ((*outcome)->error) std::rethrow_exception((*outcome)->error);
+  return std::move(*(*outcome)->answer);
 }
 
 }  // namespace corvane

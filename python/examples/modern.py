@@ -9,24 +9,22 @@ import sys
 import corvane
 import corvane.aio
 
-port = int(sys.argv[1])
+dns_port = int(sys.argv[1])
 
-# Answers with the wire's true values; outcomes are exceptions.
-answer = corvane.resolve("corvane.test", "MX", server="127.0.0.1", port=port)
-for record in answer:
-    print("resolve:", record.preference, record.exchange, answer.status)
+answer = corvane.resolve("corvane.test", "MX", server="127.0.0.1", port=dns_port)
+for mx in answer:                        # the answer's records of the type asked
+    print("resolve:", mx.preference, mx.exchange, answer.status)  # 10 mail.corvane.test. NOERROR
 try:
-    corvane.resolve("nothere.corvane.test", server="127.0.0.1", port=port)
-except corvane.NXDOMAIN as e:
+    corvane.resolve("nothere.corvane.test", server="127.0.0.1", port=dns_port)
+except corvane.NXDOMAIN as e:            # also a LookupError and a corvane.Error
     print("NXDOMAIN:", e.rcode)
 
-resolver = corvane.Resolver("127.0.0.1", port=port)
-soa = resolver.resolve("corvane.test", "SOA")[0]
-print("Resolver:", soa.to_text())
+resolver = corvane.Resolver("127.0.0.1", port=dns_port, timeout=1.0)  # usable from any thread
+print("Resolver:", resolver.resolve("corvane.test", "SOA", "IN")[0].to_text())
 
 
 async def main() -> None:
-    aio = corvane.aio.Resolver("127.0.0.1", port=port)
+    aio = corvane.aio.Resolver("127.0.0.1", port=dns_port)
     answers = await asyncio.gather(aio.resolve("www.corvane.test"),
                                    aio.resolve("mail.corvane.test", "AAAA"))
     print("aio:", " ".join(r.address for a in answers for r in a))
