@@ -69,6 +69,12 @@ class CORVANE_EXPORT PumpMailbox {
   // one such destruction at a time. Safe from any thread.
   void Destroy(std::unique_ptr<Disposal> disposal) noexcept;
 
+  // Whether the pump's thread has ended. Safe from any thread.
+  bool ThreadEnded() noexcept {
+    const std::lock_guard lock(mutex_);
+    return !open_;
+  }
+
  private:
   friend class EventPump;
   bool HasMail() const noexcept { return has_mail_.load(std::memory_order_acquire); }

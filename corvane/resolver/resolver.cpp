@@ -144,8 +144,13 @@ class Resolver::Impl {
     const std::lock_guard<std::mutex> lock(mutex_);
     auto it = threads_.find(mailbox);
     if (it != threads_.end()) return *it->second;
-    // A thread that has ended left its mailbox behind: its engines go now.
-    std::erase_if(threads_, [](const auto& entry) { return entry.first.expired(); });
+    // The engines of threads that have ended go now, so a program that asks from a new thread
+    // each time holds no more than its live threads' (their sockets and timers are closed at
+    // once: no pump will run there again).
+    std::erase_if(threads_, [](const auto& entry) {
+      const std::shared_ptr<automation::PumpMailbox> owner = entry.first.lock();
+      return !owner || owner->ThreadEnded();
+    });
     auto state = std::make_unique<ThreadState>();
     for (const resolver::BulkServer& server : settings_.servers) {
       state->engines.push_back(std::make_unique<BulkResolver>(OptionsFor(server)));

@@ -30,7 +30,7 @@
 // Threads: a Resolver may be used from any number of threads at once. Each thread's questions
 // run on engines of that thread's own, made at its first question and kept for the next ones
 // while the Resolver lives (the engine, like every event source, belongs to one thread's event
-// pump); a thread that has ended leaves its engines to be dropped at the next new thread's first
+// pump). The engines of a thread that has ended are dropped at the next new thread's first
 // question. Unlike the specified classes, the Resolver counts nothing from 1 and returns values,
 // not a success flag: a question either yields an Answer or throws.
 namespace corvane {

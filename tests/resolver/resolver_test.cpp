@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -283,6 +284,25 @@ TEST_F(ResolverKnotTest, OneResolverServesSeveralThreadsAtOnce) {
   }
   for (std::thread& thread : threads) thread.join();
   EXPECT_EQ(answered.load(), 200);
+}
+
+std::size_t OpenDescriptors() {
+  return static_cast<std::size_t>(std::distance(
+      std::filesystem::directory_iterator("/proc/self/fd"), std::filesystem::directory_iterator()));
+}
+
+TEST_F(ResolverKnotTest, TheEnginesOfThreadsThatHaveEndedAreDropped) {
+  Resolver resolver(Settings());
+  const auto ask_on_a_new_thread = [&] {
+    std::thread([&] {
+      EXPECT_EQ(resolver.Resolve("ns1.types.corvane.test").Matching().size(), 1U);
+    }).join();
+  };
+  ask_on_a_new_thread();
+  const std::size_t after_one = OpenDescriptors();
+  for (int i = 0; i < 20; ++i) ask_on_a_new_thread();
+  // Each thread's engine holds a timer (and its pump an epoll set) while it is kept.
+  EXPECT_LE(OpenDescriptors(), after_one + 2);
 }
 
 TEST_F(ResolverKnotTest, ManyQuestionsInFlightOnOneThread) {
