@@ -82,11 +82,7 @@ _RESOLVERS: dict = {}
 _MOST_RESOLVERS = 16
 
 
-def _shared_resolver(settings):
-    server = settings.get("server")
-    key = tuple(sorted((k, tuple(v) if isinstance(v, list) else v) for k, v in settings.items()
-                       if k != "server"))
-    key += (tuple(server) if isinstance(server, list) else server,)
+def _resolver_for(key, settings):
     resolver = _RESOLVERS.get(key)
     if resolver is None:
         resolver = Resolver(**settings)
@@ -94,6 +90,11 @@ def _shared_resolver(settings):
             _RESOLVERS.pop(next(iter(_RESOLVERS)))
         _RESOLVERS[key] = resolver
     return resolver
+
+
+def _shared_resolver(settings):
+    key = tuple((k, tuple(v) if isinstance(v, list) else v) for k, v in settings.items())
+    return _resolver_for(key, settings)
 
 
 def resolve(name, type="A", cls="IN", *, server=None, port=53, timeout=2.0, tries=3, tcp=False,
@@ -113,9 +114,11 @@ def resolve(name, type="A", cls="IN", *, server=None, port=53, timeout=2.0, trie
     answered with an error status, rcode says which), Timeout (a TimeoutError too), all
     corvane.ResolveError and corvane.Error; ValueError for a name that is none, with the reason;
     TypeError for an argument of the wrong type."""
-    resolver = _shared_resolver(dict(server=server, port=port, timeout=timeout, tries=tries,
-                                     tcp=tcp, edns=edns, dnssec=dnssec,
-                                     raise_on_no_answer=raise_on_no_answer))
+    key = (server if not isinstance(server, list) else tuple(server), port, timeout, tries, tcp,
+           edns, dnssec, raise_on_no_answer)
+    resolver = _RESOLVERS.get(key) or _resolver_for(key, dict(
+        server=server, port=port, timeout=timeout, tries=tries, tcp=tcp, edns=edns, dnssec=dnssec,
+        raise_on_no_answer=raise_on_no_answer))
     return resolver.resolve(name, type, cls)
 
 
