@@ -97,6 +97,15 @@ def _shared_resolver(settings):
     return _resolver_for(key, settings)
 
 
+async def _resolve_async(self, name, type="A", cls="IN"):
+    """resolve() awaited on the running asyncio loop, without blocking it (see corvane.aio)."""
+    from .aio import _ask
+    return await _ask(self, name, type, cls)
+
+
+Resolver.resolve_async = _resolve_async
+
+
 def resolve(name, type="A", cls="IN", *, server=None, port=53, timeout=2.0, tries=3, tcp=False,
             edns=1232, dnssec=False, raise_on_no_answer=True):
     """Asks one question and returns its corvane.Answer: status, rcode, truncated, server, the

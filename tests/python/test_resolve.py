@@ -331,9 +331,12 @@ class AsyncioTest(servers.KnotTestCase):
     def test_many_questions_in_flight_on_one_loop(self):
         resolver = corvane.aio.Resolver(LOCAL, port=self.knot.port, timeout=5.0)
 
+        shared = corvane.Resolver(LOCAL, port=self.knot.port)
+
         async def main():
             return await asyncio.gather(
-                *(resolver.resolve(f"n{i}.bulk.corvane.test") for i in range(2000)),
+                *(resolver.resolve(f"n{i}.bulk.corvane.test") for i in range(1000)),
+                *(shared.resolve_async(f"n{i}.bulk.corvane.test") for i in range(1000, 2000)),
                 resolver.resolve("nothere.corvane.test"), return_exceptions=True)
 
         results = asyncio.run(main())
