@@ -180,20 +180,23 @@ std::string NameArgument(const py::handle& name) {
 }
 
 // The Python exception of a question's outcome.
-py::object ExceptionObject(std::exception_ptr error) {
+py::object ExceptionObject(std::exception_ptr error, const std::string& name, std::uint16_t type,
+                           std::uint16_t klass) {
+  const py::str asked = TextToStr(name);
   try {
     std::rethrow_exception(error);
   } catch (const NxDomain& e) {
     return Extension().attr("NXDOMAIN")(e.number(), e.source(), e.description(),
-                                        AnswerObject(e.answer()));
+                                        AnswerObject(e.answer()), asked, type, klass);
   } catch (const NoAnswer& e) {
     return Extension().attr("NoAnswer")(e.number(), e.source(), e.description(),
-                                        AnswerObject(e.answer()));
+                                        AnswerObject(e.answer()), asked, type, klass);
   } catch (const NoNameservers& e) {
     return Extension().attr("NoNameservers")(e.number(), e.source(), e.description(),
-                                             AnswerObject(e.answer()));
+                                             AnswerObject(e.answer()), asked, type, klass);
   } catch (const ResolveTimeout& e) {
-    return Extension().attr("Timeout")(e.number(), e.source(), e.description());
+    return Extension().attr("Timeout")(e.number(), e.source(), e.description(), py::none(), asked,
+                                       type, klass);
   } catch (const Error& e) {
     return Extension().attr("Error")(e.number(), e.source(), e.description());
   }
@@ -262,7 +265,7 @@ class PyResolver {
       });
       if (!*outcome && PyErr_CheckSignals() != 0) throw py::error_already_set();
     }
-    if ((*outcome)->error) Raise(ExceptionObject((*outcome)->error));
+    if ((*outcome)->error) Raise(ExceptionObject((*outcome)->error, text, t, c));
     return AnswerObject(std::move((*outcome)->answer));
   }
 
@@ -273,9 +276,9 @@ class PyResolver {
     const std::string text = NameArgument(name);
     const std::uint16_t t = TypeArgument(type), c = ClassArgument(klass);
     Guarded([&] {
-      resolver_->ResolveAsync(text, t, c, [done = std::move(done)](ResolveOutcome o) {
+      resolver_->ResolveAsync(text, t, c, [done = std::move(done), text, t, c](ResolveOutcome o) {
         if (o.error) {
-          done(py::none(), ExceptionObject(o.error));
+          done(py::none(), ExceptionObject(o.error, text, t, c));
         } else {
           done(AnswerObject(std::move(o.answer)), py::none());
         }

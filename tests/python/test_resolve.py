@@ -83,6 +83,7 @@ class OutcomesTest(unittest.TestCase):
                     self.assertIsInstance(e, base)
                 self.assertEqual(e.rcode, rcode)
                 self.assertIn(name + " IN A", e.description)
+                self.assertEqual((e.name, e.rdtype, e.rdclass), (name, 1, 1))
         silent = corvane.Resolver(LOCAL, port=self.silent.port, timeout=0.2, tries=1)
         with self.assertRaises(corvane.Timeout) as caught:
             silent.resolve("ok.test")
