@@ -312,8 +312,12 @@ void Clients() {
   corvane::Telnet telnet;
   telnet.Host("127.0.0.1");
   Check(!telnet.ConnectionOpen() && telnet.ReceivedSize() == 0 &&
-            Raises([&] { telnet.Send("x"); }, corvane::errors::kConnectionClosed),
+            Raises([&] { telnet.Send("x"); }, corvane::errors::kConnectionClosed) &&
+            !telnet.TryWaitForText("x", 0),
         "Telnet");
+  bool (corvane::Telnet::*try_connect)(const corvane::Value&, const corvane::Value&) =
+      &corvane::Telnet::TryConnect;
+  Check(try_connect != nullptr, "Telnet::TryConnect");
   corvane::WhoIs whois("127.0.0.1");
   Check(whois.Host() == "127.0.0.1", "WhoIs");
 
