@@ -3,7 +3,10 @@
 UDP socket (the floor), corvane.resolve, corvane.Resolver, NSLookup, dnspython's resolve; then
 N concurrent awaits with corvane.aio, dnspython's asyncresolver and aiodns (when installed).
 
-    resolve_peer.py PORT [QUERIES] [CONCURRENT]      (a Knot with the test zones on PORT)
+    resolve_peer.py [PORT [QUERIES [CONCURRENT]]]
+
+PORT: a Knot serving the test zones there; without it (or 0) the script starts one of its own
+(tests/fixtures/servers.py).
 
 Prints one JSON object: microseconds of wall and CPU time per query, and queries per second.
 """
@@ -38,7 +41,22 @@ def timed(run, count):
 
 
 def main():
-    port = int(sys.argv[1])
+    port = int(sys.argv[1]) if len(sys.argv) > 1 else 0
+    knot = None
+    if port == 0:
+        sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..",
+                                        "tests", "fixtures"))
+        import servers
+        knot = servers.knot_for_tests()
+        port = knot.port
+    try:
+        measure(port)
+    finally:
+        if knot is not None:
+            knot.stop()
+
+
+def measure(port):
     count = int(sys.argv[2]) if len(sys.argv) > 2 else 5000
     concurrent = int(sys.argv[3]) if len(sys.argv) > 3 else 10000
     asked = names(count)
