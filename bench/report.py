@@ -173,12 +173,43 @@ def main():
     else:
         missing("5-second Query against a silent server", "< 0.5 %")
 
+    rows.extend(resolve_rows(load(directory, "resolve.json")))
+
     bulk = load(directory, "bulk.json")
     bulk_rows, bulk_limits = bulk_target_rows(bulk)
     rows.extend(bulk_rows)
 
     print_table(("work", "Corvane", "peer", "ratio", "target", "met"), rows)
     print_bulk_section(bulk, bulk_limits)
+
+
+def resolve_rows(r):
+    """corvane.resolve and corvane.aio (bench/peers/resolve_peer.py) beside dnspython."""
+    rows = []
+    one, dp = r.get("corvane.resolve"), r.get("dnspython")
+    if one and dp:
+        ratio = dp["us_per_query"] / one["us_per_query"]
+        rows.append(("corvane.resolve() per query vs dnspython", "%.1f us" % one["us_per_query"],
+                     "%.1f us" % dp["us_per_query"], "%.1fx" % ratio, ">= 3x",
+                     "yes" if ratio >= 3 else "NO"))
+        cpu = one["cpu_us_per_query"] / dp["cpu_us_per_query"]
+        rows.append(("corvane.resolve() CPU per query vs dnspython",
+                     "%.1f us" % one["cpu_us_per_query"], "%.1f us" % dp["cpu_us_per_query"],
+                     "%.2fx" % cpu, "<= 0.3x", "yes" if cpu <= 0.3 else "NO"))
+    else:
+        rows.append(("corvane.resolve() per query vs dnspython", "-", "-", "-", ">= 3x",
+                     "not measured"))
+    many = next((v for k, v in r.items() if k.startswith("corvane.aio")), None)
+    peer = next((v for k, v in r.items() if k.startswith("dnspython async")), None)
+    if many and peer:
+        ratio = many["qps"] / peer["qps"]
+        rows.append(("concurrent awaits: q/s vs dnspython's asyncresolver",
+                     "%.0f q/s" % many["qps"], "%.0f q/s" % peer["qps"], "%.1fx" % ratio,
+                     ">= 10x", "yes" if ratio >= 10 else "NO"))
+    else:
+        rows.append(("concurrent awaits: q/s vs dnspython's asyncresolver", "-", "-", "-",
+                     ">= 10x", "not measured"))
+    return rows
 
 
 def print_table(header, rows):

@@ -9,6 +9,7 @@
 #include "corvane/library/registry.h"
 #include "decode.h"
 #include "lookup_many.h"
+#include "resolve.h"
 #include "table.h"
 #include "values.h"
 #include "wrapper.h"
@@ -144,6 +145,7 @@ PYBIND11_MODULE(_corvane, m) {
   DefineTables(m);
   DefineDecode(m);
   DefineLookupMany(m);
+  DefineResolve(m);
   m.attr("LookupIterator").attr("__module__") = "corvane";
 
   m.def("CreateObject", &Create, py::arg("name"),

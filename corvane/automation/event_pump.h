@@ -69,6 +69,12 @@ class CORVANE_EXPORT PumpMailbox {
   // one such destruction at a time. Safe from any thread.
   void Destroy(std::unique_ptr<Disposal> disposal) noexcept;
 
+  // Whether the pump's thread has ended. Safe from any thread.
+  bool ThreadEnded() noexcept {
+    const std::lock_guard lock(mutex_);
+    return !open_;
+  }
+
  private:
   friend class EventPump;
   bool HasMail() const noexcept { return has_mail_.load(std::memory_order_acquire); }
@@ -134,6 +140,11 @@ class CORVANE_EXPORT EventPump {
   // at all). The library's own waits pass what is left of them, up to kLongestIdleWait, so that a
   // long wait for a silent peer wakes only a few times a second.
   void PumpOnce(int max_wait_milliseconds);
+
+  // The epoll set's descriptor: readable while a source watched there (or the mailbox) is
+  // ready, so an event loop of another library can watch it and pump when it is. -1 when the
+  // system refused an epoll set. Sources epoll refused (regular files) are not seen through it.
+  int WatchDescriptor() const noexcept { return epoll_fd_; }
 
   // Where other threads hand this thread objects to destroy.
   const std::shared_ptr<PumpMailbox>& Mailbox() const noexcept { return mailbox_; }

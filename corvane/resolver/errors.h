@@ -21,4 +21,15 @@ inline constexpr ErrorCode kMalformedAnswer{kLibrary, "Malformed DNS message: {}
 // Kept in LastDecodeError when something other than an error object stops the decoding.
 inline constexpr ErrorCode kUnknownDecodeFailure{kLibrary, "The answer could not be decoded."};
 
+// The outcomes of corvane::Resolver (and Python's corvane.resolve), each with the question.
+inline constexpr ErrorCode kNoSuchDomain{kLibrary, "The DNS query name does not exist: {}."};
+inline constexpr ErrorCode kNoAnswer{kLibrary,
+                                     "The DNS response does not contain an answer to {}."};
+inline constexpr ErrorCode kNoNameservers{kLibrary, "No nameserver answered {}."};
+inline constexpr ErrorCode kResolveTimeout{kLibrary, "The DNS query timed out: {}."};
+// A name that cannot be asked, and why ("empty label in 'a..b'").
+inline constexpr ErrorCode kInvalidName{kLibrary, "Not a domain name: {}."};
+// Neither a list of servers nor a nameserver line of the resolver configuration.
+inline constexpr ErrorCode kNoServers{kLibrary, "No nameserver to ask: {}."};
+
 }  // namespace corvane::errors

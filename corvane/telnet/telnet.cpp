@@ -182,6 +182,24 @@ void Telnet::WaitForText(const Value& criteria, const Value& giveup_seconds) {
   });
 }
 
+bool Telnet::TryConnect(const Value& hostname, const Value& port) {
+  try {
+    Connect(hostname, port);
+  } catch (const Error& e) {
+    // The one outcome that is no fault of the call: nothing answered in time.
+    if (!(e == errors::kCouldNotConnect)) throw;
+    return false;
+  }
+  return true;
+}
+
+bool Telnet::TryWaitForText(const Value& criteria, const Value& giveup_seconds) {
+  WaitForText(criteria, giveup_seconds);
+  // The received text only grows while nothing reads it, so a search that found the criteria
+  // finds it again.
+  return search_->Contains(received_->View(), *criteria.ToTextRef());
+}
+
 const TypeInfo& Telnet::TypeInformation() {
   using M = Members<Telnet>;
   static const TypeInfo info{
@@ -213,19 +231,7 @@ const TypeInfo& Telnet::TypeInformation() {
                 t.Connect(a[0], a[1]);
                 return Value();
               },
-              [](Telnet& t, Args a) {
-                try {
-                  t.Connect(a[0], a[1]);
-                } catch (const Error& e) {
-                  // The one outcome that is no fault of the call: nothing answered in time.
-                  if (e.number() != errors::kCouldNotConnect.number ||
-                      e.description() != errors::kCouldNotConnect.description) {
-                    throw;
-                  }
-                  return false;
-                }
-                return true;
-              })
+              [](Telnet& t, Args a) { return t.TryConnect(a[0], a[1]); })
               .Parameters({{"hostname", "str"}, {"port", "int"}})
               .Doc("Connects to `hostname` and `port` (stored in Host and Port; Host and Port "
                    "when left out), waiting at most Timeout seconds. Python: True once "
@@ -259,12 +265,7 @@ const TypeInfo& Telnet::TypeInformation() {
                 t.WaitForText(a[0], a[1]);
                 return Value();
               },
-              [](Telnet& t, Args a) {
-                t.WaitForText(a[0], a[1]);
-                // The received text only grows while nothing reads it, so a search that found
-                // the criteria finds it again.
-                return t.search_->Contains(t.received_->View(), *a[0].ToTextRef());
-              })
+              [](Telnet& t, Args a) { return t.TryWaitForText(a[0], a[1]); })
               .Parameters({{"search_criteria", "str"}, {"giveup_seconds", "int"}})
               .Doc("Lets events run until `search_criteria` occurs in the received text, the "
                    "connection is no longer open, or `giveup_seconds` have passed. Python: "

@@ -69,6 +69,9 @@ class CORVANE_EXPORT Telnet : public Object {
   // meanwhile. Raises kCouldNotConnect when it is not up by then, and the socket's kHostNotFound
   // as soon as the name turns out not to resolve.
   void Connect(const Value& hostname = Value::Missing(), const Value& port = Value::Missing());
+  // C++ only, as Python's Connect: true once connected, false when no connection came up within
+  // Timeout (kCouldNotConnect); other failures raise as Connect's do.
+  bool TryConnect(const Value& hostname = Value::Missing(), const Value& port = Value::Missing());
   // C++ only: the system error (errno) with which the last Connect's attempt failed
   // (ECONNREFUSED, EHOSTUNREACH ...), kept after Connect has raised; 0 when the attempt did not
   // fail that way (it succeeded, timed out still under way, or the name did not resolve).
@@ -93,6 +96,9 @@ class CORVANE_EXPORT Telnet : public Object {
   // Lets events run until `criteria` occurs anywhere in the received text, the connection is no
   // longer open, or `giveup_seconds` have passed. The caller looks at Received afterwards.
   void WaitForText(const Value& criteria, const Value& giveup_seconds);
+  // C++ only, as Python's WaitForText: whether the criteria is in the received text when the wait
+  // ends (the connection closed or the time ran out without it: false).
+  bool TryWaitForText(const Value& criteria, const Value& giveup_seconds);
 
  private:
   bool Connected() const noexcept;

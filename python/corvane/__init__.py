@@ -55,7 +55,17 @@ from ._corvane import (
     Nothing,
     NothingType,
     Object,
+    Answer,
+    NoAnswer,
+    NoNameservers,
+    NXDOMAIN,
+    Record,
+    ResolveError,
+    Resolver,
+    ServerFailure,
+    Timeout,
     __version__,
+    read_message,
     decode,
     lookup_many,
     record_text,
@@ -63,7 +73,63 @@ from ._corvane import (
 
 __all__ = ["Collection", "CreateObject", "Error", "LookupIterator", "LookupResult", "MemberError",
            "Message", "Method", "Nothing", "NothingType", "Object", "decode", "lookup_many",
-           "record_text"]
+           "record_text", "Answer", "NoAnswer", "NoNameservers", "NXDOMAIN", "Record",
+           "ResolveError", "Resolver", "ServerFailure", "Timeout", "resolve", "read_message"]
+
+# The resolvers corvane.resolve and corvane.aio.resolve share, one per set of settings, so that
+# a program's questions keep their engines between calls. A Resolver serves any thread.
+_RESOLVERS: dict = {}
+_MOST_RESOLVERS = 16
+
+
+def _resolver_for(key, settings):
+    resolver = _RESOLVERS.get(key)
+    if resolver is None:
+        resolver = Resolver(**settings)
+        if len(_RESOLVERS) >= _MOST_RESOLVERS:
+            _RESOLVERS.pop(next(iter(_RESOLVERS)))
+        _RESOLVERS[key] = resolver
+    return resolver
+
+
+def _shared_resolver(settings):
+    key = tuple((k, tuple(v) if isinstance(v, list) else v) for k, v in settings.items())
+    return _resolver_for(key, settings)
+
+
+async def _resolve_async(self, name, type="A", cls="IN"):
+    """resolve() awaited on the running asyncio loop, without blocking it (see corvane.aio)."""
+    from .aio import _ask
+    return await _ask(self, name, type, cls)
+
+
+Resolver.resolve_async = _resolve_async
+
+
+def resolve(name, type="A", cls="IN", *, server=None, port=53, timeout=2.0, tries=3, tcp=False,
+            edns=1232, dnssec=False, raise_on_no_answer=True):
+    """Asks one question and returns its corvane.Answer: status, rcode, truncated, server, the
+    records of every section (answer, authority, additional) with the wire's true values, and
+    iteration over the answer's records of the type asked.
+
+    name: presentation text (dig's escapes, a final dot allowed), str or bytes. type and cls: a
+    mnemonic ("MX", "TYPE65280", "IN", "CH") or a number. server: an address, a list of
+    addresses and (address, port) pairs asked in turn when one fails, or None for every
+    nameserver of /etc/resolv.conf (CORVANE_RESOLV_CONF names another file). timeout: seconds
+    the first try waits; tries: sends per server; tcp: TCP from the start; edns: the UDP size
+    advertised (None: no EDNS); a truncated answer is asked again over TCP.
+
+    Raises NXDOMAIN, NoAnswer (unless raise_on_no_answer is False), NoNameservers (every server
+    answered with an error status, rcode says which), Timeout (a TimeoutError too), all
+    corvane.ResolveError and corvane.Error; ValueError for a name that is none, with the reason;
+    TypeError for an argument of the wrong type."""
+    key = (server if not isinstance(server, list) else tuple(server), port, timeout, tries, tcp,
+           edns, dnssec, raise_on_no_answer)
+    resolver = _RESOLVERS.get(key) or _resolver_for(key, dict(
+        server=server, port=port, timeout=timeout, tries=tries, tcp=tcp, edns=edns, dnssec=dnssec,
+        raise_on_no_answer=raise_on_no_answer))
+    return resolver.resolve(name, type, cls)
+
 
 _LEFT_OUT = object()  # an optional argument that a call by keyword skipped
 

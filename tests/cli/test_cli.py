@@ -2027,11 +2027,15 @@ class ReadmeTest(unittest.TestCase):
         with open(os.path.join(self.ROOT, "README.md")) as f:
             return re.findall(r"```" + language + r"\n(.*?)```", f.read(), re.S)
 
-    def test_python_example_is_part_of_the_tour(self):
-        with open(os.path.join(self.ROOT, "python", "examples", "tour.py")) as f:
-            tour = f.read()
-        [block] = self.blocks("python")
-        self.assertIn(block.replace("import corvane\n\n", "", 1), tour)
+    def test_python_examples_are_parts_of_the_tours(self):
+        tours = []
+        for tour in ("tour.py", "modern.py"):
+            with open(os.path.join(self.ROOT, "python", "examples", tour)) as f:
+                tours.append(f.read())
+        blocks = self.blocks("python")
+        self.assertEqual(len(blocks), len(tours))
+        for block, tour in zip(blocks, reversed(tours)):
+            self.assertIn(block.replace("import corvane\n\n", "", 1), tour)
 
     def test_cpp_example_is_the_example_test(self):
         with open(os.path.join(self.ROOT, "tests", "library", "readme_example_test.cpp")) as f:
@@ -2040,6 +2044,11 @@ class ReadmeTest(unittest.TestCase):
         body = "\n".join(line[2:] for line in body.splitlines()) + "\n"
         [block] = [b for b in self.blocks("cpp") if "CreateObject" in b]
         self.assertEqual(block.replace("#include <corvane/corvane.h>\n\n", "", 1), body)
+        modern = source[source.index("// README modern begins\n") + 24:
+                        source.index("  // README modern ends")]
+        modern = "\n".join(line[2:] for line in modern.splitlines()) + "\n"
+        [block] = [b for b in self.blocks("cpp") if "corvane::Resolver resolver" in b]
+        self.assertEqual(block.replace("#include <corvane/corvane.h>\n\n", "", 1), modern)
 
     def test_commands_are_the_demos(self):
         with open(os.path.join(self.ROOT, "scripts", "demo")) as f:

@@ -28,11 +28,13 @@
 #include <corvane/library/entry_points.h>
 #include <corvane/library/object_handle.h>
 #include <corvane/library/registry.h>
+#include <corvane/resolver/answer.h>
 #include <corvane/resolver/bulk_resolver.h>
 #include <corvane/resolver/errors.h>
 #include <corvane/resolver/message_decoder.h>
 #include <corvane/resolver/message_facts.h>
 #include <corvane/resolver/ns_lookup.h>
+#include <corvane/resolver/resolver.h>
 #include <corvane/resolver/server_lookup.h>
 #include <corvane/resolver/zone_transfer.h>
 #include <corvane/telnet/errors.h>
@@ -280,11 +282,46 @@ void Clients() {
         "BulkResolver without a server");
   corvane::resolver::BulkResolver bulk({.servers = {{"127.0.0.1", 5353}}});
   Check(bulk.Idle() && bulk.HasRoom() && bulk.Pending() == 0 && !bulk.Take(), "BulkResolver");
+  corvane::Resolver resolver({.servers = {{"127.0.0.1", 5353}}});
+  resolver.Poll();
+  resolver.Deliver();
+  Check(resolver.Pending() == 0 && resolver.Settings().servers.size() == 1 &&
+            corvane::Resolver::PumpDescriptor() >= 0 && !corvane::NameProblem("a.b") &&
+            corvane::ResolvConfNameservers("/nonexistent").empty() &&
+            !corvane::ResolvConfPath().empty(),
+        "Resolver");
+  Check(Raises([&] { resolver.Resolve("a..b"); }, corvane::errors::kInvalidName),
+        "Resolve a bad name");
+  // A message with one MX record of preference 40000, read with its true values.
+  const std::string mx("\0\1\x84\0\0\0\0\1\0\0\0\0\1a\0\0\x0f\0\1\xff\xff\xff\xff\0\3\x9c\x40\0",
+                       28);
+  const corvane::Answer answer = corvane::ReadAnswer(mx);
+  const corvane::Record& record = answer.answer.at(0);
+  Check(record.ttl == 4294967295U && record.Field("PREFERENCE")->number == 40000 &&
+            record.Field("EXCHANGE")->IsNumber() == false && record.TypeName() == "MX" &&
+            record.ClassName() == "IN" && !record.ToText().empty() && answer.Matching().empty() &&
+            answer.ToText() == record.ToText() + "\n" &&
+            corvane::TypeMnemonicOrNumber(65280) == "TYPE65280" &&
+            corvane::ClassMnemonicOrNumber(3) == "CH" && corvane::TypeFromText("mx") == 15 &&
+            corvane::ClassFromText("CLASS9") == 9,
+        "ReadAnswer");
+  const corvane::Error none(corvane::errors::kNoSuchDomain);
+  const auto shared = std::make_shared<const corvane::Answer>(answer);
+  Check(corvane::NxDomain(none, shared).rcode() == 0 &&
+            corvane::NoAnswer(none, nullptr).rcode() == -1 &&
+            corvane::NoNameservers(none, nullptr).answer() == nullptr &&
+            corvane::ResolveTimeout(none, nullptr) == corvane::errors::kNoSuchDomain &&
+            corvane::ResolveOutcome{}.answer == nullptr,
+        "ResolveError");
   corvane::Telnet telnet;
   telnet.Host("127.0.0.1");
   Check(!telnet.ConnectionOpen() && telnet.ReceivedSize() == 0 &&
-            Raises([&] { telnet.Send("x"); }, corvane::errors::kConnectionClosed),
+            Raises([&] { telnet.Send("x"); }, corvane::errors::kConnectionClosed) &&
+            !telnet.TryWaitForText("x", 0),
         "Telnet");
+  bool (corvane::Telnet::*try_connect)(const corvane::Value&, const corvane::Value&) =
+      &corvane::Telnet::TryConnect;
+  Check(try_connect != nullptr, "Telnet::TryConnect");
   corvane::WhoIs whois("127.0.0.1");
   Check(whois.Host() == "127.0.0.1", "WhoIs");
 

@@ -18,6 +18,33 @@
 
 namespace {
 
+TEST(ReadmeExampleTest, ResolvesTheModernWay) {
+  if (!corvane::test::KnotServer::Executable()) {
+    if (std::getenv("CI") != nullptr) FAIL() << "knotd is not installed; scripts/setup should have";
+    GTEST_SKIP() << "knotd is not installed";
+  }
+  corvane::test::KnotServer server;
+  const std::uint16_t port = server.Port();
+
+  // README modern begins
+  // The modern face: outcomes as exceptions, the wire's true values, EDNS and TCP fallback.
+  corvane::Resolver resolver({.servers = {{"127.0.0.1", port}}});       // none: resolv.conf's
+  const corvane::Answer answer = resolver.Resolve("corvane.test", 15);  // MX, IN
+  const corvane::Record& mx = *answer.Matching().at(0);  // the answer's records of the type asked
+  std::uint32_t preference = mx.Field("PREFERENCE")->number;  // 10, unsigned as on the wire
+  std::string exchange = mx.Field("EXCHANGE")->text;          // "mail.corvane.test."
+  int rcode = -1;
+  try {
+    resolver.Resolve("nothere.corvane.test");
+  } catch (const corvane::NxDomain& e) {  // NoAnswer, NoNameservers, ResolveTimeout beside it
+    rcode = e.rcode();                    // 3; e.answer() is the NXDOMAIN message
+  }
+  // README modern ends
+  EXPECT_EQ(preference, 10U);
+  EXPECT_EQ(exchange, "mail.corvane.test.");
+  EXPECT_EQ(rcode, 3);
+}
+
 TEST(ReadmeExampleTest, LooksNamesUpByNameAndDirectly) {
   if (!corvane::test::KnotServer::Executable()) {
     if (std::getenv("CI") != nullptr) FAIL() << "knotd is not installed; scripts/setup should have";

@@ -12,6 +12,7 @@ import unittest
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.abspath(os.path.join(HERE, "..", ".."))
 TOUR = os.path.join(ROOT, "python", "examples", "tour.py")
+MODERN = os.path.join(ROOT, "python", "examples", "modern.py")
 sys.path.insert(0, os.path.join(HERE, "..", "fixtures"))
 import servers  # noqa: E402
 
@@ -50,7 +51,7 @@ class VenvInstallTest(unittest.TestCase):
         self.assertEqual(p.returncode, 0, p.stderr)
         where, files = p.stdout.splitlines()
         self.assertTrue(where.startswith(os.path.join(self.venv, "lib")), where)
-        for name in ("__init__.py", "__init__.pyi", "py.typed", "libcorvane.so.0"):
+        for name in ("__init__.py", "__init__.pyi", "aio.py", "py.typed", "libcorvane.so.0"):
             self.assertIn(f"'{name}'", files)
 
     def test_the_tour_runs_inside_the_venv(self):
@@ -78,6 +79,22 @@ class VenvInstallTest(unittest.TestCase):
             "corvane.Error: 1 Unsupported query type.",
         ])
 
+    def test_the_modern_example_runs_inside_the_venv(self):
+        self.assertEqual(self.install.returncode, 0, self.install.stdout + self.install.stderr)
+        knot = servers.knot_for_tests()
+        try:
+            p = self.run_in_venv(MODERN, str(knot.port))
+        finally:
+            knot.stop()
+        self.assertEqual(p.returncode, 0, p.stderr)
+        self.assertEqual(p.stdout.splitlines(), [
+            "resolve: 10 mail.corvane.test. NOERROR",
+            "NXDOMAIN: 3",
+            "Resolver: corvane.test.\t\t3600\tIN\tSOA\tns1.corvane.test. hostmaster.corvane.test. "
+            "2024052001 7200 900 1209600 300",
+            "aio: 192.0.2.1 2001:db8::25",
+        ])
+
     def test_the_tour_type_checks_with_the_installed_stubs(self):
         self.assertEqual(self.install.returncode, 0, self.install.stdout + self.install.stderr)
         mypy = shutil.which("mypy")
@@ -86,7 +103,7 @@ class VenvInstallTest(unittest.TestCase):
                 raise AssertionError("mypy is not installed; scripts/setup should have")
             self.skipTest("mypy is not installed")
         p = subprocess.run([mypy, "--strict", "--no-incremental", "--python-executable",
-                            self.python, TOUR], cwd=self.work, env=self.env,
+                            self.python, TOUR, MODERN], cwd=self.work, env=self.env,
                            capture_output=True, text=True, timeout=PATIENCE)
         self.assertEqual(p.returncode, 0, p.stdout + p.stderr)
 

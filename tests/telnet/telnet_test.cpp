@@ -328,6 +328,23 @@ TEST(TelnetTable, WaitsAnswerNothingByNameAndTheirOutcomeForPython) {
             errors::kLibrary);
 }
 
+TEST(TelnetTry, TheCppFormsAnswerAsPythonsDo) {
+  TcpServer server(sessions::BannerThenAnswer());
+  Telnet t;
+  t.TruncateOnRead(false);
+  EXPECT_TRUE(t.TryConnect(server.address(), static_cast<std::int32_t>(server.port())));
+  EXPECT_TRUE(t.TryWaitForText("login: ", 2));
+  EXPECT_FALSE(t.TryWaitForText("never sent", 0));
+
+  ClosedPort closed;
+  Telnet refused;
+  refused.Timeout(0);
+  EXPECT_FALSE(refused.TryConnect(closed.address(), static_cast<std::int32_t>(closed.port())));
+  EXPECT_FALSE(refused.TryWaitForText("x", 1));  // not connected: at once, and nothing there
+  // Any other failure still raises.
+  ExpectError([&] { refused.TryConnect(closed.address(), "not a port"); }, 13, "Type mismatch");
+}
+
 // ---- receiving ----
 
 TEST(TelnetReceive, OptionBytesStayInTheTextAndAreNotAnswered) {

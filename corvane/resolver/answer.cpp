@@ -1,0 +1,254 @@
+#include "corvane/resolver/answer.h"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <optional>
+
+#include "corvane/automation/error.h"
+#include "corvane/automation/object.h"
+#include "corvane/codec/internal/field_codecs.h"
+#include "corvane/codec/response_codes.h"
+#include "corvane/codec/wire_name.h"
+#include "corvane/resolver/errors.h"
+
+namespace corvane {
+
+namespace {
+
+namespace fields = rdata::fields;
+using rdata::FieldKind;
+
+constexpr std::size_t kHeaderLength = 12;
+constexpr std::uint16_t kTypeOpt = 41;
+constexpr std::uint16_t kTypeAny = 255;
+constexpr std::array<std::string_view, 5> kClasses = {"", "IN", "CS", "CH", "HS"};
+
+std::uint16_t Be16(std::string_view m, std::size_t at) {
+  return static_cast<std::uint16_t>(static_cast<unsigned char>(m[at]) << 8 |
+                                    static_cast<unsigned char>(m[at + 1]));
+}
+
+std::uint32_t Be32(std::string_view m, std::size_t at) {
+  return static_cast<std::uint32_t>(Be16(m, at)) << 16 | Be16(m, at + 2);
+}
+
+[[noreturn]] void Undecodable() { errors::Raise(errors::kUnknownDecodeFailure); }
+
+// The name at `at` of the message as presentation text; it must be a name by the library's
+// label rules.
+std::string NameAt(std::string_view message, std::size_t at) {
+  if (!WireNameLabels(message, at, message)) Undecodable();
+  std::string out;
+  fields::AppendPresentedName(out, message, at, message);
+  return out;
+}
+
+std::optional<std::uint16_t> Number16(std::string_view text) {
+  std::uint16_t n = 0;
+  const char* end = text.data() + text.size();
+  const auto [at, fault] = std::from_chars(text.data(), end, n);
+  if (text.empty() || fault != std::errc() || at != end) return std::nullopt;
+  return n;
+}
+
+std::uint16_t FromPrefixed(std::string_view text, std::string_view prefix) {
+  if (text.size() > prefix.size() && NamesEqual(text.substr(0, prefix.size()), prefix)) {
+    text.remove_prefix(prefix.size());
+  }
+  return Number16(text).value_or(0);
+}
+
+// TXT's strings: a length byte and that many bytes, to the end (Measure has checked them).
+std::vector<std::string> CharStrings(std::string_view bytes) {
+  std::vector<std::string> out;
+  for (std::size_t at = 0; at < bytes.size();) {
+    const auto length = static_cast<unsigned char>(bytes[at]);
+    out.emplace_back(bytes.substr(at + 1, length));
+    at += 1 + length;
+  }
+  return out;
+}
+
+// The record's data through its type's row; `data_at` is where it starts in the message.
+void ReadFields(Record& record, std::string_view message, std::size_t data_at) {
+  const rdata::RecordLayout* row = rdata::LayoutOf(record.rdtype);
+  if (row == nullptr) row = &rdata::GenericLayout();
+  const std::string_view data = message.substr(data_at, record.data.size());
+  std::size_t at = 0;
+  for (const rdata::FieldLayout& layout : row->fields) {
+    const fields::Step step = fields::Measure(layout.kind, data, at, message, nullptr);
+    if (step.fault != rdata::Fault::kNone) {
+      record.malformed = true;
+      break;
+    }
+    RecordField field;
+    field.name = layout.name;
+    field.kind = layout.kind;
+    field.number = fields::NumberOf(layout.kind, data, at);
+    field.bytes = std::string(fields::BytesOf(layout.kind, data, at, step.end));
+    if (layout.kind == FieldKind::kCharStrings) field.strings = CharStrings(field.bytes);
+    if (layout.kind == FieldKind::kName) {
+      // Measured against the whole message, so its labels can be written exactly.
+      field.text = NameAt(message, data_at + at);
+    } else {
+      fields::AppendText(layout.kind, field.text, data, at, step.end, message);
+    }
+    record.fields.push_back(std::move(field));
+    at = step.end;
+  }
+  if (at != data.size()) record.malformed = true;
+  if (record.malformed) {
+    fields::AppendGeneric(record.data_text, data);
+    return;
+  }
+  for (const RecordField& field : record.fields) {
+    if (!record.data_text.empty()) record.data_text += ' ';
+    record.data_text += field.text;
+  }
+}
+
+std::string TabbedColumns(const std::string* parts, std::size_t count, const std::size_t* columns) {
+  // As dig lays a line out: tabs (to the next multiple of 8) up to each field's column, and a
+  // field that reaches its column or runs past it is followed by one blank (or by a tab when
+  // that blank would end on a tab stop).
+  constexpr std::size_t kTabWidth = 8;
+  std::string line;
+  std::size_t width = 0;
+  for (std::size_t i = 0; i < count; ++i) {
+    if (i > 0) {
+      const std::size_t to = std::max(columns[i - 1], width + 1);
+      const std::size_t tabs = to / kTabWidth - width / kTabWidth;
+      line.append(tabs, '\t');
+      if (tabs > 0) width = to / kTabWidth * kTabWidth;
+      line.append(to - width, ' ');
+      width = to;
+    }
+    line += parts[i];
+    width += parts[i].size();
+  }
+  return line;
+}
+
+}  // namespace
+
+bool RecordField::IsNumber() const noexcept {
+  switch (kind) {
+    case FieldKind::kUint8:
+    case FieldKind::kUint16:
+    case FieldKind::kUint32:
+    case FieldKind::kType:
+    case FieldKind::kTime:
+      return true;
+    default:
+      return false;
+  }
+}
+
+std::string TypeMnemonicOrNumber(std::uint16_t type) {
+  const std::string_view mnemonic = rdata::TypeMnemonic(type);
+  return mnemonic.empty() ? "TYPE" + std::to_string(type) : std::string(mnemonic);
+}
+
+std::string ClassMnemonicOrNumber(std::uint16_t klass) {
+  if (klass < kClasses.size() && !kClasses[klass].empty()) return std::string(kClasses[klass]);
+  return "CLASS" + std::to_string(klass);
+}
+
+std::uint16_t TypeFromText(std::string_view text) noexcept {
+  if (const std::uint16_t known = rdata::TypeOfMnemonic(text)) return known;
+  return FromPrefixed(text, "TYPE");
+}
+
+std::uint16_t ClassFromText(std::string_view text) noexcept {
+  for (std::size_t i = 1; i < kClasses.size(); ++i) {
+    if (NamesEqual(kClasses[i], text)) return static_cast<std::uint16_t>(i);
+  }
+  return FromPrefixed(text, "CLASS");
+}
+
+std::string Record::TypeName() const { return TypeMnemonicOrNumber(rdtype); }
+std::string Record::ClassName() const { return ClassMnemonicOrNumber(rdclass); }
+
+const RecordField* Record::Field(std::string_view field_name) const noexcept {
+  for (const RecordField& field : fields) {
+    if (NamesEqual(field.name, field_name)) return &field;
+  }
+  return nullptr;
+}
+
+std::string Record::ToText() const {
+  const std::string parts[] = {name, std::to_string(ttl), ClassName(), TypeName(), data_text};
+  constexpr std::size_t kColumns[] = {24, 32, 40, 48};
+  return TabbedColumns(parts, 5, kColumns);
+}
+
+std::vector<const Record*> Answer::Matching() const {
+  std::vector<const Record*> out;
+  for (const Record& r : answer) {
+    if ((qtype == kTypeAny || r.rdtype == qtype) && r.rdclass == qclass) out.push_back(&r);
+  }
+  return out;
+}
+
+std::string Answer::ToText() const {
+  std::string out;
+  for (const std::vector<Record>* section : {&answer, &authority, &additional}) {
+    for (const Record& r : *section) {
+      if (r.rdtype == kTypeOpt) continue;
+      out += r.ToText();
+      out += '\n';
+    }
+  }
+  return out;
+}
+
+Answer ReadAnswer(std::string message) {
+  Answer a;
+  a.message = std::move(message);
+  const std::string_view m = a.message;
+  a.facts = ReadMessageFacts(m);
+  if (!a.facts.has_header) errors::Raise(errors::kMessageTooShort);
+  a.rcode = a.facts.rcode;
+  a.status = rdata::RcodeName(a.rcode);
+  a.truncated = a.facts.tc;
+  std::size_t at = kHeaderLength;
+  for (std::uint16_t i = 0; i < a.facts.qdcount; ++i) {
+    const std::optional<std::size_t> end = WireNameEnd(m, at);
+    if (!end || m.size() - *end < 4) Undecodable();
+    if (i == 0) {
+      a.qname = NameAt(m, at);
+      a.qtype = Be16(m, *end);
+      a.qclass = Be16(m, *end + 2);
+    }
+    at = *end + 4;
+  }
+  const std::pair<std::uint16_t, std::vector<Record>*> sections[] = {
+      {a.facts.ancount, &a.answer},
+      {a.facts.nscount, &a.authority},
+      {a.facts.arcount, &a.additional}};
+  for (const auto& [count, records] : sections) {
+    records->reserve(count);
+    for (std::uint16_t i = 0; i < count; ++i) {
+      // Owner, TYPE, CLASS, TTL, RDLENGTH, then the data.
+      constexpr std::size_t kFixed = 10;
+      const std::optional<std::size_t> end = WireNameEnd(m, at);
+      if (!end || m.size() - *end < kFixed) Undecodable();
+      Record r;
+      r.name = NameAt(m, at);
+      r.rdtype = Be16(m, *end);
+      r.rdclass = Be16(m, *end + 2);
+      r.ttl = Be32(m, *end + 4);
+      const std::uint16_t length = Be16(m, *end + 8);
+      const std::size_t data_at = *end + kFixed;
+      if (m.size() - data_at < length) Undecodable();
+      r.data = std::string(m.substr(data_at, length));
+      ReadFields(r, m, data_at);
+      records->push_back(std::move(r));
+      at = data_at + length;
+    }
+  }
+  return a;
+}
+
+}  // namespace corvane
