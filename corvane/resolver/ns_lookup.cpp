@@ -20,7 +20,7 @@
 #include "corvane/resolver/internal/query_sockets.h"
 #include "corvane/resolver/internal/response_decoder.h"
 #include "corvane/resolver/internal/server_address.h"
-#include "corvane/resolver/internal/tcp_exchange.h"
+#include "corvane/resolver/internal/tcp_query.h"
 #include "corvane/resolver/message_facts.h"
 #include "corvane/transport/errors.h"
 #include "corvane/transport/internal/address.h"
