@@ -388,7 +388,12 @@ bool NSLookup::AskOverTcp(const std::string& query, const automation::Stopwatch&
 }
 
 void NSLookup::Send(QuerySocket& socket, Wait& wait) {
-  socket->on_datagram = [this, &wait](std::string_view datagram) { OnDatagram(wait, datagram); };
+  socket->on_datagram = [this, &wait](std::string_view datagram) {
+    OnDatagram(wait, datagram);
+    // Whatever else is queued is for no query now: it goes with the socket, which is given back
+    // as the query ends.
+    return !wait.completed;
+  };
   local_port_ = socket->io.LocalPort();
   const std::string_view datagrams[] = {wait.query};
   transport::BatchUdpSocket::SendOutcome sent = socket->io.Send(datagrams);

@@ -143,7 +143,10 @@ TEST(QuerySocketsTest, NothingThatReachedAPreparedSocketWhileIdleReachesItsQuery
   auto second = SendQuery(sockets, server);
   ASSERT_EQ(second->io.LocalPort(), port);
   std::vector<std::string> heard;
-  second->on_datagram = [&](std::string_view datagram) { heard.emplace_back(datagram); };
+  second->on_datagram = [&](std::string_view datagram) {
+    heard.emplace_back(datagram);
+    return true;
+  };
   for (int i = 0; i < 5; ++i) PumpEvents();
   EXPECT_TRUE(heard.empty()) << heard.size() << " stale datagrams reached the query";
 

@@ -48,7 +48,10 @@ TEST(RefusedPortTest, TheQuerySocketTellsOfTheRefusalAndReadsOnPastIt) {
   QuerySockets sockets(kBindAttempts);
   auto socket = sockets.Take(gone.address, gone.length);
   std::vector<std::string> heard;
-  socket->on_datagram = [&](std::string_view datagram) { heard.emplace_back(datagram); };
+  socket->on_datagram = [&](std::string_view datagram) {
+    heard.emplace_back(datagram);
+    return true;
+  };
   EXPECT_FALSE(socket->refused);
   Send(*socket, "query");
   ASSERT_TRUE(test::PumpUntil([&] { return socket->refused; }));
@@ -97,7 +100,7 @@ TEST(RefusedPortTest, AnAnsweringServerRefusesNothing) {
   QuerySockets sockets(kBindAttempts);
   auto socket = sockets.Take(address, length);
   bool answered = false;
-  socket->on_datagram = [&](std::string_view) { answered = true; };
+  socket->on_datagram = [&](std::string_view) { return !(answered = true); };
   Send(*socket, "query");
   ASSERT_TRUE(test::WaitReadable(server.fd()));
   EXPECT_EQ(server.Receive(), "query");

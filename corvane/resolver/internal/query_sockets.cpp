@@ -21,7 +21,7 @@ QuerySockets::Socket::Socket(transport::BatchReceiveBuffers& buffers)
     : io(*this, buffers, kQueryReceiveBuffer) {}
 
 void QuerySockets::Socket::OnDatagram(transport::BatchUdpSocket&, std::string_view datagram) {
-  if (on_datagram) on_datagram(datagram);
+  if (on_datagram && !on_datagram(datagram)) io.EndReadingRound();
 }
 
 void QuerySockets::Socket::OnRefused(transport::BatchUdpSocket&) { refused = true; }
@@ -53,7 +53,7 @@ std::unique_ptr<QuerySockets::Socket> QuerySockets::Take(const sockaddr_storage&
        automation::WaitClock::now() - created_ < kFirstSocketLifetime)) {
     // Prepared for the last query's server, or held since creation: a new server takes it over.
     socket = std::move(prepared_);
-    error = socket->io.Connect(server, length);
+    if (!socket->io.ConnectedTo(server)) error = socket->io.Connect(server, length);
   } else {
     // Not the last query's socket, even when there is no other: the port it holds stays held
     // while this one is drawn, so two queries in a row never share a port.

@@ -39,8 +39,9 @@ class QuerySockets {
     Socket& operator=(const Socket&) = delete;
 
     transport::BatchUdpSocket io;
-    // Takes each datagram from the server while the query waits (none: dropped).
-    std::function<void(std::string_view)> on_datagram;
+    // Takes each datagram from the server while the query waits (none: dropped); false once
+    // the query has what it waited for, which ends the round of reads.
+    std::function<bool(std::string_view)> on_datagram;
     // Whether the server's port refused what the socket sent since it was taken.
     bool refused = false;
 

@@ -180,6 +180,7 @@ bool BatchUdpSocket::FromServer(const sockaddr_storage& sender) const noexcept {
 }
 
 void BatchUdpSocket::OnReady(short /*revents*/) {
+  end_round_ = false;
   mmsghdr* headers = batch_.headers_.get();
   for (int round = 0; round < kBatchesPerReadiness && fd_ >= 0; ++round) {
     for (unsigned i = 0; i < batch_.count_; ++i) {
@@ -205,7 +206,7 @@ void BatchUdpSocket::OnReady(short /*revents*/) {
       if ((header.msg_flags & MSG_TRUNC) != 0 || !FromServer(batch_.senders_[i])) continue;
       sink_.OnDatagram(*this, std::string_view(static_cast<const char*>(header.msg_iov->iov_base),
                                                headers[i].msg_len));
-      if (fd_ < 0) return;
+      if (fd_ < 0 || end_round_) return;
     }
     // A short batch emptied the queue: the pump reports the socket again when more comes.
     if (static_cast<unsigned>(n) < batch_.count_) return;

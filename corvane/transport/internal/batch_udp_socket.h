@@ -83,9 +83,17 @@ class BatchUdpSocket final : public automation::EventSource {
   // The family the socket was bound in (AF_UNSPEC when closed), and whether it is connected.
   int Family() const noexcept { return fd_ >= 0 ? family_ : AF_UNSPEC; }
   bool IsConnected() const noexcept { return server_length_ != 0; }
+  // Whether it is connected to `server` already.
+  bool ConnectedTo(const sockaddr_storage& server) const noexcept {
+    return IsConnected() && FromServer(server);
+  }
   // Reads and drops, without a report, every datagram and ICMP notice waiting now: what came
   // before a query is for nobody.
   void Discard() noexcept;
+  // Called from OnDatagram: this round of reads ends once the sink returns. What else is queued
+  // stays for the next readiness, so a sink that has what it waited for costs no further read
+  // that only finds the queue empty.
+  void EndReadingRound() noexcept { end_round_ = true; }
   // Stops reading and closes the socket; safe when it is closed.
   void Close() noexcept;
   bool IsOpen() const noexcept { return fd_ >= 0; }
@@ -119,6 +127,7 @@ class BatchUdpSocket final : public automation::EventSource {
   int fd_ = -1;
   int family_ = AF_UNSPEC;
   std::uint16_t local_port_ = 0;
+  bool end_round_ = false;
   sockaddr_storage server_{};
   socklen_t server_length_ = 0;
   // Room for one batch of sends, reused.
