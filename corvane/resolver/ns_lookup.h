@@ -122,11 +122,9 @@ class CORVANE_EXPORT NSLookup : public Object {
   void ServerPort(std::uint16_t port);
   std::uint16_t ServerPort() const;
   // The local port of the current query, or of the last one once it is over; before the first
-  // query, the port the object has held since its creation. Each query goes out from a port of
-  // its own, drawn from 1024-65535: the first from that one when it comes within 250 ms of the
-  // creation and the server is IPv4 (so a lookup that asks once opens one socket), every other
-  // from a port drawn for it, on a socket of the server's family. A query over TCP alone
-  // (UseTcp) leaves it as it was.
+  // query, the port the object has held since its creation (the first query draws its own).
+  // Each query goes out from a port of its own, drawn from 1024-65535, on a socket of the
+  // server's family. A query over TCP alone (UseTcp) leaves it as it was.
   std::int32_t LocalPort() const;
   // The identifier of the last query sent, 0-65535 as on the wire; -1 before the first. Each
   // query has a fresh one from the system's cryptographic source (drawn while the query before

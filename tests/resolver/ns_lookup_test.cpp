@@ -486,7 +486,7 @@ int OpenSockets() {
   return sockets;
 }
 
-TEST(NSLookupTest, ALookupThatAsksOnceOpensOneSocket) {
+TEST(NSLookupTest, ALookupThatAsksOnceOpensOnlyItsQuerysSocket) {
   DnsResponder responder(Answering(Addresses({"192.0.2.1"})));
   const int before = OpenSockets();
   ASSERT_GE(before, 0);
@@ -494,13 +494,16 @@ TEST(NSLookupTest, ALookupThatAsksOnceOpensOneSocket) {
   AimAt(ns, responder);
   const std::int32_t created = ns.LocalPort();
   ASSERT_TRUE(ns.Query("www.corvane.test"));
-  // The socket held since creation carried the query, and no other was opened beside it.
-  EXPECT_EQ(ns.LocalPort(), created);
-  EXPECT_EQ(responder.Queries().front().sender_port, created);
-  EXPECT_EQ(OpenSockets(), before + 1);
-  // Asked again, the object goes on to a fresh port, and prepares the next one while it waits.
-  ASSERT_TRUE(ns.Query("www.corvane.test"));
+  // The port held since creation, which a scan may have found, carries no query, and closes as
+  // the query ends; the query's own socket stays open to drop late copies of its answer, and
+  // none is prepared for a query that may never come.
   EXPECT_NE(ns.LocalPort(), created);
+  EXPECT_EQ(responder.Queries().front().sender_port, ns.LocalPort());
+  EXPECT_EQ(OpenSockets(), before + 1);
+  // Asked again, the object prepares the next socket while it waits.
+  const std::int32_t first = ns.LocalPort();
+  ASSERT_TRUE(ns.Query("www.corvane.test"));
+  EXPECT_NE(ns.LocalPort(), first);
   EXPECT_EQ(responder.Queries().back().sender_port, ns.LocalPort());
 }
 

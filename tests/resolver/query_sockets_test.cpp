@@ -9,7 +9,6 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <vector>
 
 #include "corvane/automation/event_pump.h"
@@ -22,7 +21,6 @@ namespace corvane::resolver {
 namespace {
 
 using test::RawSocket;
-using namespace std::chrono_literals;
 
 constexpr int kBindAttempts = 64;
 
@@ -62,23 +60,24 @@ TEST(QuerySocketsTest, EveryQueryTakesAFreshPortConnectedToTheServer) {
   const std::int32_t created = sockets.PreparedPort();
   EXPECT_GE(created, 1024);
 
-  // A lookup that asks once opens one socket: the one held since creation, of the server's
-  // family, and prepares none after it.
+  // The first query draws a port of its own, on a socket of the server's family, and prepares
+  // none after it.
   auto first = SendQuery(sockets, server);
   EXPECT_TRUE(first->io.IsConnected());
-  EXPECT_EQ(first->io.LocalPort(), created);
+  EXPECT_NE(first->io.LocalPort(), created);
   EXPECT_EQ(FamilyOf(*first), AF_INET);
   ASSERT_TRUE(test::WaitReadable(server.socket.fd()));
   EXPECT_EQ(server.socket.Receive(), "query");
   sockets.PrepareNext(server.address, server.length);
   EXPECT_EQ(sockets.PreparedPort(), 0);
+  const std::int32_t first_port = first->io.LocalPort();
   sockets.Give(std::move(first));
 
   // From the second query on, the next socket is bound while the last one still holds its
   // port, so its port differs.
   auto second = SendQuery(sockets, server);
   EXPECT_TRUE(second->io.IsConnected());
-  EXPECT_NE(second->io.LocalPort(), created);
+  EXPECT_NE(second->io.LocalPort(), first_port);
   sockets.PrepareNext(server.address, server.length);
   const std::int32_t prepared = sockets.PreparedPort();
   EXPECT_GE(prepared, 1024);
@@ -91,19 +90,7 @@ TEST(QuerySocketsTest, EveryQueryTakesAFreshPortConnectedToTheServer) {
   EXPECT_EQ(sockets.PreparedPort(), 0);  // taken, not yet replaced
 }
 
-TEST(QuerySocketsTest, TheSocketHeldSinceCreationGivesWayWhenOldOrOfAnotherFamily) {
-  Server server;
-  {
-    // Held unconnected for longer than a port may wait for its first query: a scan may have
-    // found it, so the first query draws a port of its own.
-    QuerySockets sockets(kBindAttempts);
-    const std::int32_t created = sockets.PreparedPort();
-    std::this_thread::sleep_for(QuerySockets::kFirstSocketLifetime + 50ms);
-    auto first = SendQuery(sockets, server);
-    EXPECT_NE(first->io.LocalPort(), created);
-    ASSERT_TRUE(test::WaitReadable(server.socket.fd()));
-    EXPECT_EQ(server.socket.Receive(), "query");
-  }
+TEST(QuerySocketsTest, AnIpv6ServerGetsAnIpv6Socket) {
   test::RawSocket server6(AF_INET6, SOCK_DGRAM);
   const int port6 = server6.BindV6Loopback();
   if (port6 <= 0) GTEST_SKIP() << "no IPv6 loopback";
@@ -188,18 +175,22 @@ class NoFreeDescriptor {
 TEST(QuerySocketsTest, AFailureToPrepareIsRaisedByTheQueryThatNeedsTheSocket) {
   Server server;
   QuerySockets sockets(kBindAttempts);
-  // The first query prepares nothing; both are held, as queries that still wait, so no socket
-  // closed by the sockets can be reopened in the limit below.
+  // The first query prepares nothing; the queries are held, as queries that still wait.
   auto zeroth = SendQuery(sockets, server);
   sockets.PrepareNext(server.address, server.length);
   auto first = SendQuery(sockets, server);
   {
     NoFreeDescriptor full;
-    // The query just sent must still take its answer: nothing is raised here.
+    // A socket the sockets closed is opened again: the one held since creation makes the next.
+    sockets.PrepareNext(server.address, server.length);
+    ASSERT_NE(sockets.PreparedPort(), 0);
+    auto recycled = SendQuery(sockets, server);
+    // Now nothing is left to reopen. The query just sent must still take its answer: nothing
+    // is raised here.
     EXPECT_EQ(test::ErrorOf([&] { sockets.PrepareNext(server.address, server.length); }),
               std::nullopt);
     EXPECT_EQ(sockets.PreparedPort(), 0);
-    // A query started while the first one waits needs a socket now, and cannot have one.
+    // A query started while the others wait needs a socket now, and cannot have one.
     test::ExpectError([&] { sockets.Take(server.address, server.length); },
                       errors::socket::kTooManyOpenSockets.number,
                       errors::socket::kTooManyOpenSockets.description);

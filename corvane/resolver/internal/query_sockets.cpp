@@ -48,16 +48,16 @@ std::unique_ptr<QuerySockets::Socket> QuerySockets::Take(const sockaddr_storage&
                                                          socklen_t length) {
   std::unique_ptr<Socket> socket;
   int error = 0;
-  if (prepared_ && prepared_->io.Family() == server.ss_family &&
-      (prepared_->io.IsConnected() ||
-       automation::WaitClock::now() - created_ < kFirstSocketLifetime)) {
-    // Prepared for the last query's server, or held since creation: a new server takes it over.
+  if (prepared_ && prepared_->io.IsConnected() && prepared_->io.Family() == server.ss_family) {
+    // Prepared for the last query's server: a new server takes it over.
     socket = std::move(prepared_);
     if (!socket->io.ConnectedTo(server)) error = socket->io.Connect(server, length);
   } else {
-    // Not the last query's socket, even when there is no other: the port it holds stays held
-    // while this one is drawn, so two queries in a row never share a port.
-    socket = prepared_ ? std::move(prepared_) : std::make_unique<Socket>(buffers_);
+    // The socket held since creation never carries a query: unconnected, it heard anybody, and
+    // a scan finds a port held that long. Nor does the last query's socket: the ports both hold
+    // stay held while this one is drawn, so a query never goes out from a port shown before.
+    if (prepared_) given_back_ = std::move(prepared_);
+    socket = std::make_unique<Socket>(buffers_);
     error = OpenFresh(*socket, server, length);
   }
   if (error != 0) {

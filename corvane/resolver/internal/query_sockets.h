@@ -7,7 +7,6 @@
 #include <memory>
 #include <string_view>
 
-#include "corvane/automation/internal/clock.h"
 #include "corvane/automation/internal/random_block.h"
 #include "corvane/transport/internal/batch_udp_socket.h"
 
@@ -22,13 +21,14 @@ namespace corvane::resolver {
 // Opening, binding and connecting a socket costs about a third of a loopback round trip, so once
 // an object asks a second time, the next query's socket is prepared while the current query
 // waits for its answer, when the thread has nothing else to do; an object that asks once opens
-// the one socket it holds from its creation. The prepared socket is bound and connected then,
-// not left unbound until its query: binding at the query would put the bind and the connect back
-// on the round trip, and creation must hold a port so that it fails, as it always has, when none
-// can be bound. Between queries a connected socket hears nobody but the server; whatever reaches
-// it all the same (the server's strays, forgeries in the server's name, and anything at all
-// before the first connect) is discarded after connecting and before sending, so nothing that
-// came while the socket was idle reaches its query. That costs one empty read when nothing came.
+// no socket beyond the one it holds from its creation and its query's. The prepared socket is bound
+// and connected then, not left unbound until its query: binding at the query would put the bind and
+// the connect back on the round trip, and creation must hold a port so that it fails, as it always
+// has, when none can be bound. Between queries a connected socket hears nobody but the server;
+// whatever reaches it all the same (the server's strays, forgeries in the server's name, and
+// anything at all before the first connect) is discarded after connecting and before sending, so
+// nothing that came while the socket was idle reaches its query. That costs one empty read when
+// nothing came.
 class QuerySockets {
  public:
   // One query's socket, and where its datagrams go while its query waits.
@@ -61,10 +61,10 @@ class QuerySockets {
   // The socket for a query about to be sent to `server` (an address with its port, already
   // found: nothing is looked up here), connected there and with nothing queued: the prepared one,
   // or one bound now when there is none (a query started while another waits took it, or
-  // preparing it failed, which raises here what preparing met). The socket held since creation,
-  // never connected, serves the first query when it is of the server's family and young (it
-  // heard anybody while unconnected, and a scan finds a port that is held long); else it gives
-  // way to a freshly drawn port. Raises what binding or connecting raises.
+  // preparing it failed, which raises here what preparing met, or it is of another family). The
+  // socket held since creation, never connected, serves no query: unconnected, it heard anyone,
+  // and a scan may have found it; it gives way to a freshly drawn port. Raises what binding or
+  // connecting raises.
   std::unique_ptr<Socket> Take(const sockaddr_storage& server, socklen_t length);
   // Prepares the socket of the next query, bound to a fresh port and connected to `server`
   // (where the query just sent went), unless this object has sent only that one. Nothing is
@@ -79,10 +79,6 @@ class QuerySockets {
   // The port of the prepared socket; 0 when there is none.
   std::int32_t PreparedPort() const noexcept;
 
-  // How long the socket bound at creation may wait for the first query and still carry it: as
-  // long as a bulk resolver's port takes queries.
-  static constexpr auto kFirstSocketLifetime = std::chrono::milliseconds(250);
-
  private:
   // A socket object to open a socket in: the last query's, or a new one.
   std::unique_ptr<Socket> Reusable();
@@ -94,8 +90,6 @@ class QuerySockets {
   // One datagram at a time: a query waits for one answer.
   transport::BatchReceiveBuffers buffers_{1};
   std::unique_ptr<Socket> prepared_;
-  // When the socket bound at creation was bound, while it is still unconnected in prepared_.
-  automation::WaitClock::time_point created_ = automation::WaitClock::now();
   // Whether a query has been sent: the first prepares no socket after it.
   bool asked_ = false;
   // The socket of the last query, open until its object is reused.
