@@ -4,7 +4,6 @@
 #include <exception>
 #include <memory>
 #include <string_view>
-#include <type_traits>
 #include <utility>
 
 #include "corvane/automation/error.h"
@@ -20,12 +19,10 @@
 #include "corvane/resolver/internal/query_sockets.h"
 #include "corvane/resolver/internal/response_decoder.h"
 #include "corvane/resolver/internal/server_address.h"
-#include "corvane/resolver/internal/tcp_exchange.h"
+#include "corvane/resolver/internal/tcp_query.h"
 #include "corvane/resolver/message_facts.h"
 #include "corvane/transport/errors.h"
-#include "corvane/transport/internal/address.h"
 #include "corvane/transport/internal/socket_errors.h"
-#include "corvane/transport/internal/udp_endpoint.h"
 
 namespace corvane {
 
@@ -36,9 +33,6 @@ constexpr std::uint32_t kIdentifiers = 65536;  // the whole 16 bits of the heade
 std::int32_t DrawIdentifier() {
   return static_cast<std::int32_t>(automation::SecureUniform(kIdentifiers));
 }
-
-// The public header spells the endpoint's address key out, as it cannot include the transport.
-static_assert(std::is_same_v<transport::PeerKey, std::array<unsigned char, 18>>);
 
 constexpr std::int32_t kLargestCode = 65535;  // of a TYPE or CLASS, as on the wire
 constexpr std::int32_t kSmallestSigned = -32768;
@@ -68,18 +62,16 @@ class NSLookup::QuerySocket {
  public:
   QuerySocket(resolver::QuerySockets& sockets, const resolver::ServerAddress& server)
       : sockets_(sockets), socket_(sockets.Take(server.Address(), server.Length())) {}
-  ~QuerySocket() {
-    socket_->OnDataArrival(nullptr);
-    sockets_.Give(std::move(socket_));
-  }
+  ~QuerySocket() { sockets_.Give(std::move(socket_)); }
   QuerySocket(const QuerySocket&) = delete;
   QuerySocket& operator=(const QuerySocket&) = delete;
 
-  transport::UdpEndpoint& operator*() const noexcept { return *socket_; }
+  resolver::QuerySockets::Socket& operator*() const noexcept { return *socket_; }
+  resolver::QuerySockets::Socket* operator->() const noexcept { return socket_.get(); }
 
  private:
   resolver::QuerySockets& sockets_;
-  std::unique_ptr<transport::UdpEndpoint> socket_;
+  std::unique_ptr<resolver::QuerySockets::Socket> socket_;
 };
 
 NSLookup::NSLookup()
@@ -361,19 +353,17 @@ bool NSLookup::AskOverUdp(const std::string& query, const automation::Stopwatch&
   for (int refusals = 0;; ++refusals) {
     Wait wait;
     wait.query = query;
-    const QuerySocket socket(*sockets_, *server_address_);
-    Send(*socket, wait);
+    QuerySocket socket(*sockets_, *server_address_);
+    Send(socket, wait);
     // While the server works on the answer, the thread is free to draw the next query's
     // identifier and open its socket.
     if (refusals == 0) next_identifier_ = DrawIdentifier();
-    sockets_->PrepareNext(*socket);
+    sockets_->PrepareNext(server_address_->Address(), server_address_->Length());
 
-    const transport::UdpEndpoint& endpoint = *socket;
+    const resolver::QuerySockets::Socket& sent = *socket;
     if (!automation::WaitWithin(
             since, [this] { return timeout_; },
-            [&] {
-              return wait.completed || wait.failure || (refusal_ends && endpoint.PeerRefused());
-            })) {
+            [&] { return wait.completed || wait.failure || (refusal_ends && sent.refused); })) {
       return false;
     }
     if (wait.failure) throw *wait.failure;
@@ -424,48 +414,51 @@ bool NSLookup::AskOverTcp(const std::string& query, const automation::Stopwatch&
   return false;
 }
 
-void NSLookup::Send(transport::UdpEndpoint& socket, Wait& wait) {
-  wait.socket = &socket;
-  socket.OnDataArrival([this, &wait](std::int32_t) { OnDataArrival(wait); });
-  wait.server = socket.RemoteKey();
-  local_port_ = socket.LocalPort();
-  socket.Send(wait.query);
+void NSLookup::Send(QuerySocket& socket, Wait& wait) {
+  socket->on_datagram = [this, &wait](std::string_view datagram) {
+    OnDatagram(wait, datagram);
+    // Whatever else is queued is for no query now: it goes with the socket, which is given back
+    // as the query ends.
+    return !wait.completed;
+  };
+  local_port_ = socket->io.LocalPort();
+  const std::string_view datagrams[] = {wait.query};
+  transport::BatchUdpSocket::SendOutcome sent = socket->io.Send(datagrams);
+  // An ICMP notice about an earlier datagram, which a connected socket reports at a send instead
+  // of sending, does not stop this one.
+  if (sent.error == ECONNREFUSED) sent = socket->io.Send(datagrams);
+  if (sent.error != 0) transport::socket_errors::RaiseErrno(sent.error);
 }
 
-void NSLookup::OnDataArrival(Wait& wait) {
-  transport::UdpEndpoint& socket = *wait.socket;
+void NSLookup::OnDatagram(Wait& wait, std::string_view datagram) {
   // Everything that is not the answer is dropped here, in place: no copy, no decoding, no trace.
-  // The kernel already drops what does not come from the server; the check stays, as cheap as
-  // it is, should the socket ever be left unconnected.
-  // The answer echoes the question, not the OPT record behind it.
-  if (wait.completed || wait.failure || socket.SenderKey() != wait.server) return;
-  if (!resolver::IsAnswerTo(socket.PeekData(), resolver::HeaderAndQuestion(wait.query),
-                            simple_results_, resolver::NameRule::kAsDecoded)) {
+  // The socket has dropped what does not come from the server. The answer echoes the question,
+  // not the OPT record behind it.
+  if (wait.completed || wait.failure) return;
+  if (!resolver::IsAnswerTo(datagram, resolver::HeaderAndQuestion(wait.query), simple_results_,
+                            resolver::NameRule::kAsDecoded)) {
     // The server's own answer, which decoding would fail on: extended mode ends on it, as on a
     // decoding failure; the specified mode drops it without a trace, as it always has.
     if (!all_types_) return;
     if (const std::optional<Error> malformed =
-            resolver::MalformedAnswer(socket.PeekData(), resolver::HeaderAndQuestion(wait.query),
+            resolver::MalformedAnswer(datagram, resolver::HeaderAndQuestion(wait.query),
                                       simple_results_, resolver::NameRule::kAsDecoded)) {
       Fail(wait, *malformed);
     }
     return;
   }
   try {
-    const TextRef datagram = std::make_shared<const std::string>(socket.GetData());
+    const TextRef answer = std::make_shared<const std::string>(datagram);
     Value result;
-    const resolver::DecodeStatus status = DecodeAnswer(datagram, result);
+    const resolver::DecodeStatus status = DecodeAnswer(answer, result);
     if (!status.ok()) {
       // The datagram is dropped and the query waits on; a later valid answer is still taken.
       // Extended mode ends the query with the error instead.
       Fail(wait, status.ToError());
       return;
     }
-    wait.answer = Answer{datagram, std::move(result)};
+    wait.answer = Answer{answer, std::move(result)};
     wait.completed = true;
-    // Whatever else is queued is for no query now: it goes with the socket, which is given back
-    // as the query ends.
-    socket.EndReadingRound();
   } catch (const Error& e) {
     Fail(wait, e);
   } catch (const std::exception& e) {

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -17,9 +16,6 @@ namespace corvane {
 
 namespace automation {
 class Stopwatch;
-}
-namespace transport {
-class UdpEndpoint;
 }
 namespace resolver {
 class QuerySockets;
@@ -135,8 +131,8 @@ class CORVANE_EXPORT NSLookup : public Object {
   std::uint16_t ServerPort() const;
   // The local port of the current query, or of the last one once it is over; before the first
   // query, the port the object has held since its creation (the first query draws its own).
-  // Each query goes out from a port of its own, drawn from 1024-65535. A query over TCP alone
-  // (UseTcp) leaves it as it was.
+  // Each query goes out from a port of its own, drawn from 1024-65535, on a socket of the
+  // server's family. A query over TCP alone (UseTcp) leaves it as it was.
   std::int32_t LocalPort() const;
   // The identifier of the last query sent, 0-65535 as on the wire; -1 before the first. Each
   // query has a fresh one from the system's cryptographic source (drawn while the query before
@@ -169,11 +165,8 @@ class CORVANE_EXPORT NSLookup : public Object {
   // and the answer once handled. A Query started from an event handler while another waits has
   // a wait (and a socket) of its own.
   struct Wait {
-    transport::UdpEndpoint* socket = nullptr;  // the query's own
     // The datagram sent, which the answer must match; the asking Query holds its bytes.
     std::string_view query;
-    // The address and port the query went to, in the endpoint's binary form (transport::PeerKey).
-    std::array<unsigned char, 18> server{};
     bool completed = false;
     Answer answer;
     // In extended mode, the decoding error that ends the query.
@@ -195,8 +188,9 @@ class CORVANE_EXPORT NSLookup : public Object {
   resolver::DecodeStatus DecodeAnswer(const TextRef& answer, Value& result) const;
   // Sends the query from its socket, which is connected to the server and has nothing queued,
   // and lets its answer be handled.
-  void Send(transport::UdpEndpoint& socket, Wait& wait);
-  void OnDataArrival(Wait& wait);
+  void Send(QuerySocket& socket, Wait& wait);
+  // A datagram from the server on the query's socket: the answer, or dropped.
+  void OnDatagram(Wait& wait, std::string_view datagram);
   // A datagram that passed the answer checks could not be decoded: noted, and in extended mode
   // the end of the wait.
   void Fail(Wait& wait, const Error& error);

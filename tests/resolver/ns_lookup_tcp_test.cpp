@@ -1,15 +1,22 @@
 // NSLookup over TCP: a truncated answer followed over TCP to the same server and port, the
 // truncated answer standing when TCP fails, and TCP from the start.
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "corvane/automation/collection.h"
+#include "corvane/automation/event_pump.h"
 #include "corvane/codec/ns_resource_record.h"
 #include "corvane/resolver/errors.h"
 #include "corvane/resolver/ns_lookup.h"
@@ -73,6 +80,33 @@ std::size_t CountOf(const Value& result) {
   return static_cast<std::size_t>(
       std::dynamic_pointer_cast<Collection>(result.ToObject())->Count());
 }
+
+// An always-ready event source that runs an action on its first delivery: an event handler that
+// runs while a query waits.
+class OnceSource : public automation::EventSource {
+ public:
+  explicit OnceSource(std::function<void()> action)
+      : action_(std::move(action)), fd_(::eventfd(1, EFD_CLOEXEC | EFD_NONBLOCK)) {
+    automation::EventPump::ThisThread().Add(this);
+  }
+  ~OnceSource() override {
+    automation::EventPump::ThisThread().Remove(this);
+    ::close(fd_);
+  }
+  OnceSource(const OnceSource&) = delete;
+  OnceSource& operator=(const OnceSource&) = delete;
+  int PollFd() const override { return fd_; }
+  short PollEvents() const override { return POLLIN; }
+  void OnReady(short) override {
+    if (std::exchange(fired_, true)) return;
+    action_();
+  }
+
+ private:
+  std::function<void()> action_;
+  int fd_;
+  bool fired_ = false;
+};
 
 class NSLookupTcpKnotTest : public test::KnotSuite {
  protected:
@@ -252,6 +286,50 @@ TEST(NSLookupTcpTest, UseTcpInObjectMode) {
   ASSERT_TRUE(ns.Query("www.corvane.test"));
   EXPECT_EQ(CountOf(ns.Result()), 3u);
   ASSERT_TRUE(tcp.WaitForSessions(1, 5s));
+}
+
+TEST(NSLookupTcpTest, AQueryStartedFromAHandlerDuringATcpWaitHasAConnectionOfItsOwn) {
+  // The outer query's server answers late, the inner one's at once; each answer goes to its own
+  // query, and the outer wait goes on after the inner query is over.
+  TcpServer late([](Peer& peer) {
+    const std::string asked = ReadQuery(peer);
+    std::this_thread::sleep_for(300ms);
+    peer.Send(Framed(dns::AnswerTo(asked, Addresses({"192.0.2.1"}))));
+    peer.WaitForClose();
+  });
+  TcpServer prompt(AnsweringOverTcp({"192.0.2.2"}));
+  NSLookup ns;
+  ns.Server(late.address());
+  ns.ServerPort(late.port());
+  ns.UseTcp(true);
+  std::string inner;
+  OnceSource handler([&] {
+    ns.ServerPort(prompt.port());
+    ASSERT_TRUE(ns.Query("inner.corvane.test"));
+    inner = ns.Result().ToText();
+  });
+  ASSERT_TRUE(ns.Query("outer.corvane.test"));
+  EXPECT_EQ(inner, "192.0.2.2");
+  EXPECT_EQ(ns.Result().ToText(), "192.0.2.1");
+  EXPECT_EQ(late.Accepted(), 1);
+  EXPECT_EQ(prompt.Accepted(), 1);
+}
+
+TEST(NSLookupTcpTest, AHandlerThatShortensTheTimeoutEndsTheTcpWait) {
+  TcpServer silent(test::sessions::Silent());
+  NSLookup ns;
+  ns.Server(silent.address());
+  ns.ServerPort(silent.port());
+  ns.UseTcp(true);
+  ns.Timeout(30);
+  OnceSource handler([&] { ns.Timeout(1); });
+  const auto start = std::chrono::steady_clock::now();
+  test::ExpectError([&] { ns.Query("www.corvane.test"); }, errors::kTimeoutExpired.number,
+                    errors::kTimeoutExpired.description);
+  const auto waited = std::chrono::steady_clock::now() - start;
+  EXPECT_GE(waited, 1s);
+  EXPECT_LT(waited, 5s);
+  EXPECT_FALSE(ns.AnswerDatagram());
 }
 
 }  // namespace

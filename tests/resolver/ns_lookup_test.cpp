@@ -1,5 +1,6 @@
 #include "corvane/resolver/ns_lookup.h"
 
+#include <dirent.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -19,6 +20,7 @@
 #include <random>
 #include <set>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -465,6 +467,44 @@ TEST(NSLookupTest, EveryQueryGoesOutFromAFreshRandomPort) {
   EXPECT_GT(std::set<int>(ports.begin(), ports.end()).size(),
             static_cast<std::size_t>(kQueries * 95 / 100));
   EXPECT_LT(small_steps, 3);
+}
+
+// The sockets this process holds open.
+int OpenSockets() {
+  int sockets = 0;
+  DIR* fds = ::opendir("/proc/self/fd");
+  if (fds == nullptr) return -1;
+  while (const dirent* entry = ::readdir(fds)) {
+    char target[64] = {};
+    const std::string path = std::string("/proc/self/fd/") + entry->d_name;
+    const ssize_t n = ::readlink(path.c_str(), target, sizeof target - 1);
+    if (n > 0 && std::string_view(target, static_cast<std::size_t>(n)).starts_with("socket:")) {
+      ++sockets;
+    }
+  }
+  ::closedir(fds);
+  return sockets;
+}
+
+TEST(NSLookupTest, ALookupThatAsksOnceOpensOnlyItsQuerysSocket) {
+  DnsResponder responder(Answering(Addresses({"192.0.2.1"})));
+  const int before = OpenSockets();
+  ASSERT_GE(before, 0);
+  NSLookup ns;
+  AimAt(ns, responder);
+  const std::int32_t created = ns.LocalPort();
+  ASSERT_TRUE(ns.Query("www.corvane.test"));
+  // The port held since creation, which a scan may have found, carries no query, and closes as
+  // the query ends; the query's own socket stays open to drop late copies of its answer, and
+  // none is prepared for a query that may never come.
+  EXPECT_NE(ns.LocalPort(), created);
+  EXPECT_EQ(responder.Queries().front().sender_port, ns.LocalPort());
+  EXPECT_EQ(OpenSockets(), before + 1);
+  // Asked again, the object prepares the next socket while it waits.
+  const std::int32_t first = ns.LocalPort();
+  ASSERT_TRUE(ns.Query("www.corvane.test"));
+  EXPECT_NE(ns.LocalPort(), first);
+  EXPECT_EQ(responder.Queries().back().sender_port, ns.LocalPort());
 }
 
 TEST(NSLookupTest, ShortNumericCriteriaFailBeforeSending) {

@@ -1,6 +1,6 @@
 // One query over TCP against loopback servers that misbehave in every way an exchange must
 // survive, and against Knot for an answer no datagram without EDNS holds.
-#include "corvane/resolver/internal/tcp_exchange.h"
+#include "corvane/resolver/internal/tcp_query.h"
 
 #include <gtest/gtest.h>
 

@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "corvane/automation/event_pump.h"
 #include "corvane/automation/internal/random_block.h"
 #include "corvane/transport/internal/address.h"
 #include "support/sockets.h"
@@ -143,6 +144,50 @@ TEST(BatchUdpSocketTest, ARefusalNotYetReadStopsTheNextSendInstead) {
   EXPECT_EQ(outcome.error, ECONNREFUSED);
   // Told once: the next send goes out (and draws its own refusal).
   EXPECT_EQ(socket.Send(std::vector<std::string_view>{"again"}).sent, 1U);
+}
+
+// A sink that ends each round of reads at its first datagram.
+struct OneAtATime final : BatchUdpSink {
+  BatchUdpSocket* socket = nullptr;
+  std::vector<std::string> datagrams;
+  void OnDatagram(BatchUdpSocket& from, std::string_view datagram) override {
+    datagrams.emplace_back(datagram);
+    from.EndReadingRound();
+  }
+  void OnRefused(BatchUdpSocket&) override {}
+};
+
+TEST(BatchUdpSocketTest, BoundFirstThenConnectedHearsOnlyTheServerAndDropsWhatCameBefore) {
+  RawSocket server(AF_INET, SOCK_DGRAM);
+  const int server_port = server.BindV4("127.0.0.1");
+  const Server to(server_port);
+  RawSocket stranger(AF_INET, SOCK_DGRAM);
+  OneAtATime heard;
+  BatchReceiveBuffers buffers(1);
+  automation::RandomBlock random;
+  BatchUdpSocket socket(heard, buffers);
+  ASSERT_EQ(socket.Bind(AF_INET, random, kBindAttempts), 0);
+  EXPECT_EQ(socket.Family(), AF_INET);
+  EXPECT_FALSE(socket.IsConnected());
+  // Unconnected, it hears anybody; even the server's datagram from before the query stays
+  // queued past the connect.
+  server.SendTo("before", "127.0.0.1", socket.LocalPort());
+  ASSERT_TRUE(test::WaitReadable(socket.PollFd()));
+  ASSERT_EQ(socket.Connect(to.address, to.length), 0);
+  EXPECT_TRUE(socket.ConnectedTo(to.address));
+  // What came before the query is for nobody.
+  socket.Discard();
+  for (int i = 0; i < 3; ++i)
+    server.SendTo("answer " + std::to_string(i), "127.0.0.1", socket.LocalPort());
+  stranger.SendTo("stranger", "127.0.0.1", socket.LocalPort());
+  // A sink that has what it waited for ends the round: one datagram per readiness, the rest
+  // still queued for the next.
+  ASSERT_TRUE(test::PumpUntil([&] { return !heard.datagrams.empty(); }));
+  EXPECT_EQ(heard.datagrams, std::vector<std::string>{"answer 0"});
+  ASSERT_TRUE(test::PumpUntil([&] { return heard.datagrams.size() == 3; }));
+  EXPECT_EQ(heard.datagrams.back(), "answer 2");
+  PumpEvents();
+  EXPECT_EQ(heard.datagrams.size(), 3U);  // the stranger's never came through
 }
 
 }  // namespace

@@ -119,7 +119,7 @@ BulkEngine::~BulkEngine() {
   for (Socket& socket : sockets_) {
     if (socket.io) socket.io->Close();
   }
-  for (const std::unique_ptr<BulkTcp>& tcp : tcps_) tcp->Close();
+  for (const std::unique_ptr<TcpQuery>& tcp : tcps_) tcp->Close();
 }
 
 void BulkEngine::CheckThread() const { automation::CheckOwningThread(owner_); }
@@ -533,7 +533,7 @@ void BulkEngine::StartTcp(std::uint32_t id) {
     tcp = free_tcps_.back();
     free_tcps_.pop_back();
   } else {
-    tcps_.push_back(std::make_unique<BulkTcp>(static_cast<BulkTcpSink&>(*this)));
+    tcps_.push_back(std::make_unique<TcpQuery>(static_cast<TcpQuerySink&>(*this)));
     tcp = static_cast<std::uint32_t>(tcps_.size() - 1);
     tcps_[tcp]->tag = tcp;
     tcp_slots_.push_back(kNone);
@@ -551,11 +551,12 @@ void BulkEngine::StartTcp(std::uint32_t id) {
   deadlines_.Add(id, TcpList(), automation::WaitClock::now());
 }
 
-void BulkEngine::OnTcpEnded(BulkTcp& exchange, std::string_view answer, int /*system_error*/) {
+void BulkEngine::OnTcpEnded(TcpQuery& exchange, TcpOutcome outcome, std::string_view answer,
+                            int /*system_error*/) {
   const std::uint32_t id = tcp_slots_[exchange.tag];
   if (slots_[id].phase != Phase::kTcp || slots_[id].tcp != exchange.tag) return;
   // A failed exchange leaves the truncated answer, marked so.
-  if (answer.empty()) {
+  if (outcome != TcpOutcome::kAnswer) {
     FinishKept(id);
   } else {
     FinishAnswer(id, answer);

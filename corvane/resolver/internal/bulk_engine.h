@@ -17,8 +17,8 @@
 #include "corvane/resolver/internal/bulk_id_table.h"
 #include "corvane/resolver/internal/bulk_reorder_buffer.h"
 #include "corvane/resolver/internal/bulk_rtt_estimator.h"
-#include "corvane/resolver/internal/bulk_tcp.h"
 #include "corvane/resolver/internal/bulk_timer.h"
+#include "corvane/resolver/internal/tcp_query.h"
 #include "corvane/transport/internal/batch_udp_socket.h"
 
 namespace corvane::resolver {
@@ -28,7 +28,7 @@ namespace corvane::resolver {
 // (a bounded number of queries within a bounded time from the first), deadlines in lists per
 // server and try that wait as long as the server's round trips say, answers found by socket and
 // identifier, and finished results waiting out of the window to be taken in order.
-class BulkEngine : private transport::BatchUdpSink, private BulkTcpSink, private BulkTimerSink {
+class BulkEngine : private transport::BatchUdpSink, private TcpQuerySink, private BulkTimerSink {
  public:
   explicit BulkEngine(BulkOptions options);
   ~BulkEngine();
@@ -126,10 +126,11 @@ class BulkEngine : private transport::BatchUdpSink, private BulkTcpSink, private
     bool listed = false;  // in due_sockets_
   };
 
-  // transport::BatchUdpSink, BulkTcpSink, BulkTimerSink
+  // transport::BatchUdpSink, TcpQuerySink, BulkTimerSink
   void OnDatagram(transport::BatchUdpSocket& socket, std::string_view datagram) override;
   void OnRefused(transport::BatchUdpSocket& socket) override;
-  void OnTcpEnded(BulkTcp& exchange, std::string_view answer, int system_error) override;
+  void OnTcpEnded(TcpQuery& exchange, TcpOutcome outcome, std::string_view answer,
+                  int system_error) override;
   void OnTimer() override;
 
   // Sends what is due, retries or gives up what has expired, and closes idle sockets.
@@ -216,7 +217,7 @@ class BulkEngine : private transport::BatchUdpSink, private BulkTcpSink, private
   std::uint32_t next_serial_ = 1;
   std::vector<std::uint32_t> due_sockets_;
   std::vector<std::uint32_t> closing_sockets_;
-  std::vector<std::unique_ptr<BulkTcp>> tcps_;
+  std::vector<std::unique_ptr<TcpQuery>> tcps_;
   std::vector<std::uint32_t> free_tcps_;
   // The slot each exchange serves.
   std::vector<std::uint32_t> tcp_slots_;

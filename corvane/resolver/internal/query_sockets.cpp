@@ -1,98 +1,100 @@
 #include "corvane/resolver/internal/query_sockets.h"
 
+#include <cerrno>
+#include <cstring>
 #include <utility>
 
-#include "corvane/automation/error.h"
-#include "corvane/automation/internal/random.h"
-#include "corvane/transport/errors.h"
-#include "corvane/transport/internal/udp_endpoint.h"
+#include "corvane/transport/internal/socket_errors.h"
 
 namespace corvane::resolver {
 
 namespace {
 
-// Every port an unprivileged program may bind.
-constexpr std::uint32_t kFirstLocalPort = 1024, kLastLocalPort = 65535;
+// A query socket's own queue: room for thousands of small datagrams, so that a burst of junk
+// ahead of an answer does not overflow it. Privileged processes get it whole; others get what
+// the system's limit (net.core.rmem_max) allows.
+constexpr int kQueryReceiveBuffer = 4 * 1024 * 1024;
 
 }  // namespace
 
+QuerySockets::Socket::Socket(transport::BatchReceiveBuffers& buffers)
+    : io(*this, buffers, kQueryReceiveBuffer) {}
+
+void QuerySockets::Socket::OnDatagram(transport::BatchUdpSocket&, std::string_view datagram) {
+  if (on_datagram && !on_datagram(datagram)) io.EndReadingRound();
+}
+
+void QuerySockets::Socket::OnRefused(transport::BatchUdpSocket&) { refused = true; }
+
 QuerySockets::QuerySockets(int bind_attempts)
-    : bind_attempts_(bind_attempts), prepared_(std::make_unique<transport::UdpEndpoint>()) {
-  BindToFreshPort(*prepared_);
+    : bind_attempts_(bind_attempts), prepared_(std::make_unique<Socket>(buffers_)) {
+  int error = prepared_->io.Bind(AF_INET, random_, bind_attempts_);
+  if (error == EAFNOSUPPORT) error = prepared_->io.Bind(AF_INET6, random_, bind_attempts_);
+  if (error != 0) transport::socket_errors::RaiseErrno(error);
 }
 
 QuerySockets::~QuerySockets() = default;
 
-void QuerySockets::BindToFreshPort(transport::UdpEndpoint& endpoint) const {
-  // The port is never left to the system's choice, which is easier to guess; a taken one is
-  // simply drawn again.
-  for (int attempt = 1;; ++attempt) {
-    const auto port = static_cast<std::int32_t>(
-        kFirstLocalPort + automation::SecureUniform(kLastLocalPort - kFirstLocalPort + 1));
-    try {
-      endpoint.Bind(port);
-      return;
-    } catch (const Error& e) {
-      if (e.number() != errors::socket::kAddressInUse.number || attempt >= bind_attempts_) throw;
-    }
-  }
-}
-
-std::unique_ptr<transport::UdpEndpoint> QuerySockets::Reusable() {
+std::unique_ptr<QuerySockets::Socket> QuerySockets::Reusable() {
   if (given_back_) return std::move(given_back_);
-  return std::make_unique<transport::UdpEndpoint>();
+  return std::make_unique<Socket>(buffers_);
 }
 
-std::unique_ptr<transport::UdpEndpoint> QuerySockets::Take(const sockaddr_storage& server,
-                                                           socklen_t length) {
-  std::unique_ptr<transport::UdpEndpoint> endpoint;
-  if (prepared_ && prepared_connected_) {
-    endpoint = std::move(prepared_);
+int QuerySockets::OpenFresh(Socket& socket, const sockaddr_storage& server, socklen_t length) {
+  return socket.io.Open(server, length, random_, bind_attempts_);
+}
+
+std::unique_ptr<QuerySockets::Socket> QuerySockets::Take(const sockaddr_storage& server,
+                                                         socklen_t length) {
+  std::unique_ptr<Socket> socket;
+  int error = 0;
+  if (prepared_ && prepared_->io.IsConnected() && prepared_->io.Family() == server.ss_family) {
+    // Prepared for the last query's server: a new server takes it over.
+    socket = std::move(prepared_);
+    if (!socket->io.ConnectedTo(server)) error = socket->io.Connect(server, length);
   } else {
-    endpoint = prepared_ ? std::move(prepared_) : Reusable();
-    BindToFreshPort(*endpoint);
+    // The socket held since creation never carries a query: unconnected, it heard anybody, and
+    // a scan finds a port held that long. Nor does the last query's socket: the ports both hold
+    // stay held while this one is drawn, so a query never goes out from a port shown before.
+    if (prepared_) given_back_ = std::move(prepared_);
+    socket = std::make_unique<Socket>(buffers_);
+    error = OpenFresh(*socket, server, length);
   }
-  prepared_connected_ = false;
-  endpoint->RemoteAddress(server, length);
-  // A prepared socket is connected where the last query went; a new server takes it over.
-  if (!endpoint->Connected()) endpoint->Connect();
+  if (error != 0) {
+    given_back_ = std::move(socket);
+    transport::socket_errors::RaiseErrno(error);
+  }
   // Connected, the socket hears the server alone; what it heard before (from anyone before it
   // was connected, from the server before the query, or forged in the server's name) answers no
   // query, and would only crowd the answer in the queue.
-  endpoint->DiscardQueued();
-  return endpoint;
+  socket->io.Discard();
+  socket->refused = false;
+  return socket;
 }
 
-void QuerySockets::PrepareNext(const transport::UdpEndpoint& sent) {
+void QuerySockets::PrepareNext(const sockaddr_storage& server, socklen_t length) {
+  // An object that asks once needs no second socket; one that asks again has it prepared from
+  // then on.
+  if (!std::exchange(asked_, true)) return;
   if (prepared_) return;  // a query that ran inside this one's wait has prepared it
-  std::unique_ptr<transport::UdpEndpoint> next = Reusable();
-  try {
-    BindToFreshPort(*next);
-  } catch (const Error&) {
+  std::unique_ptr<Socket> next = Reusable();
+  if (OpenFresh(*next, server, length) != 0) {
     // Left for the next query, whose Take() binds again and raises what it meets then: this
     // query has been sent, and its answer must still be taken.
     given_back_ = std::move(next);
     return;
   }
-  next->AimLike(sent);
-  try {
-    next->Connect();
-    prepared_connected_ = true;
-  } catch (const Error&) {
-    // The same: unconnected, the socket is bound afresh by Take(), and the query connects it,
-    // raising the error then.
-    prepared_connected_ = false;
-  }
   prepared_ = std::move(next);
 }
 
-void QuerySockets::Give(std::unique_ptr<transport::UdpEndpoint> used) {
+void QuerySockets::Give(std::unique_ptr<Socket> used) {
+  used->on_datagram = nullptr;
   // The socket held before (a query that ran inside this one's wait gave it back) closes here.
   given_back_ = std::move(used);
 }
 
 std::int32_t QuerySockets::PreparedPort() const noexcept {
-  return prepared_ ? prepared_->LocalPort() : 0;
+  return prepared_ ? prepared_->io.LocalPort() : 0;
 }
 
 }  // namespace corvane::resolver

@@ -15,23 +15,26 @@ namespace {
 
 // Room for the largest UDP payload, and one byte more, so a read never cuts one silently.
 constexpr std::size_t kDatagramRoom = 65536;
-// A socket's queue: room for its queries' answers and a burst of junk besides, so forgeries
-// sent in the server's name do not push an answer out. Charged only for what waits in it.
-constexpr int kSocketReceiveBuffer = 1024 * 1024;
 // The most batches one readiness reads before the pump serves its other sources: a flood in the
 // server's name cannot hold the thread here; what is left is read at the next pass.
 constexpr int kBatchesPerReadiness = 16;
 // Every port an unprivileged program may bind.
 constexpr std::uint32_t kFirstLocalPort = 1024, kLastLocalPort = 65535;
+// The most batches Discard() reads: more than a full queue holds, so it empties any; a connected
+// socket's queue refills only from its server, so past the bound a flood cannot hold it there.
+constexpr int kMostDiscardedBatches = 16384;
 
 }  // namespace
 
-BatchReceiveBuffers::BatchReceiveBuffers()
-    : buffers_(std::make_unique_for_overwrite<char[]>(kDatagrams * kDatagramRoom)),
-      headers_(std::make_unique<mmsghdr[]>(kDatagrams)),
-      vectors_(std::make_unique<iovec[]>(kDatagrams)),
-      senders_(std::make_unique<sockaddr_storage[]>(kDatagrams)) {
-  for (unsigned i = 0; i < kDatagrams; ++i) {
+BatchReceiveBuffers::BatchReceiveBuffers(unsigned datagrams)
+    : count_(datagrams < 1            ? 1
+             : datagrams > kDatagrams ? kDatagrams
+                                      : datagrams),
+      buffers_(std::make_unique_for_overwrite<char[]>(count_ * kDatagramRoom)),
+      headers_(std::make_unique<mmsghdr[]>(count_)),
+      vectors_(std::make_unique<iovec[]>(count_)),
+      senders_(std::make_unique<sockaddr_storage[]>(count_)) {
+  for (unsigned i = 0; i < count_; ++i) {
     vectors_[i].iov_base = buffers_.get() + i * kDatagramRoom;
     vectors_[i].iov_len = kDatagramRoom;
   }
@@ -39,20 +42,30 @@ BatchReceiveBuffers::BatchReceiveBuffers()
 
 BatchReceiveBuffers::~BatchReceiveBuffers() = default;
 
-BatchUdpSocket::BatchUdpSocket(BatchUdpSink& sink, BatchReceiveBuffers& batch)
-    : sink_(sink), batch_(batch), pump_(automation::EventPump::ThisThread()) {}
+BatchUdpSocket::BatchUdpSocket(BatchUdpSink& sink, BatchReceiveBuffers& batch, int receive_buffer)
+    : sink_(sink),
+      batch_(batch),
+      pump_(automation::EventPump::ThisThread()),
+      receive_buffer_(receive_buffer) {}
 
 BatchUdpSocket::~BatchUdpSocket() { Close(); }
 
 int BatchUdpSocket::Open(const sockaddr_storage& server, socklen_t length,
                          automation::RandomBlock& random, int bind_attempts) {
+  if (const int error = Bind(server.ss_family, random, bind_attempts); error != 0) return error;
+  if (const int error = Connect(server, length); error != 0) {
+    Close();
+    return error;
+  }
+  return 0;
+}
+
+int BatchUdpSocket::Bind(int family, automation::RandomBlock& random, int bind_attempts) {
   Close();
-  const int family = server.ss_family;
   const int fd = ::socket(family, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
   if (fd < 0) return errno;
-  if (::setsockopt(fd, SOL_SOCKET, SO_RCVBUFFORCE, &kSocketReceiveBuffer,
-                   sizeof kSocketReceiveBuffer) != 0) {
-    ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &kSocketReceiveBuffer, sizeof kSocketReceiveBuffer);
+  if (::setsockopt(fd, SOL_SOCKET, SO_RCVBUFFORCE, &receive_buffer_, sizeof receive_buffer_) != 0) {
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &receive_buffer_, sizeof receive_buffer_);
   }
   // The port is never left to the system's choice, which is easier to guess; a taken one is
   // drawn again.
@@ -78,19 +91,39 @@ int BatchUdpSocket::Open(const sockaddr_storage& server, socklen_t length,
     }
     error = ::bind(fd, reinterpret_cast<const sockaddr*>(&local), local_length) == 0 ? 0 : errno;
   }
-  if (error == 0 && ::connect(fd, reinterpret_cast<const sockaddr*>(&server), length) != 0) {
-    error = errno;
-  }
   if (error != 0) {
     ::close(fd);
     return error;
   }
   fd_ = fd;
+  family_ = family;
   local_port_ = port;
-  server_ = server;
-  server_length_ = length;
+  server_ = sockaddr_storage{};
+  server_length_ = 0;
   pump_.Add(this);
   return 0;
+}
+
+int BatchUdpSocket::Connect(const sockaddr_storage& server, socklen_t length) {
+  if (::connect(fd_, reinterpret_cast<const sockaddr*>(&server), length) != 0) return errno;
+  server_ = server;
+  server_length_ = length;
+  return 0;
+}
+
+void BatchUdpSocket::Discard() noexcept {
+  mmsghdr* headers = batch_.headers_.get();
+  for (int round = 0; round < kMostDiscardedBatches && fd_ >= 0; ++round) {
+    for (unsigned i = 0; i < batch_.count_; ++i) {
+      headers[i] = mmsghdr{};
+      headers[i].msg_hdr.msg_iov = &batch_.vectors_[i];
+      headers[i].msg_hdr.msg_iovlen = 1;
+    }
+    const int n = ::recvmmsg(fd_, headers, batch_.count_, MSG_DONTWAIT, nullptr);
+    // A notice (ECONNREFUSED ...) is dropped with the rest; the queue behind it is read on.
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
+    if (n == 0) return;
+  }
 }
 
 void BatchUdpSocket::Close() noexcept {
@@ -99,6 +132,7 @@ void BatchUdpSocket::Close() noexcept {
   ::close(fd_);
   fd_ = -1;
   local_port_ = 0;
+  server_length_ = 0;
 }
 
 BatchUdpSocket::SendOutcome BatchUdpSocket::Send(std::span<const std::string_view> datagrams) {
@@ -146,16 +180,17 @@ bool BatchUdpSocket::FromServer(const sockaddr_storage& sender) const noexcept {
 }
 
 void BatchUdpSocket::OnReady(short /*revents*/) {
+  end_round_ = false;
   mmsghdr* headers = batch_.headers_.get();
   for (int round = 0; round < kBatchesPerReadiness && fd_ >= 0; ++round) {
-    for (unsigned i = 0; i < BatchReceiveBuffers::kDatagrams; ++i) {
+    for (unsigned i = 0; i < batch_.count_; ++i) {
       headers[i] = mmsghdr{};
       headers[i].msg_hdr.msg_iov = &batch_.vectors_[i];
       headers[i].msg_hdr.msg_iovlen = 1;
       headers[i].msg_hdr.msg_name = &batch_.senders_[i];
       headers[i].msg_hdr.msg_namelen = sizeof(sockaddr_storage);
     }
-    const int n = ::recvmmsg(fd_, headers, BatchReceiveBuffers::kDatagrams, MSG_DONTWAIT, nullptr);
+    const int n = ::recvmmsg(fd_, headers, batch_.count_, MSG_DONTWAIT, nullptr);
     if (n < 0) {
       if (errno == EAGAIN || errno == EWOULDBLOCK) return;  // the queue is empty
       // An ICMP notice about a datagram sent from here comes back as the socket's error, once;
@@ -171,10 +206,10 @@ void BatchUdpSocket::OnReady(short /*revents*/) {
       if ((header.msg_flags & MSG_TRUNC) != 0 || !FromServer(batch_.senders_[i])) continue;
       sink_.OnDatagram(*this, std::string_view(static_cast<const char*>(header.msg_iov->iov_base),
                                                headers[i].msg_len));
-      if (fd_ < 0) return;
+      if (fd_ < 0 || end_round_) return;
     }
     // A short batch emptied the queue: the pump reports the socket again when more comes.
-    if (static_cast<unsigned>(n) < BatchReceiveBuffers::kDatagrams) return;
+    if (static_cast<unsigned>(n) < batch_.count_) return;
   }
 }
 

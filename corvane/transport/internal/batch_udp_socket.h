@@ -24,7 +24,8 @@ class BatchUdpSocket;
 // largest datagram, allocated once and reused by every read.
 class BatchReceiveBuffers {
  public:
-  BatchReceiveBuffers();
+  // Room for `datagrams` (1 to kDatagrams) at once: a socket that waits for one answer needs one.
+  explicit BatchReceiveBuffers(unsigned datagrams = kDatagrams);
   ~BatchReceiveBuffers();
   BatchReceiveBuffers(const BatchReceiveBuffers&) = delete;
   BatchReceiveBuffers& operator=(const BatchReceiveBuffers&) = delete;
@@ -33,6 +34,7 @@ class BatchReceiveBuffers {
 
  private:
   friend class BatchUdpSocket;
+  unsigned count_;
   std::unique_ptr<char[]> buffers_;
   std::unique_ptr<mmsghdr[]> headers_;
   std::unique_ptr<iovec[]> vectors_;
@@ -52,13 +54,19 @@ class BatchUdpSink {
   ~BatchUdpSink() = default;
 };
 
-// The UDP socket for many queries to one server: bound to a port drawn from the cryptographic
-// source and connected to its server, so the kernel drops whatever else comes (RFC 5452, 9.2).
-// Datagrams go out in batches (sendmmsg) and come in batches (recvmmsg), served by this thread's
-// event pump. Its family is the server's (an IPv4 server, an IPv4 socket: no mapped addresses).
+// The UDP socket of the resolvers' queries to one server: bound to a port drawn from the
+// cryptographic source and connected to its server, so the kernel drops whatever else comes
+// (RFC 5452, 9.2). Datagrams go out in batches (sendmmsg) and come in batches (recvmmsg), served
+// by this thread's event pump. Its family is the server's (an IPv4 server, an IPv4 socket: no
+// mapped addresses).
 class BatchUdpSocket final : public automation::EventSource {
  public:
-  BatchUdpSocket(BatchUdpSink& sink, BatchReceiveBuffers& buffers);
+  // The socket's own queue: room for its queries' answers and a burst of junk besides, so
+  // forgeries sent in the server's name do not push an answer out. Charged only for what waits.
+  static constexpr int kDefaultReceiveBuffer = 1024 * 1024;
+
+  BatchUdpSocket(BatchUdpSink& sink, BatchReceiveBuffers& buffers,
+                 int receive_buffer = kDefaultReceiveBuffer);
   ~BatchUdpSocket() override;
   BatchUdpSocket(const BatchUdpSocket&) = delete;
   BatchUdpSocket& operator=(const BatchUdpSocket&) = delete;
@@ -67,6 +75,25 @@ class BatchUdpSocket final : public automation::EventSource {
   // the system error (EADDRINUSE once `bind_attempts` drawn ports were all taken).
   int Open(const sockaddr_storage& server, socklen_t length, automation::RandomBlock& random,
            int bind_attempts);
+  // The two halves of Open, for a socket that holds its port before its server is known: bound
+  // (unconnected, it hears anybody, and hands nothing on: no server is known), then connected.
+  int Bind(int family, automation::RandomBlock& random, int bind_attempts);
+  // Connects the bound socket to `server` of its family, or aims a connected one elsewhere.
+  int Connect(const sockaddr_storage& server, socklen_t length);
+  // The family the socket was bound in (AF_UNSPEC when closed), and whether it is connected.
+  int Family() const noexcept { return fd_ >= 0 ? family_ : AF_UNSPEC; }
+  bool IsConnected() const noexcept { return server_length_ != 0; }
+  // Whether it is connected to `server` already.
+  bool ConnectedTo(const sockaddr_storage& server) const noexcept {
+    return IsConnected() && FromServer(server);
+  }
+  // Reads and drops, without a report, every datagram and ICMP notice waiting now: what came
+  // before a query is for nobody.
+  void Discard() noexcept;
+  // Called from OnDatagram: this round of reads ends once the sink returns. What else is queued
+  // stays for the next readiness, so a sink that has what it waited for costs no further read
+  // that only finds the queue empty.
+  void EndReadingRound() noexcept { end_round_ = true; }
   // Stops reading and closes the socket; safe when it is closed.
   void Close() noexcept;
   bool IsOpen() const noexcept { return fd_ >= 0; }
@@ -96,8 +123,11 @@ class BatchUdpSocket final : public automation::EventSource {
   BatchUdpSink& sink_;
   BatchReceiveBuffers& batch_;
   automation::EventPump& pump_;
+  const int receive_buffer_;
   int fd_ = -1;
+  int family_ = AF_UNSPEC;
   std::uint16_t local_port_ = 0;
+  bool end_round_ = false;
   sockaddr_storage server_{};
   socklen_t server_length_ = 0;
   // Room for one batch of sends, reused.
