@@ -22,8 +22,10 @@ dns::Sections OneAddress() {
   return s;
 }
 
+// Through replace(), which checks `at`: GCC's optimiser cannot see that an index into a string
+// it does not know the size of is in range, and warns of a write past a small string's buffer.
 std::string WithByte(std::string bytes, std::size_t at, int value) {
-  bytes[at] = static_cast<char>(value);
+  bytes.replace(at, 1, 1, static_cast<char>(value));
   return bytes;
 }
 
