@@ -59,6 +59,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     const std::string text = data.Text();
     for (std::size_t i = 0; i < data.FieldCount(); ++i) data.Field(i);
+    // Data that breaks its type's rules is shown as its bytes, while Raw writes the fields read
+    // before the break (names uncompressed): the two need not agree.
+    if (!data.Malformed().empty()) continue;
     corvane::rdata::TableRecordData again(*row);
     const auto raw = std::make_shared<const std::string>(data.Raw());
     if (again.Decode(message.ToTextRef(), corvane::rdata::SharedBytes(raw)).ok() &&

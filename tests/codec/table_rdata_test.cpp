@@ -407,6 +407,9 @@ TEST(TableRecordData, DataThatBreaksItsTypesRulesIsFlaggedNotShown) {
        "a NAPTR regexp that is no substitution expression"},
       {"SVCB", "00010000000002000000010003026832", "mandatory lists mandatory"},
       {"SVCB", "000100000100000003000201BB", "an empty alpn"},
+      // Found by the codec fuzzer: the signer name, reached through a pointer, is read before
+      // the empty signature breaks the rule, and a Raw of the fields read writes it out whole.
+      {"SIG", "0028003D0000002600000006005D00000049800C", "no data where base64 data belongs"},
   };
   for (const HexCase& c : cases) {
     SCOPED_TRACE(std::string(c.type) + " " + c.rdata);
