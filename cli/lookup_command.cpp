@@ -19,6 +19,7 @@
 #include "corvane/resolver/errors.h"
 #include "corvane/resolver/message_decoder.h"
 #include "corvane/resolver/ns_lookup.h"
+#include "corvane/resolver/resolver.h"
 #include "corvane/resolver/server_lookup.h"
 #include "corvane/resolver/zone_transfer.h"
 #include "json_output.h"

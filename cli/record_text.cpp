@@ -21,29 +21,6 @@ bool IsDataField(const MemberInfo& m) {
          !NamesEqual(m.name, "Reference");
 }
 
-std::string TabbedColumns(const std::vector<std::string>& fields,
-                          const std::vector<std::size_t>& columns) {
-  // As dig lays a line out: tabs (to the next multiple of 8) up to each field's column, and a
-  // field that reaches its column or runs past it is followed by one blank (or by a tab when
-  // that blank would end on a tab stop).
-  constexpr std::size_t kTabWidth = 8;
-  std::string line;
-  std::size_t width = 0;
-  for (std::size_t i = 0; i < fields.size(); ++i) {
-    if (i > 0) {
-      const std::size_t to = std::max(columns[i - 1], width + 1);
-      const std::size_t tabs = to / kTabWidth - width / kTabWidth;
-      line.append(tabs, '\t');
-      if (tabs > 0) width = to / kTabWidth * kTabWidth;
-      line.append(to - width, ' ');
-      width = to;
-    }
-    line += fields[i];
-    width += fields[i].size();
-  }
-  return line;
-}
-
 // `titled`: with its title, after a blank line unless it follows the OPT pseudosection at once
 // (`after_opt`, then cleared), as dig prints it.
 void PrintSection(std::ostream& out, std::string_view title, const std::vector<RecordRef>& rs,

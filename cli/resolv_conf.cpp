@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <charconv>
-#include <cstdlib>
 #include <sstream>
 #include <string_view>
 
@@ -93,11 +92,6 @@ std::string WithoutFinalDot(std::string name) {
 }
 
 }  // namespace
-
-std::string ResolvConfPath() {
-  const char* path = std::getenv("CORVANE_RESOLV_CONF");
-  return path != nullptr && *path != '\0' ? path : "/etc/resolv.conf";
-}
 
 ResolvConf ReadResolvConf(const std::string& path) {
   BoundedRead file;

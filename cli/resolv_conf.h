@@ -12,9 +12,7 @@ inline constexpr std::size_t kLongestResolvConf = 64 * 1024;
 // The C library asks at most this many nameservers, the first lines that hold an address.
 inline constexpr std::size_t kMostNameservers = 3;
 
-// The system resolver's configuration. CORVANE_RESOLV_CONF names another file; a testing aid,
-// so tests never reach the machine's own server.
-std::string ResolvConfPath();
+// The file is the library's ResolvConfPath() (corvane/resolver/resolver.h).
 
 // What the command takes from the file, read as the C library reads it: a keyword starts its
 // line and is followed by a blank; lines starting with '#' or ';' are comments; the last

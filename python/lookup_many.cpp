@@ -38,16 +38,6 @@ constexpr std::uint16_t kTypePtr = 12;
 // that a signal (Ctrl-C) is seen soon after it comes.
 constexpr int kPumpWaitMs = 50;
 
-// Runs a call into the library with its errors raised as corvane.Error.
-template <class F>
-auto Guarded(F&& f) {
-  try {
-    return f();
-  } catch (const Error& e) {
-    RaisePython(e);
-  }
-}
-
 // One name's place in the output, from when it is pulled until its result is handed out.
 struct Slot {
   py::object name;  // as the caller gave it

@@ -207,15 +207,6 @@ py::object ExceptionObject(std::exception_ptr error, const std::string& name, st
   throw py::error_already_set();
 }
 
-template <class F>
-auto Guarded(F&& f) {
-  try {
-    return f();
-  } catch (const Error& e) {
-    RaisePython(e);
-  }
-}
-
 class PyResolver {
  public:
   PyResolver(const py::object& server, const py::object& port, double timeout,

@@ -107,6 +107,17 @@ const T& Constructed(const py::handle& object) {
 // Corvane error caught in C++.
 [[noreturn]] void RaisePython(const Error& e);
 
+// Runs a call into the library (with the interpreter lock held) with its errors raised as
+// corvane.Error.
+template <class F>
+auto Guarded(F&& f) {
+  try {
+    return f();
+  } catch (const Error& e) {
+    RaisePython(e);
+  }
+}
+
 void DefineWrappers(py::module_& m);
 
 }  // namespace corvane::python

@@ -1,5 +1,7 @@
 #include "corvane/codec/record_text.h"
 
+#include <algorithm>
+
 #include "corvane/codec/internal/field_codecs.h"
 #include "corvane/codec/record_layout.h"
 #include "corvane/codec/table_rdata.h"
@@ -32,6 +34,31 @@ std::string RecordDataText(const NS_ResourceRecord& record) {
   std::string out;
   rdata::fields::AppendGeneric(out, bytes.View());
   return out;
+}
+
+std::string TabbedColumns(std::initializer_list<std::string_view> fields,
+                          std::initializer_list<std::size_t> columns) {
+  constexpr std::size_t kTabWidth = 8;
+  std::string line;
+  std::size_t width = 0;
+  const std::size_t* column = columns.begin();
+  bool first = true;
+  for (const std::string_view field : fields) {
+    if (!first) {
+      // Past the last column given, a field follows the one before after one blank.
+      const std::size_t at = column != columns.end() ? *column++ : 0;
+      const std::size_t to = std::max(at, width + 1);
+      const std::size_t tabs = to / kTabWidth - width / kTabWidth;
+      line.append(tabs, '\t');
+      if (tabs > 0) width = to / kTabWidth * kTabWidth;
+      line.append(to - width, ' ');
+      width = to;
+    }
+    first = false;
+    line += field;
+    width += field.size();
+  }
+  return line;
 }
 
 }  // namespace corvane

@@ -1,6 +1,5 @@
 #include "corvane/resolver/answer.h"
 
-#include <algorithm>
 #include <array>
 #include <charconv>
 #include <optional>
@@ -8,6 +7,7 @@
 #include "corvane/automation/error.h"
 #include "corvane/automation/object.h"
 #include "corvane/codec/internal/field_codecs.h"
+#include "corvane/codec/record_text.h"
 #include "corvane/codec/response_codes.h"
 #include "corvane/codec/wire_name.h"
 #include "corvane/resolver/errors.h"
@@ -108,42 +108,9 @@ void ReadFields(Record& record, std::string_view message, std::size_t data_at) {
   }
 }
 
-std::string TabbedColumns(const std::string* parts, std::size_t count, const std::size_t* columns) {
-  // As dig lays a line out: tabs (to the next multiple of 8) up to each field's column, and a
-  // field that reaches its column or runs past it is followed by one blank (or by a tab when
-  // that blank would end on a tab stop).
-  constexpr std::size_t kTabWidth = 8;
-  std::string line;
-  std::size_t width = 0;
-  for (std::size_t i = 0; i < count; ++i) {
-    if (i > 0) {
-      const std::size_t to = std::max(columns[i - 1], width + 1);
-      const std::size_t tabs = to / kTabWidth - width / kTabWidth;
-      line.append(tabs, '\t');
-      if (tabs > 0) width = to / kTabWidth * kTabWidth;
-      line.append(to - width, ' ');
-      width = to;
-    }
-    line += parts[i];
-    width += parts[i].size();
-  }
-  return line;
-}
-
 }  // namespace
 
-bool RecordField::IsNumber() const noexcept {
-  switch (kind) {
-    case FieldKind::kUint8:
-    case FieldKind::kUint16:
-    case FieldKind::kUint32:
-    case FieldKind::kType:
-    case FieldKind::kTime:
-      return true;
-    default:
-      return false;
-  }
-}
+bool RecordField::IsNumber() const noexcept { return fields::IsPlainNumber(kind); }
 
 std::string TypeMnemonicOrNumber(std::uint16_t type) {
   const std::string_view mnemonic = rdata::TypeMnemonic(type);
@@ -178,9 +145,8 @@ const RecordField* Record::Field(std::string_view field_name) const noexcept {
 }
 
 std::string Record::ToText() const {
-  const std::string parts[] = {name, std::to_string(ttl), ClassName(), TypeName(), data_text};
-  constexpr std::size_t kColumns[] = {24, 32, 40, 48};
-  return TabbedColumns(parts, 5, kColumns);
+  return TabbedColumns({name, std::to_string(ttl), ClassName(), TypeName(), data_text},
+                       {24, 32, 40, 48});
 }
 
 std::vector<const Record*> Answer::Matching() const {

@@ -971,15 +971,25 @@ Step Measure(FieldKind kind, std::string_view data, std::size_t at, std::string_
   }
 }
 
-namespace {
-
-bool IsNumber(FieldKind kind) noexcept {
+bool IsPlainNumber(FieldKind kind) noexcept {
   switch (kind) {
     case FieldKind::kUint8:
     case FieldKind::kUint16:
     case FieldKind::kUint32:
     case FieldKind::kType:
     case FieldKind::kTime:
+      return true;
+    default:
+      return false;
+  }
+}
+
+namespace {
+
+// The plain integers and the coded numbers (LOC's fields, an algorithm, an octal mode ...).
+bool IsNumber(FieldKind kind) noexcept {
+  if (IsPlainNumber(kind)) return true;
+  switch (kind) {
     case FieldKind::kLocVersion:
     case FieldKind::kLocPrecision:
     case FieldKind::kLatitude:

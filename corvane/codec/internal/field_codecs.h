@@ -45,6 +45,9 @@ Step Measure(FieldKind kind, std::string_view data, std::size_t at, std::string_
 Value ToValue(FieldKind kind, std::string_view data, std::size_t at, std::size_t end,
               std::string_view reference);
 
+// The plain integers: kUint8, kUint16, kUint32, kType and kTime (what a record's field reports
+// as a number).
+bool IsPlainNumber(FieldKind kind) noexcept;
 // A numeric field's value; 0 for another kind.
 std::uint32_t NumberOf(FieldKind kind, std::string_view data, std::size_t at) noexcept;
 // The field's bytes as they stand: a counted string without its length byte.
