@@ -108,6 +108,12 @@ struct CORVANE_EXPORT BulkOptions {
   std::size_t reorder_windows = 8;
   // Every query sets RD; false clears it, so servers answer from their own data alone.
   bool recursion_desired = true;
+  // TCP connections open at once to one server (1-1024), for TCP-only questions and truncated
+  // answers asked again; the others wait their turn, their wait starting with their connection.
+  // A server's queue of half-open connections is short, and a connection it drops is tried again
+  // by the system only after a second or more: as many connections as questions in flight would
+  // lose some. 10 is what Unbound opens to its servers by default.
+  std::size_t tcp_per_server = 10;
 };
 
 struct CORVANE_EXPORT BulkQuestion {

@@ -862,6 +862,8 @@ TEST(BulkOptionsTest, OptionsOutOfRangeAreRefused) {
       with([](BulkOptions& o) { o.queries_per_socket = 0; }),
       with([](BulkOptions& o) { o.queries_per_socket = 65537; }),
       with([](BulkOptions& o) { o.sockets_per_server = 0; }),
+      with([](BulkOptions& o) { o.tcp_per_server = 0; }),
+      with([](BulkOptions& o) { o.tcp_per_server = 1025; }),
       with([](BulkOptions& o) { o.tries = 0; }),
       with([](BulkOptions& o) { o.first_timeout_ms = 0; }),
       with([](BulkOptions& o) { o.socket_lifetime_ms = -1; }),

@@ -218,5 +218,32 @@ TEST(BulkTcpTest, TcpOnlyAsksEveryQuestionOverTcpAlone) {
   }
 }
 
+// No more than tcp_per_server connections are open to a server at once: the questions beyond
+// them wait for a connection to come free and are asked in their turn, every one answered. (The
+// scripted server takes one connection at a time, so it cannot count them at once.)
+TEST(BulkTcpTest, QuestionsBeyondTcpPerServerWaitTheirTurn) {
+  const Servers servers([](Peer& peer) {
+    const std::string query = ReadQuery(peer);
+    if (!query.empty()) peer.Send(Framed(dns::AnswerTo(query, ThreeAddresses())));
+    peer.WaitForClose();
+  });
+  for (const std::size_t per_server : {std::size_t{1}, std::size_t{3}}) {
+    SCOPED_TRACE(per_server);
+    BulkOptions options = OptionsFor(servers.Port());
+    options.tcp_only = true;
+    options.tries = 1;
+    options.first_timeout_ms = 5000;
+    options.window = 30;
+    options.tcp_per_server = per_server;
+    BulkResolver bulk(options);
+    const std::vector<BulkResult> results = test::ResolveAll(bulk, test::BulkNames(30));
+    ASSERT_EQ(results.size(), 30U);
+    for (const BulkResult& result : results) {
+      EXPECT_EQ(result.outcome, Outcome::kAnswer);
+      EXPECT_EQ(result.tries, 1);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace corvane

@@ -70,6 +70,7 @@ void CheckOptions(const BulkOptions& options) {
       options.queries_per_socket < 1 || options.queries_per_socket > kMostQueriesPerSocket ||
       options.tries < 1 || options.tries > kMostTries || options.first_timeout_ms < 1 ||
       options.sockets_per_server < 1 || options.sockets_per_server > kMostSocketsPerServer ||
+      options.tcp_per_server < 1 || options.tcp_per_server > kMostSocketsPerServer ||
       options.socket_lifetime_ms < 0 || options.socket_lifetime_ms > kLongestSocketLifetimeMs ||
       options.min_timeout_ms < 1 || options.reorder_windows > kMostReorderWindows) {
     errors::RaiseInvalidArgument();
@@ -528,6 +529,17 @@ void BulkEngine::StartTcp(std::uint32_t id) {
   // UDP answers are no longer wanted: they would be cut as this one was.
   deadlines_.Remove(id);
   Unregister(slot);
+  Server& server = servers_[slot.server];
+  if (server.tcp_open >= options_.tcp_per_server) {
+    slot.phase = Phase::kTcpQueued;
+    server.tcp_queue.push_back(id);
+    return;
+  }
+  OpenTcp(id);
+}
+
+void BulkEngine::OpenTcp(std::uint32_t id) {
+  Slot& slot = slots_[id];
   std::uint32_t tcp;
   if (!free_tcps_.empty()) {
     tcp = free_tcps_.back();
@@ -539,16 +551,27 @@ void BulkEngine::StartTcp(std::uint32_t id) {
     tcp_slots_.push_back(kNone);
   }
   tcp_slots_[tcp] = id;
-  const Server& server = servers_[slot.server];
+  Server& server = servers_[slot.server];
   ++slot.sends;
   if (tcps_[tcp]->Start(server.address, server.length, slot.query) != 0) {
     free_tcps_.push_back(tcp);
     FinishKept(id);
     return;
   }
+  ++server.tcp_open;
   slot.tcp = tcp;
   slot.phase = Phase::kTcp;
   deadlines_.Add(id, TcpList(), automation::WaitClock::now());
+}
+
+void BulkEngine::OpenQueuedTcp(std::size_t server_index) {
+  Server& server = servers_[server_index];
+  while (server.tcp_open < options_.tcp_per_server && !server.tcp_queue.empty()) {
+    const std::uint32_t id = server.tcp_queue.front();
+    server.tcp_queue.pop_front();
+    // A question finished meanwhile left its place here for nothing.
+    if (slots_[id].phase == Phase::kTcpQueued) OpenTcp(id);
+  }
 }
 
 void BulkEngine::OnTcpEnded(TcpQuery& exchange, TcpOutcome outcome, std::string_view answer,
@@ -639,13 +662,18 @@ void BulkEngine::Finish(std::uint32_t id, BulkResult::Outcome outcome) {
   Slot& slot = slots_[id];
   deadlines_.Remove(id);
   Unregister(slot);
-  if (slot.phase == Phase::kTcp) {
+  const bool had_tcp = slot.phase == Phase::kTcp;
+  if (had_tcp) {
     tcps_[slot.tcp]->Close();
     free_tcps_.push_back(slot.tcp);
     slot.tcp = kNone;
+    --servers_[slot.server].tcp_open;
   }
   slot.outcome = outcome;
   slot.phase = Phase::kDone;
+  // Its connection is free for the next question waiting for one (which may finish at once and
+  // come back here: the phase above is already kDone).
+  if (had_tcp) OpenQueuedTcp(slot.server);
   // It leaves the window: a question may start in its place, even while this result waits.
   reorder_.Finished(slot.index, id);
   if (options_.on_result || !queued_.empty()) timer_.NoLaterThan(TimePoint::min());

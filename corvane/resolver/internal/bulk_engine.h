@@ -52,11 +52,12 @@ class BulkEngine : private transport::BatchUdpSink, private TcpQuerySink, privat
 
   enum class Phase : std::uint8_t {
     kFree,
-    kQueued,   // submitted beyond the window: waits to start
-    kSending,  // a try is due: it goes out with the next batch
-    kWaiting,  // a try is out and awaits its answer or its deadline
-    kTcp,      // the truncated answer is asked again over TCP
-    kDone,     // finished: the result waits to be taken
+    kQueued,     // submitted beyond the window: waits to start
+    kSending,    // a try is due: it goes out with the next batch
+    kWaiting,    // a try is out and awaits its answer or its deadline
+    kTcpQueued,  // to be asked over TCP once the server has a connection free
+    kTcp,        // the truncated answer is asked again over TCP
+    kDone,       // finished: the result waits to be taken
   };
   // A try that an answer may still come for: the socket it went out on and its identifier.
   struct Registration {
@@ -107,6 +108,9 @@ class BulkEngine : private transport::BatchUdpSink, private TcpQuerySink, privat
     // How long its tries wait, from its answers, and when an answer was last timed.
     BulkRttEstimator rtt{Duration::zero(), Duration::zero()};
     TimePoint timed_at{};
+    // TCP connections open to it, and the questions waiting for one, oldest first.
+    std::size_t tcp_open = 0;
+    std::deque<std::uint32_t> tcp_queue;
   };
   struct Socket {
     std::unique_ptr<transport::BatchUdpSocket> io;
@@ -182,7 +186,11 @@ class BulkEngine : private transport::BatchUdpSink, private TcpQuerySink, privat
   // The datagram of a batch went out, or is counted as lost: its deadline now runs.
   void Sent(std::uint32_t slot, std::uint64_t ticket, TimePoint now);
   void Accept(std::uint32_t slot, Registration try_answered, std::string_view answer);
+  // Asks the slot's question over TCP: at once when its server has a connection free, else in
+  // its turn.
   void StartTcp(std::uint32_t slot);
+  void OpenTcp(std::uint32_t slot);
+  void OpenQueuedTcp(std::size_t server);
   void FinishAnswer(std::uint32_t slot, std::string_view answer);
   void FinishKept(std::uint32_t slot);
   void FinishError(std::uint32_t slot, const Error& error);
