@@ -845,6 +845,24 @@ class TodaysDnsTest(WithKnot):
             finally:
                 responder.stop()
 
+    def test_a_malformed_answer_over_tcp_is_told_at_once(self):
+        # The same over TCP: the server holds the connection open after its answer, so only
+        # the answer itself can end the query before -w.
+        def past_the_end(q):
+            answer = answer_to(q, 0, a_record([192, 0, 2, 1]), 1)
+            answer = answer[:-6] + struct.pack(">H", 40) + answer[-4:]
+            return struct.pack(">H", len(answer)) + answer
+        server = ScriptedTransferServer(past_the_end, hold=True)
+        try:
+            self.assertEqual(
+                run("lookup", "--tcp", "www.corvane.test", f"@127.0.0.1#{server.port}",
+                    "-w", "20"),
+                (1, "", f"corvane: 127.0.0.1: answer from 127.0.0.1#{server.port} could not be "
+                        "decoded: Malformed DNS message: a record's RDLENGTH runs past the end "
+                        "of the message. (error 1)\n"))
+        finally:
+            server.stop()
+
     def test_a_malformed_datagram_without_the_question_is_no_answer(self):
         # What a blind forger can send (the identifier, another question) ends nothing: the
         # query waits its -w out, as for no answer at all.
