@@ -672,6 +672,7 @@ BatchRequest ReadBatchRequest(const LookupOptions& o) {
   bulk.ordered = !o.unordered;
   bulk.tcp_only = transport.tcp;
   bulk.recursion_desired = transport.recursion;
+  bulk.malformed_ends = true;
   return r;
 }
 

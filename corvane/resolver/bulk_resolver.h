@@ -108,6 +108,11 @@ struct CORVANE_EXPORT BulkOptions {
   std::size_t reorder_windows = 8;
   // Every query sets RD; false clears it, so servers answer from their own data alone.
   bool recursion_desired = true;
+  // An answer that passes every check of who sent it (the identifier on the try's port, QR, the
+  // OPCODE and exactly the question asked) but whose records do not fit ends the question as
+  // kError with kMalformedAnswer, saying what is wrong, over UDP or TCP. Off, it is dropped as
+  // any other datagram that is no answer, and the question waits for another.
+  bool malformed_ends = false;
 };
 
 struct CORVANE_EXPORT BulkQuestion {
