@@ -1416,6 +1416,9 @@ class ZoneTransferTest(WithKnot):
             # current one with its SOA alone.
             (["-t", "IXFR=2026122300", "bulk.corvane.test"], ["bulk.corvane.test", "IXFR=2026122300"]),
             (["-t", "ixfr=2026122401", "bulk.corvane.test"], ["bulk.corvane.test", "IXFR=2026122401"]),
+            # dig's positional IXFR=SERIAL word, in any letter case, before or after the name.
+            (["bulk.corvane.test", "IXFR=2026122300"], ["bulk.corvane.test", "IXFR=2026122300"]),
+            (["ixfr=2026122401", "bulk.corvane.test"], ["bulk.corvane.test", "IXFR=2026122401"]),
         ]
         for ours, digs in cases:
             with self.subTest(words=ours):
@@ -1444,7 +1447,8 @@ class ZoneTransferTest(WithKnot):
         for words, message in ((["corvane.test", "IXFR"], "IXFR takes the serial it starts from"),
                                (["corvane.test", "AXFR", "--json"], "--json: a zone transfer"),
                                (["-f", "-", "AXFR"], "-f asks one message a name"),
-                               (["-t", "IXFR=4294967296", "corvane.test"], "unknown type")):
+                               (["-t", "IXFR=4294967296", "corvane.test"], "unknown type"),
+                               (["-f", "-", "IXFR=1"], "-f asks one message a name")):
             with self.subTest(words=words):
                 status, out, err = self.lookup(*words, stdin=b"corvane.test\n")
                 self.assertEqual((status, out), (2, ""))
@@ -1586,7 +1590,8 @@ class ScriptedTransferTest(unittest.TestCase):
         # The query, IXFR's SOA in the authority section included, byte for byte as dig's.
         for ours, digs in ((["AXFR", "--no-edns"], ["AXFR", "+noedns"]),
                            (["-t", "IXFR=2024", "--no-edns"], ["IXFR=2024", "+noedns"]),
-                           (["-t", "IXFR=7"], ["IXFR=7", "+nocookie"])):
+                           (["-t", "IXFR=7"], ["IXFR=7", "+nocookie"]),
+                           (["Ixfr=7"], ["IXFR=7", "+nocookie"])):
             with self.subTest(words=ours):
                 server = ScriptedTransferServer(script)
                 try:
