@@ -111,22 +111,6 @@ struct Settings {
   PlusOptions plus;
 };
 
-// dig's IXFR=SERIAL (any letter case): the serial an incremental transfer starts from.
-std::optional<std::uint32_t> IxfrSerial(std::string_view text) {
-  constexpr std::string_view kPrefix = "ixfr=";
-  if (text.size() <= kPrefix.size() || text.size() > kPrefix.size() + 10) return std::nullopt;
-  for (std::size_t i = 0; i < kPrefix.size(); ++i) {
-    if (std::tolower(static_cast<unsigned char>(text[i])) != kPrefix[i]) return std::nullopt;
-  }
-  std::uint64_t serial = 0;
-  for (const char c : text.substr(kPrefix.size())) {
-    if (c < '0' || c > '9') return std::nullopt;
-    serial = serial * 10 + static_cast<std::uint64_t>(c - '0');
-  }
-  if (serial > 0xFFFFFFFFU) return std::nullopt;
-  return static_cast<std::uint32_t>(serial);
-}
-
 // A validator that accepts what `parse` reads and the resolver can ask for.
 template <class Parse>
 CLI::Validator AskableValidator(std::string what, std::string label, Parse parse, int first,
@@ -254,7 +238,8 @@ std::string NotAName(const std::string& name) {
 Request ReadRequest(const LookupOptions& o) {
   const Settings s = ReadSettings(o);
   std::vector<NameWord> names;
-  for (const std::string& name : o.q_names) names.push_back({name, std::nullopt, std::nullopt});
+  for (const std::string& name : o.q_names)
+    names.push_back({name, std::nullopt, std::nullopt, std::nullopt});
   names.insert(names.end(), s.words.names.begin(), s.words.names.end());
   const bool reverse = o.reverse_option->count() > 0;
   if (reverse && !names.empty()) {
@@ -338,13 +323,16 @@ Request ReadRequest(const LookupOptions& o) {
     q.klass = word_class ? static_cast<std::int16_t>(*word_class) : klass;
     // Simple mode asks the PTR record of an address: no domain is put after it.
     q.searchable = q.object_mode || !ReverseNameOf(word.name);
-    q.ixfr_serial = q.type == kTypeIxfr ? ixfr_serial : std::nullopt;
+    // A name's own TYPE word, then the words before the first name, then -t.
+    const std::optional<std::uint32_t> word_serial =
+        word.type ? word.ixfr_serial : (s.words.type ? s.words.ixfr_serial : ixfr_serial);
+    q.ixfr_serial = q.type == kTypeIxfr ? word_serial : std::nullopt;
     r.questions.push_back(q);
   }
   for (const Question& q : r.questions) {
     if (!q.Transfer()) continue;
     if (q.type == kTypeIxfr && !q.ixfr_serial) {
-      throw UsageError("IXFR takes the serial it starts from: -t IXFR=SERIAL");
+      throw UsageError("IXFR takes the serial it starts from: IXFR=SERIAL");
     }
     if (r.json) throw UsageError("--json: a zone transfer prints its records as dig does");
   }
@@ -673,6 +661,7 @@ BatchRequest ReadBatchRequest(const LookupOptions& o) {
   bulk.ordered = !o.unordered;
   bulk.tcp_only = transport.tcp;
   bulk.recursion_desired = transport.recursion;
+  bulk.malformed_ends = true;
   return r;
 }
 
@@ -720,7 +709,7 @@ Command AddLookup(CLI::App& app, std::vector<std::string> literal_names) {
       "+short does. SERVER is an address or host name, with #PORT after it, or [IPv6]:PORT.\n"
       "Queries carry EDNS (1232 bytes) and a truncated answer is asked again over TCP,\n"
       "unless --no-edns or --no-tcp-fallback say otherwise.\n"
-      "AXFR (and -t IXFR=SERIAL) transfers the zone over TCP as dig does: every record, then\n"
+      "AXFR (and IXFR=SERIAL) transfers the zone over TCP as dig does: every record, then\n"
       "';; XFR size: N records (messages M, bytes B)'; a refused (5), cut short or malformed\n"
       "(1) or silent (9) transfer prints no record and says why.\n"
       "Exit status: 0 records, 1 error, 2 usage, 3 no such name, 4 no records of the type,\n"

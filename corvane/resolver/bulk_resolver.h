@@ -114,6 +114,11 @@ struct CORVANE_EXPORT BulkOptions {
   // by the system only after a second or more: as many connections as questions in flight would
   // lose some. 10 is what Unbound opens to its servers by default.
   std::size_t tcp_per_server = 10;
+  // An answer that passes every check of who sent it (the identifier on the try's port, QR, the
+  // OPCODE and exactly the question asked) but whose records do not fit ends the question as
+  // kError with kMalformedAnswer, saying what is wrong, over UDP or TCP. Off, it is dropped as
+  // any other datagram that is no answer, and the question waits for another.
+  bool malformed_ends = false;
 };
 
 struct CORVANE_EXPORT BulkQuestion {

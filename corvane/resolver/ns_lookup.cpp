@@ -383,9 +383,9 @@ resolver::DecodeStatus NSLookup::DecodeAnswer(const TextRef& answer, Value& resu
 
 bool NSLookup::AskOverTcp(const std::string& query, const automation::Stopwatch& since,
                           Answer& answer, TcpFailure failure) {
-  resolver::TcpExchangeResult exchange =
-      resolver::ExchangeOverTcp(server_address_->Address(), server_address_->Length(), query,
-                                simple_results_, since, [this] { return timeout_; });
+  resolver::TcpExchangeResult exchange = resolver::ExchangeOverTcp(
+      server_address_->Address(), server_address_->Length(), query, simple_results_, since,
+      [this] { return timeout_; }, all_types_);
   const bool raise = failure == TcpFailure::kRaise;
   switch (exchange.outcome) {
     case resolver::TcpOutcome::kAnswer: {
@@ -400,6 +400,11 @@ bool NSLookup::AskOverTcp(const std::string& query, const automation::Stopwatch&
       answer = Answer{message, std::move(result)};
       return true;
     }
+    case resolver::TcpOutcome::kMalformed:
+      // Only extended mode asks for it, and ends on it as on a decoding failure.
+      last_decode_error_ = exchange.malformed;
+      if (raise) throw *exchange.malformed;
+      return false;
     case resolver::TcpOutcome::kTimeout:
       return false;
     case resolver::TcpOutcome::kRefused:

@@ -114,6 +114,7 @@ struct ThreadState {
     Resolver::Callback done;
     std::shared_ptr<const Answer> last_answer;  // the last server's failing answer
     bool any_reply = false;                     // some server answered or refused
+    std::optional<Error> last_error;            // the last server's error, if it gave one
   };
 
   std::vector<std::unique_ptr<BulkResolver>> engines;
@@ -193,13 +194,16 @@ class Resolver::Impl {
     options.tcp_fallback = settings_.tcp_fallback;
     options.tcp_only = settings_.tcp;
     options.ordered = false;
+    options.malformed_ends = true;
     return options;
   }
 
   template <class E>
   static ResolveOutcome Failed(const ErrorCode& code, const ThreadState::Job& job,
-                               std::shared_ptr<const Answer> answer) {
+                               std::shared_ptr<const Answer> answer,
+                               const std::optional<Error>& reason = std::nullopt) {
     std::string subject = Describe(job.name, job.question.type, job.question.klass);
+    if (reason) subject += " (" + reason->description() + ")";
     try {
       errors::Raise(code, subject);
     } catch (const Error& e) {
@@ -210,6 +214,7 @@ class Resolver::Impl {
 
   void Handle(ThreadState& state, ThreadState::Job job, BulkResult result) {
     const resolver::BulkServer& server = settings_.servers[job.server];
+    job.last_error = std::move(result.error);
     if (result.outcome == BulkResult::Outcome::kAnswer) {
       job.any_reply = true;
       std::shared_ptr<Answer> answer;
@@ -252,8 +257,9 @@ class Resolver::Impl {
       return;
     }
     ResolveOutcome outcome =
-        job.any_reply ? Failed<NoNameservers>(errors::kNoNameservers, job, job.last_answer)
-                      : Failed<ResolveTimeout>(errors::kResolveTimeout, job, nullptr);
+        job.any_reply
+            ? Failed<NoNameservers>(errors::kNoNameservers, job, job.last_answer, job.last_error)
+            : Failed<ResolveTimeout>(errors::kResolveTimeout, job, nullptr);
     Finish(state, job, std::move(outcome));
   }
 

@@ -845,6 +845,24 @@ class TodaysDnsTest(WithKnot):
             finally:
                 responder.stop()
 
+    def test_a_malformed_answer_over_tcp_is_told_at_once(self):
+        # The same over TCP: the server holds the connection open after its answer, so only
+        # the answer itself can end the query before -w.
+        def past_the_end(q):
+            answer = answer_to(q, 0, a_record([192, 0, 2, 1]), 1)
+            answer = answer[:-6] + struct.pack(">H", 40) + answer[-4:]
+            return struct.pack(">H", len(answer)) + answer
+        server = ScriptedTransferServer(past_the_end, hold=True)
+        try:
+            self.assertEqual(
+                run("lookup", "--tcp", "www.corvane.test", f"@127.0.0.1#{server.port}",
+                    "-w", "20"),
+                (1, "", f"corvane: 127.0.0.1: answer from 127.0.0.1#{server.port} could not be "
+                        "decoded: Malformed DNS message: a record's RDLENGTH runs past the end "
+                        "of the message. (error 1)\n"))
+        finally:
+            server.stop()
+
     def test_a_malformed_datagram_without_the_question_is_no_answer(self):
         # What a blind forger can send (the identifier, another question) ends nothing: the
         # query waits its -w out, as for no answer at all.
@@ -1398,6 +1416,9 @@ class ZoneTransferTest(WithKnot):
             # current one with its SOA alone.
             (["-t", "IXFR=2026122300", "bulk.corvane.test"], ["bulk.corvane.test", "IXFR=2026122300"]),
             (["-t", "ixfr=2026122401", "bulk.corvane.test"], ["bulk.corvane.test", "IXFR=2026122401"]),
+            # dig's positional IXFR=SERIAL word, in any letter case, before or after the name.
+            (["bulk.corvane.test", "IXFR=2026122300"], ["bulk.corvane.test", "IXFR=2026122300"]),
+            (["ixfr=2026122401", "bulk.corvane.test"], ["bulk.corvane.test", "IXFR=2026122401"]),
         ]
         for ours, digs in cases:
             with self.subTest(words=ours):
@@ -1426,7 +1447,8 @@ class ZoneTransferTest(WithKnot):
         for words, message in ((["corvane.test", "IXFR"], "IXFR takes the serial it starts from"),
                                (["corvane.test", "AXFR", "--json"], "--json: a zone transfer"),
                                (["-f", "-", "AXFR"], "-f asks one message a name"),
-                               (["-t", "IXFR=4294967296", "corvane.test"], "unknown type")):
+                               (["-t", "IXFR=4294967296", "corvane.test"], "unknown type"),
+                               (["-f", "-", "IXFR=1"], "-f asks one message a name")):
             with self.subTest(words=words):
                 status, out, err = self.lookup(*words, stdin=b"corvane.test\n")
                 self.assertEqual((status, out), (2, ""))
@@ -1568,7 +1590,8 @@ class ScriptedTransferTest(unittest.TestCase):
         # The query, IXFR's SOA in the authority section included, byte for byte as dig's.
         for ours, digs in ((["AXFR", "--no-edns"], ["AXFR", "+noedns"]),
                            (["-t", "IXFR=2024", "--no-edns"], ["IXFR=2024", "+noedns"]),
-                           (["-t", "IXFR=7"], ["IXFR=7", "+nocookie"])):
+                           (["-t", "IXFR=7"], ["IXFR=7", "+nocookie"]),
+                           (["Ixfr=7"], ["IXFR=7", "+nocookie"])):
             with self.subTest(words=ours):
                 server = ScriptedTransferServer(script)
                 try:

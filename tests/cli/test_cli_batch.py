@@ -227,6 +227,22 @@ class BatchColumnsTest(unittest.TestCase):
                 self.assertEqual((doc["status"], doc["truncated"]), ("NOERROR", True))
 
 
+    def test_a_malformed_answer_is_an_error_line_at_once(self):
+        # The server's answer whose RDLENGTH runs past the datagram: the line says ERROR with
+        # the reason on stderr, never TIMEOUT after every try; the names beside it are answered.
+        def reply(query):
+            answer = answer_to(query, 0, a_record([192, 0, 2, 1]), 1)
+            if b"\x03bad" in query:
+                answer = answer[:-6] + struct.pack(">H", 40) + answer[-4:]
+            return answer
+        responder = RawResponder(reply)
+        self.addCleanup(responder.stop)
+        status, out, err = run("lookup", "-f", "-", f"@127.0.0.1#{responder.port}", "-w", "20",
+                               "+tries=1", stdin=b"ok.test\nbad.test\n")
+        self.assertEqual((status, out), (1, "ok.test\tNOERROR\t192.0.2.1\nbad.test\tERROR\t\n"))
+        self.assertEqual(err, "corvane: bad.test: Malformed DNS message: a record's RDLENGTH runs "
+                              "past the end of the message. (error 1)\n")
+
 def with_header(answer, counts):
     """The answer with its section counts (answer, authority, additional) set."""
     return answer[:6] + struct.pack(">HHH", *counts) + answer[12:]

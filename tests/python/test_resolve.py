@@ -101,6 +101,18 @@ class OutcomesTest(unittest.TestCase):
         self.assertEqual(resolver.servers, [(LOCAL, self.silent.port), (LOCAL, self.server.port)])
         self.assertEqual(resolver.resolve("ok.test").port, self.server.port)
 
+    def test_a_malformed_answer_fails_at_once_with_its_reason(self):
+        # The server's answer whose RDLENGTH runs past the datagram: no waiting out the tries.
+        def past_the_end(query):
+            return self.server.reply(query)[:-6] + struct.pack(">H", 40) + A_DATA
+        malformed = RawResponder(past_the_end)
+        self.addCleanup(malformed.stop)
+        resolver = corvane.Resolver(LOCAL, port=malformed.port, timeout=30, tries=1)
+        with self.assertRaises(corvane.NoNameservers) as caught:
+            resolver.resolve("ok.test")
+        self.assertIn("ok.test IN A (Malformed DNS message: a record's RDLENGTH runs past the "
+                      "end of the message.)", caught.exception.description)
+
     def test_bad_arguments_raise_what_python_programmers_expect(self):
         resolver = corvane.Resolver(LOCAL, port=self.server.port)
         asked = len(self.server.questions)

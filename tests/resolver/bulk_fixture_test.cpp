@@ -531,6 +531,43 @@ TEST(BulkJunkTest, JunkAndForgeriesFromTheServersAddressAreNeverTaken) {
   }
 }
 
+TEST(BulkMalformedTest, TheServersMalformedAnswerEndsTheQuestionOnlyWhenAskedTo) {
+  // The server's answer with an RDLENGTH past the end of the datagram, then, later, a good one.
+  // By default the first is dropped and the second taken; malformed_ends ends the question on
+  // the first, with the reason. The same datagram with another question (what a blind forger
+  // could send) ends nothing either way.
+  for (const bool forged : {false, true}) {
+    DnsResponder server([forged](std::string_view q) {
+      std::string bad = AddressAnswer(q);
+      bad.at(bad.size() - 5) = 40;
+      if (forged) bad.at(kHeader + 2) = static_cast<char>(bad.at(kHeader + 2) ^ 0x01);
+      return std::vector<ScriptedReply>{{bad}, {AddressAnswer(q), 200ms}};
+    });
+    for (const bool malformed_ends : {false, true}) {
+      SCOPED_TRACE(testing::Message() << "forged " << forged << ", ends " << malformed_ends);
+      BulkOptions options = OptionsFor({server.Port()});
+      options.malformed_ends = malformed_ends;
+      options.first_timeout_ms = 60000;
+      BulkResolver bulk(options);
+      const std::vector<BulkResult> results = test::ResolveAll(bulk, test::BulkNames(20));
+      ASSERT_EQ(results.size(), 20U);
+      for (const BulkResult& r : results) {
+        EXPECT_EQ(r.tries, 1);
+        if (malformed_ends && !forged) {
+          ASSERT_EQ(r.outcome, Outcome::kError) << r.question.name;
+          ASSERT_TRUE(r.error.has_value());
+          EXPECT_TRUE(*r.error == errors::kMalformedAnswer);
+          EXPECT_EQ(r.error->description(),
+                    "Malformed DNS message: a record's RDLENGTH runs past the end of the message.");
+        } else {
+          ASSERT_EQ(r.outcome, Outcome::kAnswer) << r.question.name;
+          EXPECT_EQ(DecodeSimpleResult(r.message), "192.0.2.1");
+        }
+      }
+    }
+  }
+}
+
 TEST(BulkJunkTest, ALateAnswerToAnEarlierTryIsTaken) {
   // Every query is answered after 150 ms; the first try gives up after 100 ms, so its answer
   // arrives while the second try waits, and ends the question.

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "corvane/resolver/bulk_resolver.h"
+#include "corvane/resolver/errors.h"
 #include "corvane/resolver/message_decoder.h"
 #include "fixtures/bulk_run.h"
 #include "fixtures/dns_responder.h"
@@ -110,6 +111,36 @@ TEST(BulkTcpTest, OnlyTheTcpMessageThatPassesTheChecksIsTaken) {
   EXPECT_EQ(DecodeSimpleResult(results[0].message), "192.0.2.1,192.0.2.2,192.0.2.3");
   EXPECT_EQ(results[1].tries, 1);
   EXPECT_EQ(DecodeSimpleResult(results[1].message), "192.0.2.1");
+}
+
+TEST(BulkTcpTest, AMalformedTcpAnswerEndsTheQuestionOnlyWhenAskedTo) {
+  // The server's TCP answer with an RDLENGTH past the end of the message, then a good one: by
+  // default the first is dropped and the second taken; malformed_ends ends on the first.
+  const Servers servers([](Peer& peer) {
+    const std::string query = ReadQuery(peer);
+    std::string bad = dns::AnswerTo(query, ThreeAddresses());
+    bad.at(bad.size() - 5) = 40;
+    peer.Send(Framed(bad));
+    peer.Pause(std::chrono::milliseconds(200));
+    peer.Send(Framed(dns::AnswerTo(query, ThreeAddresses())));
+    peer.WaitForClose();
+  });
+  for (const bool malformed_ends : {false, true}) {
+    SCOPED_TRACE(malformed_ends);
+    BulkOptions options = OptionsFor(servers.Port());
+    options.malformed_ends = malformed_ends;
+    BulkResolver bulk(options);
+    const std::vector<BulkResult> results = test::ResolveAll(bulk, {{"big.test"}});
+    ASSERT_EQ(results.size(), 1U);
+    if (malformed_ends) {
+      ASSERT_EQ(results[0].outcome, Outcome::kError);
+      ASSERT_TRUE(results[0].error.has_value());
+      EXPECT_TRUE(*results[0].error == errors::kMalformedAnswer);
+    } else {
+      ASSERT_EQ(results[0].outcome, Outcome::kAnswer);
+      EXPECT_EQ(DecodeSimpleResult(results[0].message), "192.0.2.1,192.0.2.2,192.0.2.3");
+    }
+  }
 }
 
 TEST(BulkTcpTest, AConnectionThatEndsWithoutAnAnswerLeavesTheTruncatedOne) {

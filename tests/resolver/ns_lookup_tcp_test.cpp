@@ -276,6 +276,52 @@ TEST(NSLookupTcpTest, UseTcpTellsEveryFailureAtOnce) {
   EXPECT_EQ(ns.LastDecodeError()->number(), errors::kOverflow.number);
 }
 
+// The answer to `asked` with one address whose RDLENGTH (40) runs past the end of the message;
+// with `forged`, its question's name changed, as one who knows only the identifier sends it.
+std::string RecordsPastTheEnd(std::string_view asked, bool forged) {
+  std::string answer = dns::AnswerTo(asked, Addresses({"192.0.2.9"}));
+  answer.at(answer.size() - 5) = 40;
+  if (forged) answer.at(14) = static_cast<char>(answer.at(14) ^ 0x01);
+  return answer;
+}
+
+TEST(NSLookupTcpTest, AMalformedAnswerOverTcpEndsExtendedModeAtOnce) {
+  // The server's own malformed answer, then, after a pause, a good one on the same connection:
+  // extended mode ends on the first with its reason; the specified mode drops it and takes the
+  // second. One whose question is not the one asked ends nothing in either mode.
+  for (const bool forged : {false, true}) {
+    SCOPED_TRACE(forged);
+    TcpServer tcp([forged](Peer& peer) {
+      const std::string asked = ReadQuery(peer);
+      peer.Send(Framed(RecordsPastTheEnd(asked, forged)));
+      peer.Pause(300ms);
+      peer.Send(Framed(dns::AnswerTo(asked, Addresses({"192.0.2.1"}))));
+      peer.WaitForClose();
+    });
+    NSLookup ns;
+    ns.Server(tcp.address());
+    ns.ServerPort(tcp.port());
+    ns.UseTcp(true);
+    ns.Timeout(5);
+    ASSERT_TRUE(ns.Query("www.corvane.test"));
+    EXPECT_EQ(ns.Result().ToText(), "192.0.2.1");
+    EXPECT_FALSE(ns.LastDecodeError());
+
+    ns.AllTypes(true);
+    if (forged) {
+      ASSERT_TRUE(ns.Query("www.corvane.test"));
+      EXPECT_EQ(ns.Result().ToText(), "192.0.2.1");
+      continue;
+    }
+    test::ExpectError(
+        [&] { ns.Query("www.corvane.test"); }, errors::kMalformedAnswer.number,
+        "Malformed DNS message: a record's RDLENGTH runs past the end of the message.");
+    ASSERT_TRUE(ns.LastDecodeError());
+    EXPECT_TRUE(*ns.LastDecodeError() == errors::kMalformedAnswer);
+    EXPECT_FALSE(ns.AnswerDatagram());
+  }
+}
+
 TEST(NSLookupTcpTest, UseTcpInObjectMode) {
   TcpServer tcp(AnsweringOverTcp({"192.0.2.1", "192.0.2.2", "192.0.2.3"}));
   NSLookup ns;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <optional>
 #include <span>
 #include <utility>
 
@@ -490,7 +491,15 @@ void BulkEngine::OnDatagram(transport::BatchUdpSocket& io, std::string_view data
     earlier[1] = static_cast<char>(identifier & 0xFF);
     checked = std::string_view(earlier, slot.checked_length);
   }
-  if (!IsAnswerTo(datagram, checked, false, NameRule::kStrict)) return;
+  if (!IsAnswerTo(datagram, checked, false, NameRule::kStrict)) {
+    if (!options_.malformed_ends) return;
+    if (std::optional<Error> malformed =
+            MalformedAnswer(datagram, checked, false, NameRule::kStrict)) {
+      ServerAnswered(socket.server);
+      FinishError(id, *malformed);
+    }
+    return;
+  }
   ServerAnswered(socket.server);
   Sampled(socket.server, *answered);
   Accept(id, *answered, datagram);
@@ -553,7 +562,8 @@ void BulkEngine::OpenTcp(std::uint32_t id) {
   tcp_slots_[tcp] = id;
   Server& server = servers_[slot.server];
   ++slot.sends;
-  if (tcps_[tcp]->Start(server.address, server.length, slot.query) != 0) {
+  if (tcps_[tcp]->Start(server.address, server.length, slot.query, false, NameRule::kStrict,
+                        options_.malformed_ends) != 0) {
     free_tcps_.push_back(tcp);
     FinishKept(id);
     return;
@@ -578,6 +588,10 @@ void BulkEngine::OnTcpEnded(TcpQuery& exchange, TcpOutcome outcome, std::string_
                             int /*system_error*/) {
   const std::uint32_t id = tcp_slots_[exchange.tag];
   if (slots_[id].phase != Phase::kTcp || slots_[id].tcp != exchange.tag) return;
+  if (outcome == TcpOutcome::kMalformed) {
+    FinishError(id, *exchange.Malformed());
+    return;
+  }
   // A failed exchange leaves the truncated answer, marked so.
   if (outcome != TcpOutcome::kAnswer) {
     FinishKept(id);

@@ -29,13 +29,15 @@ TcpQuery::TcpQuery(TcpQuerySink& sink) : sink_(sink), pump_(automation::EventPum
 TcpQuery::~TcpQuery() { Close(); }
 
 int TcpQuery::Start(const sockaddr_storage& server, socklen_t length, std::string_view query,
-                    bool simple_results, NameRule rule) {
+                    bool simple_results, NameRule rule, bool malformed_ends) {
   Close();
   framed_query_ = FramedMessage(query);
   written_ = 0;
   checked_.assign(HeaderAndQuestion(query));
   simple_results_ = simple_results;
   rule_ = rule;
+  malformed_ends_ = malformed_ends;
+  malformed_.reset();
   reader_ = FrameReader();
   connected_ = false;
   send_failed_ = false;
@@ -127,6 +129,13 @@ void TcpQuery::Read() {
           End(TcpOutcome::kAnswer, reader_.Message(), 0);
           return;
         }
+        if (malformed_ends_) {
+          malformed_ = MalformedAnswer(reader_.Message(), checked_, simple_results_, rule_);
+          if (malformed_) {
+            End(TcpOutcome::kMalformed, reader_.Message(), 0);
+            return;
+          }
+        }
         reader_.Next();
         break;
       case FrameReader::Status::kEmptyFrame:
@@ -155,7 +164,8 @@ class ExchangeSink final : public TcpQuerySink {
  public:
   void OnTcpEnded(TcpQuery& query, TcpOutcome outcome, std::string_view answer,
                   int system_error) override {
-    result.emplace(TcpExchangeResult{outcome, std::string(answer), system_error});
+    result.emplace(
+        TcpExchangeResult{outcome, std::string(answer), system_error, query.Malformed()});
     send_failed = query.SendFailed();
   }
   std::optional<TcpExchangeResult> result;
@@ -167,15 +177,17 @@ class ExchangeSink final : public TcpQuerySink {
 TcpExchangeResult ExchangeOverTcp(const sockaddr_storage& server, socklen_t length,
                                   std::string_view query, bool simple_results,
                                   const automation::Stopwatch& since,
-                                  const std::function<std::int32_t()>& seconds) {
+                                  const std::function<std::int32_t()>& seconds,
+                                  bool malformed_ends) {
   ExchangeSink sink;
   TcpQuery exchange(sink);
-  if (const int error = exchange.Start(server, length, query, simple_results, NameRule::kAsDecoded);
+  if (const int error = exchange.Start(server, length, query, simple_results, NameRule::kAsDecoded,
+                                       malformed_ends);
       error != 0) {
     transport::socket_errors::RaiseErrno(error);
   }
   if (!automation::WaitWithin(since, seconds, [&sink] { return sink.result.has_value(); })) {
-    return TcpExchangeResult{TcpOutcome::kTimeout, {}, 0};
+    return TcpExchangeResult{TcpOutcome::kTimeout, {}, 0, std::nullopt};
   }
   // What sending met, beyond the server breaking the connection, is the system's to raise.
   if (sink.send_failed) transport::socket_errors::RaiseErrno(sink.result->system_error);

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -21,11 +22,12 @@ class TcpQuery;
 
 // How a query over TCP ended.
 enum class TcpOutcome {
-  kAnswer,    // a message passed the answer checks
-  kRefused,   // no connection: the server refused it, or the system could not reach it
-  kClosed,    // the server closed or reset the connection before an answer
-  kTimeout,   // no answer before the deadline (connecting included)
-  kBadFrame,  // a length of 0, or the stream cut inside a length or a message
+  kAnswer,     // a message passed the answer checks
+  kRefused,    // no connection: the server refused it, or the system could not reach it
+  kClosed,     // the server closed or reset the connection before an answer
+  kTimeout,    // no answer before the deadline (connecting included)
+  kBadFrame,   // a length of 0, or the stream cut inside a length or a message
+  kMalformed,  // with malformed_ends: the server's answer, whose records do not fit (Malformed())
 };
 
 // What a query over TCP reports when it ends.
@@ -58,15 +60,20 @@ class TcpQuery final : public automation::EventSource {
   // Starts the query to `server` (an address already found, its port included): 0, or the
   // system error that stopped it from opening a socket (nothing is reported then). A connection
   // that fails at once is reported through the pump like one that fails later. `simple_results`
-  // and `rule` say how the answer check walks the answer (IsAnswerTo).
+  // and `rule` say how the answer check walks the answer (IsAnswerTo). With `malformed_ends`, a
+  // message that passes every identity check but whose records do not fit (MalformedAnswer)
+  // ends the query kMalformed instead of being dropped.
   int Start(const sockaddr_storage& server, socklen_t length, std::string_view query,
-            bool simple_results = false, NameRule rule = NameRule::kStrict);
+            bool simple_results = false, NameRule rule = NameRule::kStrict,
+            bool malformed_ends = false);
   // Ends the query without a report; safe when none runs.
   void Close() noexcept;
   bool Running() const noexcept { return fd_ >= 0; }
   // Whether the query that ended kClosed ended so because the system refused to send it (a
   // reset aside), not because of the server.
   bool SendFailed() const noexcept { return send_failed_; }
+  // What was wrong with the answer of a query that ended kMalformed.
+  const std::optional<Error>& Malformed() const noexcept { return malformed_; }
 
   // The owner's number for this object.
   std::uint32_t tag = 0;
@@ -90,6 +97,8 @@ class TcpQuery final : public automation::EventSource {
   int connect_error_ = 0;
   bool simple_results_ = false;
   NameRule rule_ = NameRule::kStrict;
+  bool malformed_ends_ = false;
+  std::optional<Error> malformed_;
   std::string framed_query_;
   std::size_t written_ = 0;
   // The header and question the answer is checked against.
@@ -104,16 +113,19 @@ struct TcpExchangeResult {
   std::string answer;
   // As TcpQuerySink::OnTcpEnded tells it; 0 for kTimeout.
   int system_error = 0;
+  // What was wrong with the answer, for kMalformed.
+  std::optional<Error> malformed;
 };
 
 // One TcpQuery to `server`, waited for on this thread's event pump, which serves the thread's
 // other events meanwhile, until it ends or `seconds()` (read on every pass, so a handler may
 // change it) have passed since `since`, however far connecting has come. Raises only what the
 // system raises at opening the socket or at sending (a reset aside); how the server behaved is
-// the outcome.
+// the outcome. `malformed_ends` as TcpQuery::Start takes it.
 TcpExchangeResult ExchangeOverTcp(const sockaddr_storage& server, socklen_t length,
                                   std::string_view query, bool simple_results,
                                   const automation::Stopwatch& since,
-                                  const std::function<std::int32_t()>& seconds);
+                                  const std::function<std::int32_t()>& seconds,
+                                  bool malformed_ends = false);
 
 }  // namespace corvane::resolver
