@@ -47,13 +47,15 @@ namespace errors {
 
 void Raise(const ErrorCode& error) { throw Error(error); }
 
-void Raise(const ErrorCode& error, std::string_view subject) {
+Error ErrorWith(const ErrorCode& error, std::string_view subject) {
   std::string description(error.description);
   if (std::size_t at = description.find("{}"); at != std::string::npos) {
     description.replace(at, 2, subject);
   }
-  throw Error(error.number, std::move(description));
+  return Error(error.number, std::move(description));
 }
+
+void Raise(const ErrorCode& error, std::string_view subject) { throw ErrorWith(error, subject); }
 
 void RaiseInvalidArgument() { Raise(kInvalidArgument); }
 void RaiseOverflow() { Raise(kOverflow); }

@@ -83,6 +83,8 @@ inline constexpr ErrorCode kWrongThread{
 [[noreturn]] CORVANE_EXPORT void Raise(const ErrorCode& error);
 // Throws the error with `subject` in place of the "{}" of its description.
 [[noreturn]] CORVANE_EXPORT void Raise(const ErrorCode& error, std::string_view subject);
+// The same error, made and not thrown: for a caller that hands it on (kept, or as a value).
+CORVANE_EXPORT Error ErrorWith(const ErrorCode& error, std::string_view subject);
 
 // Shorthands for the standard errors.
 [[noreturn]] CORVANE_EXPORT void RaiseInvalidArgument();

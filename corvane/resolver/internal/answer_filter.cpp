@@ -147,11 +147,7 @@ std::optional<Error> MalformedAnswer(std::string_view datagram, std::string_view
   if (Judge(datagram, query, simple_results, names, misfit) != Judgement::kMisfit) {
     return std::nullopt;
   }
-  try {
-    errors::Raise(errors::kMalformedAnswer, misfit);
-  } catch (const Error& e) {
-    return e;
-  }
+  return errors::ErrorWith(errors::kMalformedAnswer, misfit);
 }
 
 }  // namespace corvane::resolver
