@@ -4,7 +4,7 @@
 #include <iostream>
 #include <string>
 
-#include "shown_text.h"
+#include "text_escapes.h"
 
 namespace corvane::cli {
 

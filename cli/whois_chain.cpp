@@ -9,8 +9,8 @@
 #include "commands.h"
 #include "corvane/whois/whois.h"
 #include "server_address.h"
-#include "shown_text.h"
 #include "standard_output.h"
+#include "text_escapes.h"
 #include "whois_referral.h"
 
 namespace corvane::cli {
