@@ -18,4 +18,8 @@ namespace corvane {
 // bytes in wire form, a "\DDD" above 255 or with fewer than three digits, a final lone backslash.
 CORVANE_EXPORT std::optional<std::string> WireNameFromPresentation(std::string_view text);
 
+// Why WireNameFromPresentation gives nothing for `text`, the first fault from the left: "empty
+// label", "label over 63 bytes", "name over 255 bytes" or "bad escape"; nothing for a name.
+CORVANE_EXPORT std::optional<std::string_view> PresentationNameFault(std::string_view text);
+
 }  // namespace corvane

@@ -25,7 +25,6 @@ using resolver::BulkResolver;
 using resolver::BulkResult;
 
 constexpr std::size_t kLongestResolvConf = 64 * 1024;
-constexpr std::size_t kLongestLabel = 63, kLongestName = 255;
 // Questions one engine keeps in flight; more wait in its queue.
 constexpr std::size_t kWindow = 1000;
 constexpr std::uint16_t kNoError = 0, kNxDomain = 3;
@@ -75,34 +74,10 @@ std::vector<std::string> ResolvConfNameservers(const std::string& path) {
 
 std::optional<std::string> NameProblem(std::string_view name) {
   if (name.find('\0') != std::string_view::npos) return "NUL in name";
-  if (WireNameFromPresentation(name)) return std::nullopt;
-  // Why not, label by label. `wire` counts the wire form: a length byte per label, the root.
-  const auto digit = [&](std::size_t i) {
-    return i < name.size() && name[i] >= '0' && name[i] <= '9';
-  };
-  std::size_t label = 0, wire = 1;
-  for (std::size_t i = 0; i < name.size(); ++i) {
-    if (name[i] == '.') {
-      if (label == 0) return "empty label";
-      label = 0;
-      continue;
-    }
-    if (name[i] == '\\') {
-      if (i + 1 >= name.size()) return "bad escape";
-      if (digit(i + 1)) {
-        if (!digit(i + 2) || !digit(i + 3) || std::stoi(std::string(name.substr(i + 1, 3))) > 255) {
-          return "bad escape";
-        }
-        i += 3;
-      } else {
-        ++i;
-      }
-    }
-    if (label++ == 0) ++wire;
-    if (label > kLongestLabel) return "label over 63 bytes";
-    if (++wire > kLongestName) return "name over 255 bytes";
+  if (const std::optional<std::string_view> fault = PresentationNameFault(name)) {
+    return std::string(*fault);
   }
-  return "bad escape";
+  return std::nullopt;
 }
 
 // One thread's engines (one per server, in the settings' order) and its questions.
@@ -204,12 +179,8 @@ class Resolver::Impl {
                                const std::optional<Error>& reason = std::nullopt) {
     std::string subject = Describe(job.name, job.question.type, job.question.klass);
     if (reason) subject += " (" + reason->description() + ")";
-    try {
-      errors::Raise(code, subject);
-    } catch (const Error& e) {
-      return {nullptr, std::make_exception_ptr(E(e, std::move(answer)))};
-    }
-    return {};
+    return {nullptr,
+            std::make_exception_ptr(E(errors::ErrorWith(code, subject), std::move(answer)))};
   }
 
   void Handle(ThreadState& state, ThreadState::Job job, BulkResult result) {

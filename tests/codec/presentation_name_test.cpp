@@ -48,6 +48,28 @@ TEST(PresentationName, RefusesWhatIsNoName) {
   EXPECT_EQ(WireNameFromPresentation(longest)->size(), 255u);
 }
 
+TEST(PresentationName, TellsTheFirstFaultFromTheLeft) {
+  std::string long_name;
+  for (int i = 0; i < 4; ++i) long_name += std::string(63, 'b') + ".";
+  const std::pair<std::string, std::optional<std::string_view>> cases[] = {
+      {"a.b.", std::nullopt},
+      {"a\\\\.", std::nullopt},  // an escaped backslash, then the final dot
+      {"a\\..", std::nullopt},   // an escaped dot in the label, then the final dot
+      {"a..b", "empty label"},
+      {".a", "empty label"},
+      {std::string(64, 'a'), "label over 63 bytes"},
+      {long_name, "name over 255 bytes"},
+      {long_name + "..", "name over 255 bytes"},  // the length breaks before the empty label
+      {"a\\", "bad escape"},
+      {"\\25", "bad escape"},
+      {"\\256", "bad escape"},
+  };
+  for (const auto& [text, fault] : cases) {
+    EXPECT_EQ(PresentationNameFault(text), fault) << text;
+    EXPECT_EQ(WireNameFromPresentation(text).has_value(), !fault) << text;
+  }
+}
+
 TEST(PresentationName, EveryByteRoundTripsThroughItsDecimalEscape) {
   for (int b = 0; b < 256; ++b) {
     char text[8];
