@@ -22,7 +22,6 @@ using rdata::FieldKind;
 constexpr std::size_t kHeaderLength = 12;
 constexpr std::uint16_t kTypeOpt = 41;
 constexpr std::uint16_t kTypeAny = 255;
-constexpr std::array<std::string_view, 5> kClasses = {"", "IN", "CS", "CH", "HS"};
 
 std::uint16_t Be16(std::string_view m, std::size_t at) {
   return static_cast<std::uint16_t>(static_cast<unsigned char>(m[at]) << 8 |
@@ -50,13 +49,6 @@ std::optional<std::uint16_t> Number16(std::string_view text) {
   const auto [at, fault] = std::from_chars(text.data(), end, n);
   if (text.empty() || fault != std::errc() || at != end) return std::nullopt;
   return n;
-}
-
-std::uint16_t FromPrefixed(std::string_view text, std::string_view prefix) {
-  if (text.size() > prefix.size() && NamesEqual(text.substr(0, prefix.size()), prefix)) {
-    text.remove_prefix(prefix.size());
-  }
-  return Number16(text).value_or(0);
 }
 
 // TXT's strings: a length byte and that many bytes, to the end (Measure has checked them).
@@ -117,21 +109,22 @@ std::string TypeMnemonicOrNumber(std::uint16_t type) {
   return mnemonic.empty() ? "TYPE" + std::to_string(type) : std::string(mnemonic);
 }
 
+// From the codec's one table of type and class words, as the command writes and reads them.
 std::string ClassMnemonicOrNumber(std::uint16_t klass) {
-  if (klass < kClasses.size() && !kClasses[klass].empty()) return std::string(kClasses[klass]);
-  return "CLASS" + std::to_string(klass);
+  const std::string_view mnemonic = rdata::ClassMnemonic(klass);
+  return mnemonic.empty() ? "CLASS" + std::to_string(klass) : std::string(mnemonic);
 }
 
 std::uint16_t TypeFromText(std::string_view text) noexcept {
-  if (const std::uint16_t known = rdata::TypeOfMnemonic(text)) return known;
-  return FromPrefixed(text, "TYPE");
+  if (std::uint16_t type = 0; rdata::ParseTypeWord(text, type)) return type;
+  return Number16(text).value_or(0);
 }
 
 std::uint16_t ClassFromText(std::string_view text) noexcept {
-  for (std::size_t i = 1; i < kClasses.size(); ++i) {
-    if (NamesEqual(kClasses[i], text)) return static_cast<std::uint16_t>(i);
-  }
-  return FromPrefixed(text, "CLASS");
+  if (std::uint16_t klass = 0; rdata::ParseClassWord(text, klass)) return klass;
+  // RFC 1035's name of class 2, which dig neither reads nor writes; read, as the command reads it.
+  if (NamesEqual(text, "CS")) return 2;
+  return Number16(text).value_or(0);
 }
 
 std::string Record::TypeName() const { return TypeMnemonicOrNumber(rdtype); }

@@ -180,6 +180,22 @@ TEST(ResolverTest, RecordsCarryTheWiresTrueValuesAndEscapedNames) {
   EXPECT_EQ(answer.ToText(), mx.ToText() + "\n" + s.ToText() + "\n" + unknown.ToText() + "\n");
 }
 
+// The words of types and classes are the command's: class 2 written CLASS2 as dig writes it,
+// CHAOS and HESIOD read, numbers bare or after TYPE and CLASS.
+TEST(ResolverTest, TypeAndClassWordsAreTheCommands) {
+  EXPECT_EQ(ClassMnemonicOrNumber(1), "IN");
+  EXPECT_EQ(ClassMnemonicOrNumber(2), "CLASS2");
+  EXPECT_EQ(ClassMnemonicOrNumber(254), "NONE");
+  EXPECT_EQ(ClassMnemonicOrNumber(4096), "CLASS4096");
+  EXPECT_EQ(TypeMnemonicOrNumber(65280), "TYPE65280");
+  const std::pair<const char*, std::uint16_t> classes[] = {
+      {"in", 1}, {"CS", 2}, {"chaos", 3}, {"HESIOD", 4}, {"ANY", 255}, {"CLASS07", 7}, {"42", 42}};
+  for (const auto& [word, klass] : classes) EXPECT_EQ(ClassFromText(word), klass) << word;
+  const std::pair<const char*, std::uint16_t> types[] = {
+      {"mx", 15}, {"LOC", 29}, {"TYPE0029", 29}, {"65280", 65280}, {"NOSUCH", 0}};
+  for (const auto& [word, type] : types) EXPECT_EQ(TypeFromText(word), type) << word;
+}
+
 TEST(ResolverTest, ABadNameIsRefusedWithItsReasonBeforeAnythingIsSent) {
   DnsResponder server(Outcomes);
   Resolver resolver(Quick(server.Port()));
