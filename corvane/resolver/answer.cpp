@@ -9,6 +9,7 @@
 #include "corvane/codec/internal/field_codecs.h"
 #include "corvane/codec/record_text.h"
 #include "corvane/codec/response_codes.h"
+#include "corvane/codec/table_rdata.h"
 #include "corvane/codec/wire_name.h"
 #include "corvane/resolver/errors.h"
 
@@ -62,42 +63,34 @@ std::vector<std::string> CharStrings(std::string_view bytes) {
   return out;
 }
 
-// The record's data through its type's row; `data_at` is where it starts in the message.
-void ReadFields(Record& record, std::string_view message, std::size_t data_at) {
-  const rdata::RecordLayout* row = rdata::LayoutOf(record.rdtype);
+// The record's data through its type's row in its class, decoded as the codec decodes it (the
+// command's lines come from the same): the fields it reads, the text dig prints, and whether the
+// data breaks its type's rules. `data_at` is where the data starts in the message.
+void ReadFields(Record& record, const TextRef& message, std::size_t data_at) {
+  const rdata::RecordLayout* row = rdata::LayoutOf(record.rdtype, record.rdclass);
   if (row == nullptr) row = &rdata::GenericLayout();
-  const std::string_view data = message.substr(data_at, record.data.size());
-  std::size_t at = 0;
-  for (const rdata::FieldLayout& layout : row->fields) {
-    const fields::Step step = fields::Measure(layout.kind, data, at, message, nullptr);
-    if (step.fault != rdata::Fault::kNone) {
-      record.malformed = true;
-      break;
-    }
+  rdata::TableRecordData decoded(*row);
+  const bool whole =
+      decoded.Decode(message, rdata::SharedBytes(message, data_at, record.data.size())).ok();
+  record.malformed = !whole || !decoded.Malformed().empty();
+  for (std::size_t i = 0; i < decoded.FieldCount(); ++i) {
+    const rdata::FieldLayout& layout = row->fields[i];
     RecordField field;
     field.name = layout.name;
     field.kind = layout.kind;
-    field.number = fields::NumberOf(layout.kind, data, at);
-    field.bytes = std::string(fields::BytesOf(layout.kind, data, at, step.end));
+    field.number = decoded.Number(i);
+    field.bytes = std::string(decoded.FieldBytes(i));
     if (layout.kind == FieldKind::kCharStrings) field.strings = CharStrings(field.bytes);
     if (layout.kind == FieldKind::kName) {
-      // Measured against the whole message, so its labels can be written exactly.
-      field.text = NameAt(message, data_at + at);
+      // Read against the whole message, so its labels can be written exactly.
+      field.text = NameAt(*message, data_at + decoded.FieldOffset(i));
     } else {
-      fields::AppendText(layout.kind, field.text, data, at, step.end, message);
+      decoded.AppendFieldText(i, field.text);
     }
     record.fields.push_back(std::move(field));
-    at = step.end;
   }
-  if (at != data.size()) record.malformed = true;
-  if (record.malformed) {
-    fields::AppendGeneric(record.data_text, data);
-    return;
-  }
-  for (const RecordField& field : record.fields) {
-    if (!record.data_text.empty()) record.data_text += ' ';
-    record.data_text += field.text;
-  }
+  record.data_text = whole ? decoded.Text() : std::string();
+  if (!whole) fields::AppendGeneric(record.data_text, record.data);
 }
 
 }  // namespace
@@ -166,6 +159,8 @@ Answer ReadAnswer(std::string message) {
   Answer a;
   a.message = std::move(message);
   const std::string_view m = a.message;
+  // The record data is decoded against the message, which it shares.
+  const TextRef shared = std::make_shared<const std::string>(a.message);
   a.facts = ReadMessageFacts(m);
   if (!a.facts.has_header) errors::Raise(errors::kMessageTooShort);
   a.rcode = a.facts.rcode;
@@ -202,7 +197,7 @@ Answer ReadAnswer(std::string message) {
       const std::size_t data_at = *end + kFixed;
       if (m.size() - data_at < length) Undecodable();
       r.data = std::string(m.substr(data_at, length));
-      ReadFields(r, m, data_at);
+      ReadFields(r, shared, data_at);
       records->push_back(std::move(r));
       at = data_at + length;
     }

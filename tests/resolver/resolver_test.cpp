@@ -180,6 +180,27 @@ TEST(ResolverTest, RecordsCarryTheWiresTrueValuesAndEscapedNames) {
   EXPECT_EQ(answer.ToText(), mx.ToText() + "\n" + s.ToText() + "\n" + unknown.ToText() + "\n");
 }
 
+// A record's data is read as the command reads it: in its class (an AAAA of class CH is generic
+// data), and data that breaks its type's rules (an HTTPS port of one byte) is flagged and shown
+// generically, never as values.
+TEST(ResolverTest, RecordDataIsReadInItsClassAndFlaggedWhenMalformed) {
+  const std::string query = dns::Header(7, dns::kFlagRD, 1, 0, 0, 0) + dns::Question("q.test", 1);
+  const std::string address(16, '\x01');
+  const std::string bad_https = dns::Word16(1) + std::string(1, '\0') + dns::Word16(3) +
+                                dns::Word16(1) + std::string(1, '\x01');
+  dns::Sections s;
+  s.answer = {dns::Record(dns::kQuestionName, 28, kClassIN, 60, address),
+              dns::Record(dns::kQuestionName, 28, 3, 60, address),
+              dns::Record(dns::kQuestionName, 65, kClassIN, 60, bad_https)};
+  const Answer answer = ReadAnswer(dns::AnswerTo(query, s));
+  ASSERT_EQ(answer.answer.size(), 3U);
+  EXPECT_EQ(answer.answer[0].data_text, "101:101:101:101:101:101:101:101");
+  EXPECT_FALSE(answer.answer[0].malformed);
+  EXPECT_EQ(answer.answer[1].data_text, "\\# 16 01010101010101010101010101010101");
+  EXPECT_TRUE(answer.answer[2].malformed);
+  EXPECT_EQ(answer.answer[2].data_text, "\\# 8 0001000003000101");
+}
+
 // The words of types and classes are the command's: class 2 written CLASS2 as dig writes it,
 // CHAOS and HESIOD read, numbers bare or after TYPE and CLASS.
 TEST(ResolverTest, TypeAndClassWordsAreTheCommands) {
